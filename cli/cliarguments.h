@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct CliRequest {
+    enum class Action { Generate, Stats, Help };
+    Action action = Action::Help;
+    int length = 0;
+    std::filesystem::path file;
+    bool standardOutput = true;
+};
+
+// A request, or the reason in Czech why the arguments make none.
+struct ParseResult {
+    CliRequest request;
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments);
+
+std::string usageText();
+
+} // namespace cli

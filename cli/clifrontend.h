@@ -1,0 +1,29 @@
+#pragma once
+
+#include "combination/generationrun.h"
+
+#include <chrono>
+
+namespace cli {
+
+// The generation run's front end on a terminal: the target comes from the
+// arguments, progress goes to standard error as one rewritten line.
+class CliFrontEnd : public combination::RunFrontEnd {
+public:
+    CliFrontEnd(int length, combination::OutputTarget target, bool showProgress);
+
+    std::optional<combination::OutputTarget> askOutputTarget() override;
+    int readLength() override;
+    void setStartEnabled(bool) override {}
+    void reportProgress(std::int64_t index, std::int64_t total) override;
+    void showInformation(const std::string& text) override;
+
+private:
+    int m_length;
+    combination::OutputTarget m_target;
+    bool m_showProgress;
+    bool m_progressShown = false;
+    std::chrono::steady_clock::time_point m_lastProgress;
+};
+
+} // namespace cli

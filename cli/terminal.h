@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+bool standardErrorIsTerminal();
+// Writes UTF-8 text to standard error as it is, without buffering.
+void writeStandardError(const std::string& text);
+// Lets a closed pipe show up as a write error instead of ending the process.
+void prepareStandardStreams();
+
+} // namespace cli

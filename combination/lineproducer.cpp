@@ -1,0 +1,164 @@
+#include "lineproducer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace combination {
+
+namespace {
+
+using Vec32 = unsigned char __attribute__((vector_size(32)));
+using Vec16 = unsigned char __attribute__((vector_size(16)));
+
+inline Vec32 load32(const void* from)
+{
+    Vec32 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+inline Vec16 load16(const void* from)
+{
+    Vec16 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+inline void store(void* to, const Vec32& v)
+{
+    std::memcpy(to, &v, sizeof v);
+}
+
+inline void store(void* to, const Vec16& v)
+{
+    std::memcpy(to, &v, sizeof v);
+}
+
+} // namespace
+
+LineProducer::LineProducer(int length, std::int64_t first, std::int64_t end)
+    : m_length(length)
+    , m_next(first)
+    , m_end(end)
+{
+    for (int j = 0; j < 256; ++j) {
+        std::memset(m_low[j].bytes, 0, sizeof m_low[j].bytes);
+        for (int bit = 7; bit >= 0; --bit)
+            m_low[j].bytes[length - 1 - bit] = ((j >> bit) & 1) ? 'I' : 'l';
+    }
+    setHighPart(first);
+    startGroup(first - first % 10);
+    m_lastDigit = static_cast<int>(first % 10);
+}
+
+void LineProducer::setHighPart(std::int64_t index)
+{
+    std::memset(m_high.bytes, 0, sizeof m_high.bytes);
+    for (int position = 0; position < m_length - 8; ++position) {
+        const int bit = m_length - 1 - position;
+        m_high.bytes[position] = ((index >> bit) & 1) ? 'I' : 'l';
+    }
+}
+
+void LineProducer::startGroup(std::int64_t groupStart)
+{
+    m_groupStart = groupStart;
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, groupStart);
+    m_digits = static_cast<int>(result.ptr - digits);
+
+    std::memset(m_tail.bytes, 0, sizeof m_tail.bytes);
+    std::memcpy(m_tail.bytes, " - ", 3);
+    std::memcpy(m_tail.bytes + 3, digits, static_cast<std::size_t>(m_digits));
+    m_tail.bytes[3 + m_digits] = '\r';
+    m_tail.bytes[4 + m_digits] = '\n';
+
+    const int lastPosition = 3 + m_digits - 1;
+    for (int d = 0; d < 10; ++d) {
+        std::memset(m_lastDigitAdd[d].bytes, 0, sizeof m_lastDigitAdd[d].bytes);
+        m_lastDigitAdd[d].bytes[lastPosition] = static_cast<unsigned char>(d);
+    }
+    std::memset(m_tensAdd.bytes, 0, sizeof m_tensAdd.bytes);
+    if (m_digits >= 2) {
+        m_tensAdd.bytes[lastPosition - 1] = 1;
+        m_tensDigit = digits[m_digits - 2] - '0';
+    } else {
+        // A one-digit number has no tens digit to step: the next group starts afresh.
+        m_tensDigit = 9;
+    }
+}
+
+// The loop lives outside the class so that it can be compiled for several
+// instruction sets and picked at load time where the platform allows it.
+struct LineProducerKernel {
+#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    __attribute__((target_clones("avx2", "default")))
+#endif
+    static std::size_t fill(LineProducer& self, char* out, std::size_t capacity)
+    {
+        const int length = self.m_length;
+        const std::size_t reach = std::max<std::size_t>(32, static_cast<std::size_t>(length) + 16);
+        char* p = out;
+        char* const limit = out + capacity;
+
+        Vec32 high = load32(self.m_high.bytes);
+        Vec16 tail = load16(self.m_tail.bytes);
+        std::size_t lineLength = static_cast<std::size_t>(length + self.m_digits + 5);
+        auto linesThatFit = [&]() -> std::int64_t {
+            const auto room = static_cast<std::size_t>(limit - p);
+            return room < reach ? 0 : static_cast<std::int64_t>((room - reach) / lineLength + 1);
+        };
+        std::int64_t fit = linesThatFit();
+        std::int64_t next = self.m_next;
+        int lastDigit = self.m_lastDigit;
+
+        while (next < self.m_end && fit > 0) {
+            const int low = static_cast<int>(next & 255);
+            std::int64_t run = std::min<std::int64_t>({10 - lastDigit, 256 - low, self.m_end - next, fit});
+            const LineProducer::Chunk32* lowChunk = &self.m_low[low];
+            const LineProducer::Chunk16* add = &self.m_lastDigitAdd[lastDigit];
+            for (std::int64_t k = 0; k < run; ++k) {
+                store(p, high | load32(lowChunk[k].bytes));
+                store(p + length, tail + load16(add[k].bytes));
+                p += lineLength;
+            }
+            next += run;
+            fit -= run;
+            lastDigit += static_cast<int>(run);
+
+            if (lastDigit == 10) {
+                lastDigit = 0;
+                if (self.m_tensDigit < 9) {
+                    ++self.m_tensDigit;
+                    tail += load16(self.m_tensAdd.bytes);
+                    self.m_groupStart += 10;
+                } else {
+                    const int digitsBefore = self.m_digits;
+                    self.startGroup(self.m_groupStart + 10);
+                    tail = load16(self.m_tail.bytes);
+                    if (self.m_digits != digitsBefore) {
+                        lineLength = static_cast<std::size_t>(length + self.m_digits + 5);
+                        fit = linesThatFit();
+                    }
+                }
+            }
+            if ((next & 255) == 0 && next < self.m_end) {
+                self.setHighPart(next);
+                high = load32(self.m_high.bytes);
+            }
+        }
+
+        store(self.m_tail.bytes, tail);
+        self.m_next = next;
+        self.m_lastDigit = lastDigit;
+        return static_cast<std::size_t>(p - out);
+    }
+};
+
+std::size_t LineProducer::fill(char* out, std::size_t capacity)
+{
+    return LineProducerKernel::fill(*this, out, capacity);
+}
+
+} // namespace combination

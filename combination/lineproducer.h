@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace combination {
+
+// Writes the lines of a range of indices into a caller's buffer, byte for byte
+// what buildLine gives, without building any string.
+//
+// Lines that share their decimal digits but the last are written from one
+// pattern in a register; the last eight combination characters come from a
+// table. Its stores are wider than a line, so it needs kOverhang bytes of
+// room after the last line it writes (it never stores past the capacity it is
+// given).
+class LineProducer {
+public:
+    static constexpr std::size_t kMaxLineLength = 32 + 3 + 10 + 2;
+    static constexpr std::size_t kOverhang = 32;
+
+    LineProducer(int length, std::int64_t first, std::int64_t end);
+
+    // Writes whole lines, as many as fit in [out, out + capacity); returns the bytes written.
+    std::size_t fill(char* out, std::size_t capacity);
+
+    std::int64_t next() const { return m_next; }
+    bool finished() const { return m_next >= m_end; }
+
+    struct alignas(32) Chunk32 {
+        unsigned char bytes[32];
+    };
+    struct alignas(16) Chunk16 {
+        unsigned char bytes[16];
+    };
+
+private:
+    void startGroup(std::int64_t groupStart);
+    void setHighPart(std::int64_t index);
+
+    int m_length;
+    std::int64_t m_next;
+    std::int64_t m_end;
+
+    // Combination characters for the bits above the lowest eight, zero elsewhere.
+    Chunk32 m_high;
+    // Characters of the lowest eight bits, placed at the end of the combination.
+    Chunk32 m_low[256];
+
+    // " - " and the digits of the current group of ten (last digit '0'), then CR LF.
+    Chunk16 m_tail;
+    // The last digit's increments 0..9, and the tens digit's single increment.
+    Chunk16 m_lastDigitAdd[10];
+    Chunk16 m_tensAdd;
+    int m_digits = 0;
+    int m_tensDigit = 0;
+    int m_lastDigit = 0;
+    std::int64_t m_groupStart = 0;
+
+    friend struct LineProducerKernel;
+};
+
+} // namespace combination

@@ -1,0 +1,54 @@
+#include "lines.h"
+
+namespace combination {
+
+std::int64_t combinationCount(int length)
+{
+    return std::int64_t{1} << length;
+}
+
+bool IsBitSet(std::int64_t x, std::uint8_t k)
+{
+    return ((x >> k) & 1) == 1;
+}
+
+std::string BuildCombination(std::int64_t index, int length)
+{
+    std::string result;
+    for (int k = length - 1; k >= 0; --k)
+        result += IsBitSet(index, static_cast<std::uint8_t>(k)) ? 'I' : 'l';
+    return result;
+}
+
+std::string buildLine(std::int64_t index, int length)
+{
+    return BuildCombination(index, length) + " - " + std::to_string(index) + "\r\n";
+}
+
+int decimalDigits(std::int64_t value)
+{
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+std::int64_t exactFileSize(int length)
+{
+    const std::int64_t count = combinationCount(length);
+    const std::int64_t fixedPart = length + 3 + 2;
+    std::int64_t total = 0;
+    std::int64_t rangeStart = 0;
+    std::int64_t rangeEnd = 10;
+    for (int digits = 1; rangeStart < count; ++digits) {
+        const std::int64_t end = rangeEnd < count ? rangeEnd : count;
+        total += (end - rangeStart) * (fixedPart + digits);
+        rangeStart = rangeEnd;
+        rangeEnd *= 10;
+    }
+    return total;
+}
+
+} // namespace combination

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace combination {
+
+constexpr int kMinLength = 8;
+constexpr int kMaxLength = 32;
+
+// 2^length; every length the program accepts fits easily in 64 bits.
+std::int64_t combinationCount(int length);
+
+// True when bit k of x is 1.
+bool IsBitSet(std::int64_t x, std::uint8_t k);
+
+// The low `length` bits of index, most significant first: 'I' for 1, 'l' for 0.
+std::string BuildCombination(std::int64_t index, int length);
+
+// "<combination> - <index>\r\n"
+std::string buildLine(std::int64_t index, int length);
+
+// Number of decimal digits of a non-negative value.
+int decimalDigits(std::int64_t value);
+
+// Exact size in bytes of the whole output file for a length.
+std::int64_t exactFileSize(int length);
+
+} // namespace combination

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of the named groups that are missing.
+# Groups: build (compiler, CMake, Qt 6), test (X server and drivers for the
+# end-to-end test), windows (mingw-w64 and Wine), bench (peer generators and timers).
+set -euo pipefail
+
+packages_for() {
+    case "$1" in
+        build) echo "g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n" ;;
+        test) echo "xvfb xauth xdotool x11-utils bsdutils" ;;
+        windows) echo "g++-mingw-w64-x86-64-posix wine wine64" ;;
+        bench) echo "maskprocessor crunch hyperfine time" ;;
+        *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
+    esac
+}
+
+wanted=()
+for group in "$@"; do
+    read -r -a list <<< "$(packages_for "$group")"
+    wanted+=("${list[@]}")
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null

@@ -1,0 +1,117 @@
+#include "combination/lineproducer.h"
+#include "combination/lines.h"
+
+#include <QTest>
+
+#include <vector>
+
+using namespace combination;
+
+namespace {
+
+std::string referenceLines(int length, std::int64_t first, std::int64_t end)
+{
+    std::string text;
+    for (std::int64_t i = first; i < end; ++i)
+        text += buildLine(i, length);
+    return text;
+}
+
+// Runs the producer with buffers of one capacity and checks that it never
+// stores past the capacity it was given.
+std::string producedLines(int length, std::int64_t first, std::int64_t end, std::size_t capacity)
+{
+    constexpr char kGuard = '#';
+    constexpr std::size_t kGuardBytes = 64;
+    LineProducer producer(length, first, end);
+    std::vector<char> buffer(capacity + kGuardBytes, kGuard);
+    std::string text;
+    while (!producer.finished()) {
+        const std::size_t written = producer.fill(buffer.data(), capacity);
+        if (written == 0) {
+            QTest::qFail("the producer made no progress", __FILE__, __LINE__);
+            return text;
+        }
+        for (std::size_t k = capacity; k < buffer.size(); ++k) {
+            if (buffer[k] != kGuard) {
+                QTest::qFail("the producer stored past its capacity", __FILE__, __LINE__);
+                return text;
+            }
+        }
+        text.append(buffer.data(), written);
+    }
+    return text;
+}
+
+void addRange(const char* name, int length, std::int64_t first, std::int64_t end)
+{
+    QTest::newRow(name) << length << qint64(first) << qint64(end);
+}
+
+} // namespace
+
+class TestLineProducer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeFilesEqualTheReference_data()
+    {
+        QTest::addColumn<int>("length");
+        for (int length = kMinLength; length <= 20; ++length)
+            QTest::addRow("%d", length) << length;
+    }
+    void wholeFilesEqualTheReference()
+    {
+        QFETCH(int, length);
+        const std::string expected = referenceLines(length, 0, combinationCount(length));
+        QCOMPARE(std::int64_t(expected.size()), exactFileSize(length));
+        const std::string produced = producedLines(length, 0, combinationCount(length), 1 << 20);
+        QVERIFY(produced == expected);
+    }
+
+    // Ranges that start and stop anywhere, cross digit-count changes and the
+    // top of the 31- and 32-bit ranges.
+    void rangesEqualTheReference_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("end");
+        addRange("n31 around 2^31 - 1", 31, (std::int64_t{1} << 31) - 5003, (std::int64_t{1} << 31));
+        addRange("n32 around 2^31", 32, (std::int64_t{1} << 31) - 4999, (std::int64_t{1} << 31) + 5007);
+        addRange("n32 to the last index", 32, (std::int64_t{1} << 32) - 10003, std::int64_t{1} << 32);
+        addRange("n30 across 10^9", 30, 999999000 - 3, 1000001000 + 1);
+        addRange("n24 across 10^7", 24, 9999000 + 7, 10001000);
+        addRange("n17 from an odd start", 17, 12345, 23456);
+        addRange("a single line", 32, 4294967295, 4294967296);
+    }
+    void rangesEqualTheReference()
+    {
+        QFETCH(int, length);
+        QFETCH(qint64, first);
+        QFETCH(qint64, end);
+        const std::string expected = referenceLines(length, first, end);
+        QVERIFY(producedLines(length, first, end, 1 << 20) == expected);
+    }
+
+    // Small and odd capacities put the end of a buffer at every kind of place.
+    void anyCapacityGivesTheSameBytes()
+    {
+        const std::string expected = referenceLines(12, 0, combinationCount(12));
+        for (std::size_t capacity : {std::size_t(80), std::size_t(97), std::size_t(1000), std::size_t(4099)})
+            QVERIFY2(producedLines(12, 0, combinationCount(12), capacity) == expected,
+                     qPrintable(QString("capacity %1").arg(capacity)));
+        const std::string top = referenceLines(32, (std::int64_t{1} << 32) - 3000, std::int64_t{1} << 32);
+        QVERIFY(producedLines(32, (std::int64_t{1} << 32) - 3000, std::int64_t{1} << 32, 111) == top);
+    }
+
+    void tooSmallABufferTakesNothing()
+    {
+        LineProducer producer(32, 0, 10);
+        char buffer[40];
+        QCOMPARE(producer.fill(buffer, sizeof buffer), std::size_t(0));
+        QCOMPARE(producer.next(), std::int64_t(0));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestLineProducer)
+#include "tst_lineproducer.moc"

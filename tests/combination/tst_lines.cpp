@@ -1,0 +1,82 @@
+#include "combination/lines.h"
+
+#include <QTest>
+
+using namespace combination;
+
+class TestLines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void combinationStrings_data()
+    {
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("n8 first") << qint64(0) << 8 << "llllllll";
+        QTest::newRow("n8 index 5") << qint64(5) << 8 << "lllllIlI";
+        QTest::newRow("n8 last") << qint64(255) << 8 << "IIIIIIII";
+        QTest::newRow("n10 index 1") << qint64(1) << 10 << "lllllllllI";
+        QTest::newRow("n10 index 2") << qint64(2) << 10 << "llllllllIl";
+        QTest::newRow("n10 index 3") << qint64(3) << 10 << "llllllllII";
+        QTest::newRow("n10 index 1022") << qint64(1022) << 10 << "IIIIIIIIIl";
+        QTest::newRow("n10 index 1023") << qint64(1023) << 10 << "IIIIIIIIII";
+        QTest::newRow("n32 top bit") << qint64(2147483648) << 32 << "I" + QString(31, 'l');
+        QTest::newRow("n32 last") << qint64(4294967295) << 32 << QString(32, 'I');
+        QTest::newRow("bits above the length are dropped") << qint64(256 + 5) << 8 << "lllllIlI";
+        QTest::newRow("a longer width pads with l") << qint64(5) << 12 << "lllllllllIlI";
+    }
+    void combinationStrings()
+    {
+        QFETCH(qint64, index);
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(BuildCombination(index, length)), expected);
+    }
+
+    void lineFormat()
+    {
+        QCOMPARE(buildLine(0, 10), std::string("llllllllll - 0\r\n"));
+        QCOMPARE(buildLine(1023, 10), std::string("IIIIIIIIII - 1023\r\n"));
+        QCOMPARE(buildLine(4294967295, 32), std::string(32, 'I') + " - 4294967295\r\n");
+        QCOMPARE(buildLine(2147483648, 32), "I" + std::string(31, 'l') + " - 2147483648\r\n");
+    }
+
+    void isBitSet()
+    {
+        QVERIFY(IsBitSet(5, 0));
+        QVERIFY(!IsBitSet(5, 1));
+        QVERIFY(IsBitSet(5, 2));
+        QVERIFY(IsBitSet(std::int64_t{1} << 31, 31));
+        QVERIFY(!IsBitSet((std::int64_t{1} << 31) - 1, 31));
+    }
+
+    void exactSize_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("8") << 8 << qint64(3986);
+        QTest::newRow("10") << 10 << qint64(18346);
+        QTest::newRow("11") << 11 << qint64(39850);
+        QTest::newRow("16") << 16 << qint64(1692826);
+    }
+    void exactSize()
+    {
+        QFETCH(int, length);
+        QFETCH(qint64, bytes);
+        QCOMPARE(exactFileSize(length), bytes);
+    }
+
+    void exactSizeIsTheSumOfTheLines()
+    {
+        for (int length = kMinLength; length <= 18; ++length) {
+            std::int64_t sum = 0;
+            for (std::int64_t i = 0; i < combinationCount(length); ++i)
+                sum += static_cast<std::int64_t>(buildLine(i, length).size());
+            QCOMPARE(exactFileSize(length), sum);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestLines)
+#include "tst_lines.moc"
