@@ -1,0 +1,74 @@
+#pragma once
+
+#include "combination/generationrun.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QFileDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class SpinEdit;
+
+namespace Ui {
+class TfmrMain;
+}
+
+// The program's window. A generation run happens inside btnGenerateClick on
+// this thread; the window stays live because progress reports pump events.
+class TfmrMain : public QWidget, private combination::RunFrontEnd {
+    Q_OBJECT
+
+public:
+    explicit TfmrMain(QWidget* parent = nullptr);
+    ~TfmrMain() override;
+
+    void btnGenerateClick();
+    void sLenChange();
+    void UpdateStats();
+    void UpdateProgress(qint64 index, qint64 total);
+
+    // Replaces the free-space query of later runs.
+    void setRunOptions(const combination::RunOptions& options);
+
+signals:
+    // The program should end with this exit code (the window was closed
+    // during a run, or the user chose to end it in the error report).
+    void endProgram(int exitCode);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::optional<combination::OutputTarget> askOutputTarget() override;
+    int readLength() override;
+    void setStartEnabled(bool enabled) override;
+    void reportProgress(std::int64_t index, std::int64_t total) override;
+    void showInformation(const std::string& text) override;
+
+    // True when the user chose to go on.
+    bool showErrorReport(const QString& message, const QString& details);
+    void centreOnPrimaryScreen();
+
+    std::unique_ptr<Ui::TfmrMain> ui;
+
+public:
+    QPushButton* const btnGenerate;
+    QLabel* const lblProgress;
+    QLabel* const lblStats;
+    QLabel* const lblLengt;
+    QProgressBar* const pbStatus;
+    QFileDialog* const dlgSave;
+    SpinEdit* const sLen;
+
+private:
+    combination::RunOptions m_runOptions;
+    QString m_decimalSeparator;
+    QString m_lastFileName;
+    QElapsedTimer m_sinceProgressShown;
+    bool m_running = false;
+    bool m_closeRequested = false;
+};

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: the window under Xvfb after one step of the length box.
+# Usage: scripts/screenshot.sh [KOMBINACE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh build screenshot
+program=${1:-}
+if [ -z "$program" ]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build build/release --target kombinace
+    program=build/release/main/kombinace
+fi
+source tests/e2e/xsession.sh
+work=$(mktemp -d)
+trap 'kill "$pid" 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+start_x_session
+LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací")
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.3
+xdotool mousemove --window "$main" 275 27 click 1
+xdotool key Up
+xdotool mousemove 0 0
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" docs/screenshot.png
+echo "docs/screenshot.png"

@@ -1,0 +1,39 @@
+# Sourced: starts a private X server with a window manager for driving the real program.
+# Sets DISPLAY; stop_x_session ends both.
+
+start_x_session() {
+    local displayfile
+    displayfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$displayfile" 2> /dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$displayfile" ] && break
+        sleep 0.1
+    done
+    DISPLAY=":$(head -n 1 "$displayfile")"
+    export DISPLAY
+    rm -f "$displayfile"
+    openbox > /dev/null 2>&1 &
+    WM_PID=$!
+    sleep 0.5
+}
+
+stop_x_session() {
+    kill "$WM_PID" "$XVFB_PID" 2> /dev/null || true
+    wait "$WM_PID" "$XVFB_PID" 2> /dev/null || true
+}
+
+# wait_for_window NAME: prints the id of the first visible window with that name.
+wait_for_window() {
+    local id
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "no window named '$1' appeared" >&2
+    return 1
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Waits for the next modal dialog of type T and hands it to the handler, from
+// inside the dialog's own event loop. The wait ends with its owner at the
+// latest, so a dialog that never came cannot be answered by a later test.
+template <typename T>
+void whenModal(QObject* owner, std::function<void(T*)> handler)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            handler(dialog);
+        }
+    });
+    timer->start();
+}
+
+// What a message box showed before it was closed.
+struct SeenBox {
+    bool shown = false;
+    QString title;
+    QString text;
+    QString informativeText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+inline void answerNextBox(QObject* owner, const std::shared_ptr<SeenBox>& seen, QMessageBox::StandardButton answer)
+{
+    whenModal<QMessageBox>(owner, [seen, answer](QMessageBox* box) {
+        seen->shown = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->informativeText = box->informativeText();
+        seen->icon = box->icon();
+        seen->buttons = box->standardButtons();
+        box->button(answer)->click();
+    });
+}
+
+// Types a name into Qt's own save dialog and confirms it with Return, as a
+// person would; an empty name cancels. The text the dialog opened with is kept.
+inline void answerSaveDialog(QObject* owner, const QString& name, const std::shared_ptr<QString>& openedWith = {})
+{
+    whenModal<QFileDialog>(owner, [name, openedWith](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        if (openedWith)
+            *openedWith = QDir(dialog->directory()).filePath(edit->text());
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        edit->selectAll();
+        // QTest types ASCII only; other letters arrive as an input method would put them.
+        bool ascii = true;
+        for (const QChar c : name)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(edit, name);
+        else
+            edit->insert(name);
+        // The completion list can open over the name at any moment and take the
+        // Return for itself; a person then closes it and presses Return again.
+        for (int attempt = 0; attempt < 50 && dialog->isVisible(); ++attempt) {
+            if (QCompleter* completer = edit->completer(); completer && completer->popup()->isVisible())
+                QTest::keyClick(completer->popup(), Qt::Key_Escape);
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (dialog->isVisible())
+                QTest::qWait(20);
+        }
+        if (dialog->isVisible()) {
+            dialog->reject();
+            QFAIL("the save dialog did not take the name");
+        }
+    });
+}

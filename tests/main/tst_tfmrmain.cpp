@@ -1,0 +1,400 @@
+#include "modalhelper.h"
+#include "progressscale.h"
+#include "savepath.h"
+#include "spinedit.h"
+#include "tfmrmain.h"
+
+#include "combination/lines.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray referenceFile(int length)
+{
+    QByteArray bytes;
+    for (std::int64_t i = 0; i < combination::combinationCount(length); ++i)
+        bytes += QByteArray::fromStdString(combination::buildLine(i, length));
+    return bytes;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString statsFor(int length, const QString& separator = ".")
+{
+    const qint64 count = qint64(1) << length;
+    const qint64 bytes = (length + QString::number(count).size() + 5) * count;
+    QString size = QString::number(double(bytes) / 1048576.0, 'f', 2);
+    size.replace('.', separator);
+    return QString("Počet kombinací: %1,\r\nPřibližná velikost: %2 MB").arg(count).arg(size);
+}
+
+// The next widget after `from` in the tab order that is not part of it.
+QWidget* nextFocusStop(QWidget* from)
+{
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && from->isAncestorOf(next))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+// Runs an action when the generate button goes disabled: the run has started.
+class RunStartWatcher : public QObject {
+public:
+    RunStartWatcher(QWidget* button, std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        button->installEventFilter(this);
+    }
+    QList<bool> enabledChanges;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            const bool enabled = static_cast<QWidget*>(watched)->isEnabled();
+            enabledChanges << enabled;
+            if (!enabled && m_action)
+                QTimer::singleShot(0, m_action);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+struct Window {
+    QObject answers;
+    TfmrMain window;
+    QSignalSpy endRequests{&window, &TfmrMain::endProgram};
+
+    Window()
+    {
+        window.dlgSave->setOption(QFileDialog::DontUseNativeDialog);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    void clickGenerate() { QTest::mouseClick(window.btnGenerate, Qt::LeftButton); }
+};
+
+} // namespace
+
+class TestTfmrMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutAndFirstState()
+    {
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        QCOMPARE(w.windowTitle(), QString("Generátor kombinací"));
+        QCOMPARE(w.size(), QSize(320, 147));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+
+        QCOMPARE(w.lblLengt->pos(), QPoint(16, 24));
+        QCOMPARE(w.lblLengt->text(), QString("Délka kombinací:"));
+        QCOMPARE(w.sLen->geometry(), QRect(256, 14, 50, 26));
+        QCOMPARE(w.sLen->minimum(), 8);
+        QCOMPARE(w.sLen->maximum(), 32);
+        QCOMPARE(w.sLen->value(), 10);
+        QCOMPARE(w.sLen->text(), QString("10"));
+        QCOMPARE(w.lblStats->pos(), QPoint(16, 63));
+        QCOMPARE(w.lblStats->text(), QString("lblStats"));
+        QCOMPARE(w.btnGenerate->geometry(), QRect(231, 54, 75, 25));
+        QCOMPARE(w.btnGenerate->text(), QString("Generuj"));
+        QVERIFY(w.btnGenerate->isEnabled());
+        QVERIFY(!w.btnGenerate->isDefault());
+        QVERIFY(!w.btnGenerate->autoDefault());
+        QCOMPARE(w.pbStatus->geometry(), QRect(8, 96, 304, 20));
+        QCOMPARE(w.pbStatus->minimum(), 0);
+        QCOMPARE(w.pbStatus->maximum(), 100);
+        QCOMPARE(w.pbStatus->value(), 0);
+        QVERIFY(!w.pbStatus->isTextVisible());
+        QCOMPARE(w.lblProgress->pos(), QPoint(8, 120));
+        QCOMPARE(w.lblProgress->text(), QString("Flákám se"));
+        QCOMPARE(nextFocusStop(w.sLen), w.btnGenerate);
+
+        QCOMPARE(w.dlgSave->windowTitle(), QString("Kam to mám naklopit"));
+        QCOMPARE(w.dlgSave->nameFilters(), QStringList{"Textový soubory (*.txt)"});
+        QCOMPARE(w.dlgSave->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(w.dlgSave->testOption(QFileDialog::DontConfirmOverwrite));
+        QVERIFY(w.dlgSave->testOption(QFileDialog::HideNameFilterDetails));
+        QCOMPARE(fixture.endRequests.count(), 0);
+    }
+
+    void anArrowFillsTheStatistics()
+    {
+        Window fixture;
+        fixture.window.sLen->setFocus();
+        QTest::keyClick(fixture.window.sLen, Qt::Key_Up);
+        QCOMPARE(fixture.window.lblStats->text(), statsFor(11));
+        QVERIFY(fixture.window.lblStats->height() > 16);
+    }
+
+    void statisticsFollowTheLocale()
+    {
+        Window fixture;
+        fixture.window.sLen->setFocus();
+        QTest::keyClick(fixture.window.sLen, Qt::Key_Down);
+        QTest::keyClick(fixture.window.sLen, Qt::Key_Up);
+        const QString separator = QLocale::system().decimalPoint();
+        QCOMPARE(fixture.window.lblStats->text(), statsFor(10, separator));
+        if (QLocale::system().language() == QLocale::Czech)
+            QCOMPARE(fixture.window.lblStats->text(), QString("Počet kombinací: 1024,\r\nPřibližná velikost: 0,02 MB"));
+    }
+
+    void wholeRun_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("8, name without extension") << 8 << "out" << "out.txt";
+        QTest::newRow("11, Czech name") << 11 << "výstup žluťoučký.txt" << "výstup žluťoučký.txt";
+    }
+    void wholeRun()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(length);
+        w.dlgSave->setDirectory(folder.path());
+        RunStartWatcher watcher(w.btnGenerate, {});
+        auto box = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, typed);
+        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        fixture.clickGenerate();
+
+        QVERIFY(contents(folder.filePath(written)) == referenceFile(length));
+        const qint64 count = qint64(1) << length;
+        QCOMPARE(w.lblProgress->text(), QString("Položka %1 z %1").arg(count));
+        QCOMPARE(w.pbStatus->maximum(), int(count));
+        QCOMPARE(w.pbStatus->value(), int(count));
+        QVERIFY(w.btnGenerate->isEnabled());
+        QCOMPARE(watcher.enabledChanges, QList<bool>({false, true}));
+        QVERIFY(box->shown);
+        QCOMPARE(box->text, QString("Dogenerováno!"));
+        QCOMPARE(box->icon, QMessageBox::NoIcon);
+        QCOMPARE(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box->title, QCoreApplication::applicationName());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(fixture.endRequests.count(), 0);
+
+        // The next dialog opens at the file just written, and replaces it without asking.
+        auto openedWith = std::make_shared<QString>();
+        QFile::resize(folder.filePath(written), 5);
+        answerSaveDialog(&fixture.answers, written, openedWith);
+        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QCOMPARE(*openedWith, folder.filePath(written));
+        QVERIFY(contents(folder.filePath(written)) == referenceFile(length));
+    }
+
+    void cancelChangesNothing()
+    {
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        RunStartWatcher watcher(w.btnGenerate, {});
+        answerSaveDialog(&fixture.answers, QString());
+        fixture.clickGenerate();
+        QVERIFY(w.btnGenerate->isEnabled());
+        QVERIFY(watcher.enabledChanges.isEmpty());
+        QCOMPARE(w.lblProgress->text(), QString("Flákám se"));
+        QCOMPARE(w.pbStatus->value(), 0);
+        QCOMPARE(w.pbStatus->maximum(), 100);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void aNameInAMissingFolderCountsAsCancel()
+    {
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.dlgSave->setDirectory(folder.path());
+        RunStartWatcher watcher(w.btnGenerate, {});
+        answerSaveDialog(&fixture.answers, "missing/out.txt");
+        fixture.clickGenerate();
+        QVERIFY(watcher.enabledChanges.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder.filePath("missing")));
+    }
+
+    // A dangling link cannot be followed to a new file; /dev/full takes no bytes.
+    void errorReports_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("endCode");
+        QTest::newRow("access denied, go on") << "" << "dangling.txt" << "Access denied." << int(QMessageBox::Ok) << -1;
+        QTest::newRow("disk full, go on") << "/dev" << "full" << "Disk Full." << int(QMessageBox::Ok) << -1;
+        QTest::newRow("disk full, end") << "/dev" << "full" << "Disk Full." << int(QMessageBox::Cancel) << 1;
+    }
+    void errorReports()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(int, answer);
+        QFETCH(int, endCode);
+        QTemporaryDir temporary;
+        QVERIFY(QFile::link(temporary.filePath("missing/target.txt"), temporary.filePath("dangling.txt")));
+        const QString directory = folder.isEmpty() ? temporary.path() : folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(20);
+        w.dlgSave->setDirectory(directory);
+        auto box = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, name);
+        answerNextBox(&fixture.answers, box, QMessageBox::StandardButton(answer));
+        fixture.clickGenerate();
+
+        QVERIFY(box->shown);
+        QCOMPARE(box->text, message);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        const QString path = QDir(directory).filePath(name);
+        QVERIFY2(box->informativeText.startsWith(path + "\n"), qPrintable(box->informativeText));
+        QVERIFY(box->informativeText.size() > path.size() + 1);
+        QVERIFY(w.btnGenerate->isEnabled());
+        QVERIFY(w.lblProgress->text() != QString("Položka 1048576 z 1048576"));
+        if (endCode < 0) {
+            QCOMPARE(fixture.endRequests.count(), 0);
+            QVERIFY(w.isVisible());
+        } else {
+            QCOMPARE(fixture.endRequests.count(), 1);
+            QCOMPARE(fixture.endRequests.first().first().toInt(), endCode);
+        }
+    }
+
+    void aLengthChangeDuringARunRefreshesOnlyTheStatistics()
+    {
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(12);
+        w.dlgSave->setDirectory(folder.path());
+        RunStartWatcher watcher(w.btnGenerate, [&w] {
+            w.sLen->setFocus();
+            QTest::keyClick(w.sLen, Qt::Key_Up);
+        });
+        auto box = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "out.txt");
+        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QCOMPARE(w.sLen->value(), 13);
+        QCOMPARE(w.lblStats->text(), statsFor(13));
+        QVERIFY(contents(folder.filePath("out.txt")) == referenceFile(12));
+        QCOMPARE(w.lblProgress->text(), QString("Položka 4096 z 4096"));
+    }
+
+    void closingDuringARunFinishesTheFileFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("endCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the run succeeds") << "out.txt" << 0 << "Dogenerováno!";
+        QTest::newRow("the run fails") << "full" << 1 << "Disk Full.";
+    }
+    void closingDuringARunFinishesTheFileFirst()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, endCode);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(16);
+        w.dlgSave->setDirectory(endCode == 0 ? folder.path() : QString("/dev"));
+        bool visibleAfterClose = false;
+        RunStartWatcher watcher(w.btnGenerate, [&w, &visibleAfterClose] {
+            w.close();
+            visibleAfterClose = w.isVisible();
+        });
+        auto box = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, name);
+        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QVERIFY(visibleAfterClose);
+        QCOMPARE(box->text, message);
+        if (endCode == 0)
+            QVERIFY(contents(folder.filePath(name)) == referenceFile(16));
+        QCOMPARE(fixture.endRequests.count(), 1);
+        QCOMPARE(fixture.endRequests.first().first().toInt(), endCode);
+        QVERIFY(!w.isVisible());
+    }
+
+    void typedTextIsTakenBeforeTheRunReadsTheLength()
+    {
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.dlgSave->setDirectory(folder.path());
+        w.sLen->setFocus();
+        w.sLen->selectAll();
+        QTest::keyClick(w.sLen, '5');
+        auto box = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "out.txt");
+        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QCOMPARE(w.sLen->text(), QString("8"));
+        QCOMPARE(w.lblStats->text(), statsFor(8));
+        QVERIFY(contents(folder.filePath("out.txt")) == referenceFile(8));
+    }
+
+    void theBarFitsTheLongestRuns_data()
+    {
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::newRow("n30 half") << (qint64(1) << 29) << (qint64(1) << 30) << (1 << 30) << (1 << 29);
+        QTest::newRow("n31 start") << qint64(0) << (qint64(1) << 31) << (1 << 30) << 0;
+        QTest::newRow("n31 last stride") << qint64(2147483000) << (qint64(1) << 31) << (1 << 30) << 1073741500;
+        QTest::newRow("n32 end") << (qint64(1) << 32) << (qint64(1) << 32) << (1 << 30) << (1 << 30);
+    }
+    void theBarFitsTheLongestRuns()
+    {
+        QFETCH(qint64, index);
+        QFETCH(qint64, total);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        Window fixture;
+        fixture.window.UpdateProgress(index, total);
+        QCOMPARE(fixture.window.pbStatus->maximum(), maximum);
+        QCOMPARE(fixture.window.pbStatus->value(), value);
+        QCOMPARE(fixture.window.lblProgress->text(), QString("Položka %1 z %2").arg(index).arg(total));
+        QCOMPARE(progressShift(total), total > INT_MAX ? (total == (qint64(1) << 32) ? 2 : 1) : 0);
+    }
+
+    void savePaths()
+    {
+        QTemporaryDir folder;
+        QFile existing(folder.filePath("plain"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        QCOMPARE(completeSavePath(folder.filePath("out")), std::optional<QString>(folder.filePath("out.txt")));
+        QCOMPARE(completeSavePath(folder.filePath("plain")), std::optional<QString>(folder.filePath("plain")));
+        QCOMPARE(completeSavePath(folder.filePath("out.csv")), std::optional<QString>(folder.filePath("out.csv")));
+        QCOMPARE(completeSavePath(folder.filePath("missing/out")), std::optional<QString>());
+        QCOMPARE(completeSavePath(QString()), std::optional<QString>());
+    }
+};
+
+QTEST_MAIN(TestTfmrMain)
+#include "tst_tfmrmain.moc"

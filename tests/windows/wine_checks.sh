@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# kombinace-cli.exe under Wine: the common checks, then what is Windows' own.
+# Usage: wine_checks.sh CLI_EXE REFERENCE_LINES SHARECHECK_EXE WINEPREFIX CLI_CHECKS
+set -u
+cli=$1
+reference=$2
+sharecheck=$3
+export WINEPREFIX=$4
+cli_checks=$5
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The first start makes the prefix; later runs reuse it.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    timeout 300 wineboot --init > /dev/null 2>&1
+    timeout 60 wineserver --wait
+fi
+
+bash "$cli_checks" "$cli" "$reference" wine
+common=$?
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+expect_failure() {
+    local name=$1 code=$2 text=$3
+    shift 3
+    wine "$cli" "$@" > /dev/null 2> "$work/err"
+    local got=$?
+    if [ "$got" -ne "$code" ]; then fail "$name: exit $got, wanted $code"; return; fi
+    if ! grep -qF -- "$text" "$work/err"; then fail "$name: no '$text' in: $(cat "$work/err")"; return; fi
+    pass
+}
+
+for attribute in r h s; do
+    echo "contents" > "$work/protected-$attribute.txt"
+    wine cmd /c attrib "+$attribute" "Z:${work//\//\\}\\protected-$attribute.txt" > /dev/null 2>&1
+    expect_failure "a file with attribute $attribute" 1 "Access denied" 10 "$work/protected-$attribute.txt"
+    [ "$(cat "$work/protected-$attribute.txt")" = "contents" ] && pass || fail "the file with attribute $attribute was changed"
+done
+
+expect_failure "a full device" 1 "Disk Full" 16 /dev/full
+
+long="$work/$(printf 'dlouhá-složka-%.0s' 1 2 3 4 5 6 7 8 9 10)"
+long="$long/$(printf 'ještě-delší-%.0s' 1 2 3 4 5 6 7 8 9 10)"
+mkdir -p "$long"
+"$reference" 8 > "$work/ref8"
+wine "$cli" 8 "$long/výstup.txt" 2> /dev/null
+cmp -s "$work/ref8" "$long/výstup.txt" && pass || fail "a path of ${#long} characters"
+
+# While a run writes its file, another program may read it but not change it.
+wine "$cli" 26 "$work/big.txt" 2> /dev/null &
+writer=$!
+for _ in $(seq 200); do
+    [ -s "$work/big.txt" ] && break
+    sleep 0.05
+done
+if wine "$sharecheck" "$work/big.txt" > "$work/share" 2>&1; then
+    if kill -0 "$writer" 2> /dev/null; then pass; else fail "the run ended before the file could be checked"; fi
+else
+    fail "sharing while writing: $(cat "$work/share")"
+fi
+kill "$writer" 2> /dev/null
+wait "$writer" 2> /dev/null
+rm -f "$work/big.txt"
+
+echo "$passed passed, $failed failed"
+[ "$common" -eq 0 ] && [ "$failed" -eq 0 ]
