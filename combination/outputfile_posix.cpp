@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -50,6 +51,12 @@ OutputFile OutputFile::create(const std::filesystem::path& path)
 
 OutputFile OutputFile::standardOutput()
 {
+#ifdef F_SETPIPE_SZ
+    // A pipe as large as one block lets each write go through in one piece.
+    struct stat status {};
+    if (fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode))
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
     return OutputFile(STDOUT_FILENO, "-", false);
 }
 

@@ -1,5 +1,7 @@
-// Writes the whole output file for a length to standard output, line by line
-// through the reference definition of a line.
+// Writes the output file for a length to standard output, line by line
+// through the reference definition of a line; FIRST and END limit it to
+// the indices FIRST to END - 1.
+// Usage: reference-lines LENGTH [FIRST END]
 #include "combination/lines.h"
 
 #include <cstdio>
@@ -8,13 +10,17 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 4)
         return 2;
     const int length = std::atoi(argv[1]);
     if (length < combination::kMinLength || length > combination::kMaxLength)
         return 2;
     const std::int64_t count = combination::combinationCount(length);
-    for (std::int64_t index = 0; index < count; ++index) {
+    const std::int64_t first = argc == 4 ? std::atoll(argv[2]) : 0;
+    const std::int64_t end = argc == 4 ? std::atoll(argv[3]) : count;
+    if (first < 0 || end > count || first > end)
+        return 2;
+    for (std::int64_t index = first; index < end; ++index) {
         const std::string line = combination::buildLine(index, length);
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
