@@ -19,25 +19,6 @@ std::string systemReason(int error)
 
 } // namespace
 
-OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle)
-    : m_handle(handle)
-    , m_path(std::move(path))
-    , m_ownsHandle(ownsHandle)
-{
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle))
-    , m_path(std::move(other.m_path))
-    , m_ownsHandle(other.m_ownsHandle)
-{
-}
-
-OutputFile::~OutputFile()
-{
-    release();
-}
-
 OutputFile OutputFile::create(const std::filesystem::path& path)
 {
     int fd;

@@ -56,25 +56,6 @@ HANDLE toHandle(std::intptr_t handle)
 
 } // namespace
 
-OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle)
-    : m_handle(handle)
-    , m_path(std::move(path))
-    , m_ownsHandle(ownsHandle)
-{
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle))
-    , m_path(std::move(other.m_path))
-    , m_ownsHandle(other.m_ownsHandle)
-{
-}
-
-OutputFile::~OutputFile()
-{
-    release();
-}
-
 OutputFile OutputFile::create(const std::filesystem::path& path)
 {
     const std::wstring name = extendedLengthPath(path);

@@ -12,13 +12,12 @@ if [ -z "$program" ]; then
 fi
 source tests/e2e/xsession.sh
 work=$(mktemp -d)
-trap 'kill "$pid" 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+pid=
+trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
-LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
-pid=$!
-main=$(wait_for_window "Generátor kombinací")
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-sleep 0.3
+start_kombinace "$program" "$work"
+pid=$KOMBINACE_PID
+main=$KOMBINACE_WINDOW
 xdotool mousemove --window "$main" 275 27 click 1
 xdotool key Up
 xdotool mousemove 0 0

@@ -1,6 +1,7 @@
 #include "combination/generationrun.h"
 #include "combination/lines.h"
 #include "combination/outputerror.h"
+#include "common/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,32 +11,9 @@
 #include <utility>
 
 using namespace combination;
+using namespace testfiles;
 
 namespace {
-
-std::filesystem::path pathOf(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-QByteArray referenceFile(int length)
-{
-    QByteArray bytes;
-    for (std::int64_t i = 0; i < combinationCount(length); ++i)
-        bytes += QByteArray::fromStdString(buildLine(i, length));
-    return bytes;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-int openDescriptors()
-{
-    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
-}
 
 // Records every call the run makes, in order.
 class RecordingFrontEnd : public RunFrontEnd {

@@ -1,6 +1,7 @@
 #include "combination/outputerror.h"
 #include "combination/outputfile.h"
 #include "combination/spacecheck.h"
+#include "common/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,33 +11,7 @@
 #include <filesystem>
 
 using namespace combination;
-
-namespace {
-
-std::filesystem::path pathOf(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-int openDescriptors()
-{
-    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-} // namespace
+using namespace testfiles;
 
 class TestOutputFile : public QObject {
     Q_OBJECT

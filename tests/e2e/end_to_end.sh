@@ -14,12 +14,9 @@ trap 'stop_x_session; rm -rf "$work"' EXIT
 start_x_session
 
 cd "$work"
-LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
-pid=$!
-
-main=$(wait_for_window "Generátor kombinací")
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-sleep 0.3
+start_kombinace "$program" "$work"
+pid=$KOMBINACE_PID
+main=$KOMBINACE_WINDOW
 
 # The length box sits at the right of the first row.
 xdotool mousemove --window "$main" 275 27 click 1

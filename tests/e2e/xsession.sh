@@ -37,3 +37,13 @@ wait_for_window() {
     echo "no window named '$1' appeared" >&2
     return 1
 }
+
+# start_kombinace PROGRAM RUNTIME_DIR: starts the program, waits for its window
+# and activates it. Sets KOMBINACE_PID and KOMBINACE_WINDOW.
+start_kombinace() {
+    LANG=C.UTF-8 XDG_RUNTIME_DIR="$2" "$1" &
+    KOMBINACE_PID=$!
+    KOMBINACE_WINDOW=$(wait_for_window "Generátor kombinací")
+    xdotool windowactivate --sync "$KOMBINACE_WINDOW" > /dev/null 2>&1 || true
+    sleep 0.3
+}

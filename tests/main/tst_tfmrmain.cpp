@@ -3,6 +3,7 @@
 #include "savepath.h"
 #include "spinedit.h"
 #include "tfmrmain.h"
+#include "common/testfiles.h"
 
 #include "combination/lines.h"
 
@@ -11,21 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+using namespace testfiles;
+
 namespace {
-
-QByteArray referenceFile(int length)
-{
-    QByteArray bytes;
-    for (std::int64_t i = 0; i < combination::combinationCount(length); ++i)
-        bytes += QByteArray::fromStdString(combination::buildLine(i, length));
-    return bytes;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QString statsFor(int length, const QString& separator = ".")
 {

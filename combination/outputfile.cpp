@@ -1,0 +1,28 @@
+#include "outputfile.h"
+
+#include <utility>
+
+// The parts of OutputFile that do not touch the operating system; the rest is
+// in outputfile_posix.cpp and outputfile_windows.cpp.
+namespace combination {
+
+OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle)
+    : m_handle(handle)
+    , m_path(std::move(path))
+    , m_ownsHandle(ownsHandle)
+{
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNoHandle))
+    , m_path(std::move(other.m_path))
+    , m_ownsHandle(other.m_ownsHandle)
+{
+}
+
+OutputFile::~OutputFile()
+{
+    release();
+}
+
+} // namespace combination
