@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 
 work=$(mktemp -d)
-trap 'stop_x_session; rm -rf "$work"' EXIT
+pid=
+trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
 
 cd "$work"
