@@ -65,8 +65,8 @@ OutputFile OutputFile::create(const std::filesystem::path& path)
     constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kProtected))
         throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(ERROR_ACCESS_DENIED));
-    // Others may read the file while it is written, but not write, rename or delete it.
-    // CREATE_ALWAYS empties an existing file, and refuses read-only, hidden and system files.
+    // Others may read the file while it is written, but not write, rename or delete it;
+    // CREATE_ALWAYS empties an existing file.
     const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

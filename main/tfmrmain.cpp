@@ -82,11 +82,6 @@ TfmrMain::TfmrMain(QWidget* parent)
 
 TfmrMain::~TfmrMain() = default;
 
-void TfmrMain::setRunOptions(const combination::RunOptions& options)
-{
-    m_runOptions = options;
-}
-
 void TfmrMain::centreOnPrimaryScreen()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -126,7 +121,7 @@ void TfmrMain::btnGenerateClick()
     bool goOn = true;
     bool failed = false;
     try {
-        combination::runGeneration(*this, m_runOptions);
+        combination::runGeneration(*this);
     } catch (const combination::OutputError& error) {
         failed = true;
         goOn = showErrorReport(QString::fromUtf8(error.what()),

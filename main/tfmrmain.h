@@ -31,9 +31,6 @@ public:
     void UpdateStats();
     void UpdateProgress(qint64 index, qint64 total);
 
-    // Replaces the free-space query of later runs.
-    void setRunOptions(const combination::RunOptions& options);
-
 signals:
     // The program should end with this exit code (the window was closed
     // during a run, or the user chose to end it in the error report).
@@ -65,7 +62,6 @@ public:
     SpinEdit* const sLen;
 
 private:
-    combination::RunOptions m_runOptions;
     QString m_decimalSeparator;
     QString m_lastFileName;
     QElapsedTimer m_sinceProgressShown;

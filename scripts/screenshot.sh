@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh build screenshot
 program=${1:-}
 if [ -z "$program" ]; then
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build build/release --target kombinace
-    program=build/release/main/kombinace
+    # The tree that run.sh builds, with the same settings.
+    cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF > /dev/null
+    cmake --build build/app --target kombinace
+    program=build/app/main/kombinace
 fi
 source tests/e2e/xsession.sh
 work=$(mktemp -d)
