@@ -1,18 +1,13 @@
 #include "cliarguments.h"
 
 #include "combination/lines.h"
+#include "combination/quotedname.h"
 
 #include <charconv>
 
 namespace cli {
 
 namespace {
-
-std::string utf8(const std::filesystem::path& argument)
-{
-    const std::u8string text = argument.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
 
 bool parseLength(const std::string& text, int& length, std::string& error)
 {
@@ -41,6 +36,8 @@ std::string usageText()
     return "Použití:\n"
            "  kombinace-cli DÉLKA [SOUBOR]   zapíše všechny kombinace „I“ a „l“ dané délky\n"
            "                                 do SOUBORU, bez něj nebo s „-“ na standardní výstup\n"
+           "  kombinace-cli --resume DÉLKA SOUBOR\n"
+           "                                 dokončí SOUBOR, který přerušený běh nedopsal\n"
            "  kombinace-cli --stats DÉLKA    vypíše jen počet kombinací a přibližnou velikost\n"
            "  kombinace-cli --help           vypíše tuto nápovědu\n"
            "DÉLKA je celé číslo od 8 do 32.\n";
@@ -51,9 +48,10 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
     ParseResult parsed;
     std::vector<std::string> positional;
     bool stats = false;
+    bool resume = false;
     bool optionsEnded = false;
     for (const std::filesystem::path& argument : arguments) {
-        const std::string text = utf8(argument);
+        const std::string text = combination::utf8Path(argument);
         if (!optionsEnded && text == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (text == "--help" || text == "-h")) {
@@ -61,6 +59,8 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
             return parsed;
         } else if (!optionsEnded && text == "--stats") {
             stats = true;
+        } else if (!optionsEnded && text == "--resume") {
+            resume = true;
         } else if (!optionsEnded && text.size() > 1 && text[0] == '-' && (text[1] < '0' || text[1] > '9')) {
             parsed.error = "Neznámá volba „" + text + "“.";
             return parsed;
@@ -82,9 +82,18 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
     }
     if (!parseLength(positional[0], parsed.request.length, parsed.error))
         return parsed;
+    if (stats && resume) {
+        parsed.error = "Volby --stats a --resume nejdou spojit.";
+        return parsed;
+    }
+    if (resume && (positional.size() < 2 || positional[1] == "-")) {
+        parsed.error = "Volba --resume potřebuje SOUBOR, který má dokončit.";
+        return parsed;
+    }
 
     parsed.request.action = stats ? CliRequest::Action::Stats : CliRequest::Action::Generate;
     parsed.request.standardOutput = positional.size() < 2 || positional[1] == "-";
+    parsed.request.resume = resume;
     return parsed;
 }
 

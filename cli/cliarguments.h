@@ -12,6 +12,8 @@ struct CliRequest {
     int length = 0;
     std::filesystem::path file;
     bool standardOutput = true;
+    // Complete the file that an interrupted run of this length began.
+    bool resume = false;
 };
 
 // A request, or the reason in Czech why the arguments make none.

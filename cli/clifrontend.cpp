@@ -39,12 +39,21 @@ void CliFrontEnd::reportProgress(std::int64_t index, std::int64_t total)
         return;
     m_lastProgress = now;
     m_progressShown = true;
+    m_progressLineOpen = !last;
     writeStandardError("\rPoložka " + std::to_string(index) + " z " + std::to_string(total) + (last ? "\n" : ""));
 }
 
 void CliFrontEnd::showInformation(const std::string& text)
 {
+    endProgressLine();
     writeStandardError(text + "\n");
+}
+
+void CliFrontEnd::endProgressLine()
+{
+    if (m_progressLineOpen)
+        writeStandardError("\n");
+    m_progressLineOpen = false;
 }
 
 } // namespace cli

@@ -17,12 +17,15 @@ public:
     void setStartEnabled(bool) override {}
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void showInformation(const std::string& text) override;
+    // Ends a progress line left open on the terminal, so that a message starts on its own line.
+    void endProgressLine();
 
 private:
     int m_length;
     combination::OutputTarget m_target;
     bool m_showProgress;
     bool m_progressShown = false;
+    bool m_progressLineOpen = false;
     std::chrono::steady_clock::time_point m_lastProgress;
 };
 

@@ -3,7 +3,10 @@
 #include "terminal.h"
 
 #include "combination/estimate.h"
+#include "combination/interruption.h"
 #include "combination/outputerror.h"
+#include "combination/quotedname.h"
+#include "combination/resume.h"
 
 #include <clocale>
 #include <cstdio>
@@ -53,20 +56,45 @@ int run(const std::vector<std::filesystem::path>& arguments)
     }
 
     cli::writeStandardError(statisticsLines(request.length));
-    cli::CliFrontEnd frontEnd(request.length, {request.file, request.standardOutput}, cli::standardErrorIsTerminal());
+    cli::CliFrontEnd frontEnd(request.length, {request.file, request.standardOutput, request.resume},
+                              cli::standardErrorIsTerminal());
+    combination::InterruptionGuard interruptions;
+    combination::RunOptions options;
+    options.stopRequest = &interruptions.request();
+    combination::RunResult result;
     try {
-        combination::runGeneration(frontEnd);
+        result = combination::runGeneration(frontEnd, options);
     } catch (const combination::OutputError& error) {
-        if (error.brokenPipe())
+        // Only a reader of standard output may end the output early.
+        if (error.brokenPipe() && request.standardOutput)
             return 0;
-        cli::writeStandardError("\nkombinace-cli: " + std::string(error.what()) + "\n" + error.pathText() + "\n"
-                                + error.reason() + "\n");
+        frontEnd.endProgressLine();
+        cli::writeStandardError("kombinace-cli: " + std::string(error.what()) + "\n"
+                                + error.pathText() + "\n" + error.reason() + "\n");
         return kExitFailed;
+    } catch (const combination::ResumeRefused& refused) {
+        cli::writeStandardError("kombinace-cli: " + combination::quotedPath(request.file) + ": "
+                                + refused.what() + " Soubor zůstal beze změny.\n");
+        return kExitUsage;
     } catch (const std::exception& error) {
-        cli::writeStandardError(std::string("\nkombinace-cli: ") + error.what() + "\n");
+        frontEnd.endProgressLine();
+        cli::writeStandardError(std::string("kombinace-cli: ") + error.what() + "\n");
         return kExitFailed;
     }
-    return 0;
+    if (result.status != combination::RunResult::Status::Interrupted)
+        return 0;
+
+    frontEnd.endProgressLine();
+    const std::string lines = std::to_string(result.lines) + " z " + std::to_string(result.count);
+    if (request.standardOutput) {
+        cli::writeStandardError("kombinace-cli: Přerušeno, výstup není úplný (řádků: " + lines + ").\n");
+    } else {
+        const std::string name = combination::quotedPath(request.file);
+        cli::writeStandardError("kombinace-cli: Přerušeno, soubor " + name + " není úplný (řádků: " + lines
+                                + ").\nkombinace-cli: Dokončíte ho příkazem: kombinace-cli --resume "
+                                + std::to_string(request.length) + " " + name + "\n");
+    }
+    return combination::exitStatusForSignal(result.stopSignal);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "generationrun.h"
 
-#include "estimate.h"
 #include "lineproducer.h"
 #include "lines.h"
 #include "outputerror.h"
 #include "outputfile.h"
+#include "resume.h"
 
 #include <cstring>
 #include <memory>
@@ -15,36 +15,73 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-OutputFile openTarget(const OutputTarget& target, int length, const RunOptions& options)
+// An open output with the index of its first missing line.
+struct PreparedOutput {
+    OutputFile file;
+    std::int64_t first = 0;
+};
+
+// Opens the target and proves the run can finish there before anything in
+// it changes; only then is the file cut (or emptied) and its space reserved.
+PreparedOutput prepareOutput(const OutputTarget& target, int length, const RunOptions& options)
 {
     if (target.standardOutput)
-        return OutputFile::standardOutput();
-    checkSpaceFor(target.path, exactFileSize(length), options.freeSpace);
-    return OutputFile::create(target.path);
+        return {OutputFile::standardOutput(), 0};
+    OutputFile file = OutputFile::open(target.path, target.resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
+    ResumePoint point;
+    const auto finalSize = std::uint64_t(exactFileSize(length));
+    try {
+        if (target.resume)
+            point = findResumePoint(file, length);
+        checkSpaceFor(file, finalSize, point.offset, options.volume);
+    } catch (...) {
+        file.discard();
+        throw;
+    }
+    if (file.isRegularFile()) {
+        file.truncate(point.offset);
+        if (options.reserveSpace)
+            file.reserve(point.offset, finalSize - point.offset);
+    }
+    return {std::move(file), point.nextIndex};
 }
 
+struct WrittenLines {
+    std::int64_t end = 0;
+    int stopSignal = 0;
+};
+
 // Produces the lines into a buffer a little larger than a block and writes
-// whole blocks; what spills over a block boundary moves to the front.
-void writeAllLines(OutputFile& file, int length, std::int64_t count, RunFrontEnd& frontEnd)
+// whole blocks; what spills over a block boundary moves to the front. A stop
+// request writes out the whole lines produced so far and ends there.
+WrittenLines writeLines(OutputFile& file, int length, std::int64_t first, std::int64_t count, RunFrontEnd& frontEnd,
+                        const std::atomic<int>* stopRequest)
 {
     const std::int64_t stride = progressStride(count);
     const std::size_t capacity = kBlockSize + LineProducer::kMaxLineLength + LineProducer::kOverhang;
     const std::unique_ptr<char[]> buffer(new char[capacity]);
-    LineProducer producer(length, 0, count);
+    LineProducer producer(length, first, count);
     std::size_t used = 0;
-    std::int64_t nextReport = 0;
+    std::int64_t nextReport = first;
 
     while (!producer.finished()) {
         used += producer.fill(buffer.get() + used, capacity - used);
-        for (; nextReport < producer.next(); nextReport += stride)
+        for (; nextReport < producer.next(); nextReport = (nextReport / stride + 1) * stride)
             frontEnd.reportProgress(nextReport, count);
         if (used >= kBlockSize) {
             file.write(buffer.get(), kBlockSize);
             used -= kBlockSize;
             std::memmove(buffer.get(), buffer.get() + kBlockSize, used);
         }
+        if (stopRequest && !producer.finished()) {
+            if (const int signal = stopRequest->load(std::memory_order_relaxed); signal != 0) {
+                file.write(buffer.get(), used);
+                return {producer.next(), signal};
+            }
+        }
     }
     file.write(buffer.get(), used);
+    return {count, 0};
 }
 
 class StartControlGuard {
@@ -77,25 +114,43 @@ std::int64_t progressStride(std::int64_t count)
     return count >= 2000 ? 1000 : 100;
 }
 
-bool runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
+RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
 {
+    RunResult result;
     const std::optional<OutputTarget> target = frontEnd.askOutputTarget();
     if (!target)
-        return false;
+        return result;
+    result.target = *target;
 
     StartControlGuard startControl(frontEnd);
     // The length is taken once: a change during the run affects the next run only.
-    const int length = frontEnd.readLength();
-    const std::int64_t count = estimateOutput(length).count;
+    result.length = frontEnd.readLength();
+    result.count = combinationCount(result.length);
+    WrittenLines written;
     {
-        OutputFile file = openTarget(*target, length, options);
-        writeAllLines(file, length, count, frontEnd);
-        file.close();
+        PreparedOutput output = prepareOutput(*target, result.length, options);
+        if (output.first == result.count) {
+            output.file.close();
+            result.status = RunResult::Status::AlreadyComplete;
+            result.lines = result.count;
+            startControl.enable();
+            frontEnd.showInformation("Soubor už je úplný, není co doplnit.");
+            return result;
+        }
+        written = writeLines(output.file, result.length, output.first, result.count, frontEnd, options.stopRequest);
+        output.file.close();
     }
-    frontEnd.reportProgress(count, count);
+    result.lines = written.end;
+    if (written.stopSignal != 0) {
+        result.status = RunResult::Status::Interrupted;
+        result.stopSignal = written.stopSignal;
+        return result;
+    }
+    result.status = RunResult::Status::Completed;
+    frontEnd.reportProgress(result.count, result.count);
     startControl.enable();
     frontEnd.showInformation("Dogenerováno!");
-    return true;
+    return result;
 }
 
 } // namespace combination

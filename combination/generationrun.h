@@ -2,6 +2,7 @@
 
 #include "spacecheck.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,8 @@ namespace combination {
 struct OutputTarget {
     std::filesystem::path path;
     bool standardOutput = false;
+    // Complete a file that an earlier run of the same length began.
+    bool resume = false;
 };
 
 // What a run needs from the program that starts it: the window or the command line.
@@ -24,21 +27,39 @@ public:
     virtual std::optional<OutputTarget> askOutputTarget() = 0;
     virtual int readLength() = 0;
     virtual void setStartEnabled(bool enabled) = 0;
-    // Called at index 0, every stride items after it, and once with (total, total) at the end.
+    // Called at the first index, at every multiple of the stride after it,
+    // and once with (total, total) at the end.
     virtual void reportProgress(std::int64_t index, std::int64_t total) = 0;
     virtual void showInformation(const std::string& text) = 0;
 };
 
 struct RunOptions {
-    FreeSpaceQuery freeSpace = systemFreeSpace;
+    VolumeQuery volume = systemVolume;
+    // Set aside the whole file's space before writing, where the file system can.
+    bool reserveSpace = true;
+    // When it holds a signal number, the run stops after the block it is
+    // writing, on a whole line.
+    const std::atomic<int>* stopRequest = nullptr;
+};
+
+struct RunResult {
+    enum class Status { Cancelled, Completed, AlreadyComplete, Interrupted };
+    Status status = Status::Cancelled;
+    OutputTarget target;
+    int length = 0;
+    // Lines the output holds now, out of `count`.
+    std::int64_t lines = 0;
+    std::int64_t count = 0;
+    // What stopped an interrupted run.
+    int stopSignal = 0;
 };
 
 // 100 items between progress reports for small counts, 1000 from 2000 items on.
 std::int64_t progressStride(std::int64_t count);
 
-// The whole generation run. Returns false when the user cancelled. On a
-// failure the file is released and the start control is enabled again before
-// the OutputError leaves this function.
-bool runGeneration(RunFrontEnd& frontEnd, const RunOptions& options = {});
+// The whole generation run. On a failure the file is released and the start
+// control is enabled again before the OutputError (or ResumeRefused) leaves
+// this function; a file that could not be started is as it was.
+RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options = {});
 
 } // namespace combination

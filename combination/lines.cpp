@@ -35,20 +35,24 @@ int decimalDigits(std::int64_t value)
     return digits;
 }
 
-std::int64_t exactFileSize(int length)
+std::int64_t exactSizeBefore(std::int64_t index, int length)
 {
-    const std::int64_t count = combinationCount(length);
     const std::int64_t fixedPart = length + 3 + 2;
     std::int64_t total = 0;
     std::int64_t rangeStart = 0;
     std::int64_t rangeEnd = 10;
-    for (int digits = 1; rangeStart < count; ++digits) {
-        const std::int64_t end = rangeEnd < count ? rangeEnd : count;
+    for (int digits = 1; rangeStart < index; ++digits) {
+        const std::int64_t end = rangeEnd < index ? rangeEnd : index;
         total += (end - rangeStart) * (fixedPart + digits);
         rangeStart = rangeEnd;
         rangeEnd *= 10;
     }
     return total;
+}
+
+std::int64_t exactFileSize(int length)
+{
+    return exactSizeBefore(combinationCount(length), length);
 }
 
 } // namespace combination

@@ -23,6 +23,10 @@ std::string buildLine(std::int64_t index, int length);
 // Number of decimal digits of a non-negative value.
 int decimalDigits(std::int64_t value);
 
+// Exact size in bytes of the lines with indices below `index`: where the line
+// `index` begins in the output file.
+std::int64_t exactSizeBefore(std::int64_t index, int length);
+
 // Exact size in bytes of the whole output file for a length.
 std::int64_t exactFileSize(int length);
 

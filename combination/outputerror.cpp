@@ -1,5 +1,7 @@
 #include "outputerror.h"
 
+#include "quotedname.h"
+
 #include <utility>
 
 namespace combination {
@@ -20,8 +22,7 @@ OutputError::OutputError(Kind kind, std::filesystem::path path, std::string reas
 
 std::string OutputError::pathText() const
 {
-    const std::u8string text = m_path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+    return quotedPath(m_path);
 }
 
 } // namespace combination

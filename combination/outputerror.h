@@ -16,6 +16,7 @@ public:
 
     Kind kind() const { return m_kind; }
     const std::filesystem::path& path() const { return m_path; }
+    // The path as messages show it, quoted where it needs to be.
     std::string pathText() const;
     const std::string& reason() const { return m_reason; }
     // The reader of a pipe went away: the output is not wanted any more.

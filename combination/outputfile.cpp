@@ -6,10 +6,11 @@
 // in outputfile_posix.cpp and outputfile_windows.cpp.
 namespace combination {
 
-OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle)
+OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created)
     : m_handle(handle)
     , m_path(std::move(path))
     , m_ownsHandle(ownsHandle)
+    , m_created(created)
 {
 }
 
@@ -17,6 +18,9 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : m_handle(std::exchange(other.m_handle, kNoHandle))
     , m_path(std::move(other.m_path))
     , m_ownsHandle(other.m_ownsHandle)
+    , m_created(other.m_created)
+    , m_position(other.m_position)
+    , m_reservedEnd(other.m_reservedEnd)
 {
 }
 

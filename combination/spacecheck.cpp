@@ -2,44 +2,35 @@
 #include "outputerror.h"
 
 #include <string>
-#include <system_error>
 
 namespace combination {
 
-std::optional<std::uintmax_t> systemFreeSpace(const std::filesystem::path& folder)
+VolumeFacts systemVolume(const OutputFile& file)
 {
-    std::error_code error;
-    const std::filesystem::space_info info = std::filesystem::space(folder, error);
-    if (error || info.available == static_cast<std::uintmax_t>(-1))
-        return std::nullopt;
-    return info.available;
+    return file.volume();
 }
 
-void checkSpaceFor(const std::filesystem::path& path, std::int64_t bytes, const FreeSpaceQuery& freeSpace)
+void checkSpaceFor(const OutputFile& file, std::uint64_t finalSize, std::uint64_t kept, const VolumeQuery& volume)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    std::uintmax_t replaced = 0;
-    if (status.type() == std::filesystem::file_type::regular) {
-        replaced = std::filesystem::file_size(path, error);
-        if (error)
-            return;
-    } else if (status.type() != std::filesystem::file_type::not_found) {
+    if (!file.isRegularFile())
         return;
-    }
-
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const std::optional<std::uintmax_t> available = freeSpace(folder);
-    if (!available)
+    const VolumeFacts facts = volume(file);
+    if (facts.largestFile && finalSize > *facts.largestFile)
+        throw OutputError(OutputError::Kind::DiskFull, file.path(),
+                          "Soubor bude mít " + std::to_string(finalSize)
+                              + " B, souborový systém ale pojme soubor nejvýše " + std::to_string(*facts.largestFile)
+                              + " B.");
+    if (!facts.available)
         return;
-    const auto needed = static_cast<std::uintmax_t>(bytes);
-    if (*available + replaced >= needed)
+    const std::uint64_t allocated = file.allocatedBytes();
+    const std::uint64_t givenBack = allocated > kept ? allocated - kept : 0;
+    const std::uint64_t needed = finalSize > kept ? finalSize - kept : 0;
+    const std::uint64_t free = *facts.available + givenBack;
+    if (free >= needed)
         return;
-    throw OutputError(OutputError::Kind::DiskFull, path,
-                      "Nedostatek místa: soubor bude mít " + std::to_string(needed) + " B, volných je jen "
-                          + std::to_string(*available + replaced) + " B.");
+    throw OutputError(OutputError::Kind::DiskFull, file.path(),
+                      "Nedostatek místa: " + std::string(kept > 0 ? "zbývá zapsat " : "soubor bude mít ")
+                          + std::to_string(needed) + " B, volných je jen " + std::to_string(free) + " B.");
 }
 
 } // namespace combination

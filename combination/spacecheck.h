@@ -1,20 +1,20 @@
 #pragma once
 
+#include "outputfile.h"
+
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <optional>
 
 namespace combination {
 
-// Bytes free for the user in a folder, or nothing when the system cannot tell.
-using FreeSpaceQuery = std::function<std::optional<std::uintmax_t>(const std::filesystem::path& folder)>;
+// What the file system holding an open file can take; replaced in the tests.
+using VolumeQuery = std::function<VolumeFacts(const OutputFile& file)>;
 
-std::optional<std::uintmax_t> systemFreeSpace(const std::filesystem::path& folder);
+VolumeFacts systemVolume(const OutputFile& file);
 
-// Throws OutputError (Disk Full) when a file of `bytes` cannot fit at `path`,
-// counting the space of the regular file it would replace. Devices, pipes and
-// folders the system cannot measure are not checked.
-void checkSpaceFor(const std::filesystem::path& path, std::int64_t bytes, const FreeSpaceQuery& freeSpace);
+// Throws OutputError (Disk Full) when the open file cannot grow to
+// `finalSize` bytes: the first `kept` bytes of it stay, the rest of the space
+// it really occupies is given back. Devices and pipes are not checked.
+void checkSpaceFor(const OutputFile& file, std::uint64_t finalSize, std::uint64_t kept, const VolumeQuery& volume);
 
 } // namespace combination

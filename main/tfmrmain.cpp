@@ -6,7 +6,9 @@
 #include "ui_tfmrmain.h"
 
 #include "combination/estimate.h"
+#include "combination/interruption.h"
 #include "combination/outputerror.h"
+#include "combination/quotedname.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,6 +18,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+
+#include <cstdio>
 
 namespace {
 
@@ -120,8 +124,14 @@ void TfmrMain::btnGenerateClick()
     m_running = true;
     bool goOn = true;
     bool failed = false;
+    combination::RunResult result;
     try {
-        combination::runGeneration(*this);
+        // A signal to end the program (the session ends, say) stops the run
+        // on a whole line first.
+        const combination::InterruptionGuard interruptions;
+        combination::RunOptions options;
+        options.stopRequest = &interruptions.request();
+        result = combination::runGeneration(*this, options);
     } catch (const combination::OutputError& error) {
         failed = true;
         goOn = showErrorReport(QString::fromUtf8(error.what()),
@@ -133,10 +143,27 @@ void TfmrMain::btnGenerateClick()
     }
     m_running = false;
 
+    if (result.status == combination::RunResult::Status::Interrupted) {
+        reportInterruption(result);
+        hide();
+        emit endProgram(combination::exitStatusForSignal(result.stopSignal));
+        return;
+    }
     if (!goOn || m_closeRequested) {
         hide();
         emit endProgram(failed ? 1 : 0);
     }
+}
+
+void TfmrMain::reportInterruption(const combination::RunResult& result)
+{
+    const std::string name = combination::quotedPath(result.target.path);
+    const std::string text = "kombinace: Přerušeno, soubor " + name + " není úplný (řádků: "
+        + std::to_string(result.lines) + " z " + std::to_string(result.count)
+        + ").\nkombinace: Dokončíte ho příkazem: kombinace-cli --resume " + std::to_string(result.length) + " "
+        + name + "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 bool TfmrMain::showErrorReport(const QString& message, const QString& details)

@@ -46,6 +46,8 @@ private:
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void showInformation(const std::string& text) override;
 
+    // Says on standard error which file is incomplete and how to complete it.
+    void reportInterruption(const combination::RunResult& result);
     // True when the user chose to go on.
     bool showErrorReport(const QString& message, const QString& details);
     void centreOnPrimaryScreen();

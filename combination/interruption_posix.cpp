@@ -1,0 +1,54 @@
+#include "interruption.h"
+
+#include <csignal>
+
+namespace combination {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<int> g_request{0};
+struct sigaction g_previous[3];
+struct sigaction g_previousPipe;
+
+void requestStop(int signal)
+{
+    int none = 0;
+    if (!g_request.compare_exchange_strong(none, signal)) {
+        // Asked twice: end now, as the signal would have without us.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+} // namespace
+
+InterruptionGuard::InterruptionGuard()
+{
+    static_assert(std::atomic<int>::is_always_lock_free);
+    g_request.store(0);
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (int k = 0; k < 3; ++k)
+        sigaction(kStopSignals[k], &action, &g_previous[k]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &g_previousPipe);
+}
+
+InterruptionGuard::~InterruptionGuard()
+{
+    for (int k = 0; k < 3; ++k)
+        sigaction(kStopSignals[k], &g_previous[k], nullptr);
+    sigaction(SIGPIPE, &g_previousPipe, nullptr);
+}
+
+const std::atomic<int>& InterruptionGuard::request() const
+{
+    return g_request;
+}
+
+} // namespace combination
