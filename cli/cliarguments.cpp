@@ -71,6 +71,10 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
         }
     }
 
+    if (stats && resume) {
+        parsed.error = "Volby --stats a --resume nejdou spojit.";
+        return parsed;
+    }
     const std::size_t allowed = stats ? 1 : 2;
     if (positional.empty()) {
         parsed.error = "Chybí délka kombinací.";
@@ -82,10 +86,6 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
     }
     if (!parseLength(positional[0], parsed.request.length, parsed.error))
         return parsed;
-    if (stats && resume) {
-        parsed.error = "Volby --stats a --resume nejdou spojit.";
-        return parsed;
-    }
     if (resume && (positional.size() < 2 || positional[1] == "-")) {
         parsed.error = "Volba --resume potřebuje SOUBOR, který má dokončit.";
         return parsed;

@@ -77,9 +77,8 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kProtected))
         throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(ERROR_ACCESS_DENIED));
-    // A new file is opened with the right to delete it, for a run that cannot start.
     bool created = true;
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, kShare, nullptr, CREATE_NEW, kFlags, nullptr);
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW, kFlags, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
         created = false;
         handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
@@ -229,12 +228,12 @@ void OutputFile::close()
 
 void OutputFile::discard() noexcept
 {
-    if (isOpen() && m_created && m_ownsHandle) {
-        FILE_DISPOSITION_INFO disposition {};
-        disposition.DeleteFile = TRUE;
-        SetFileInformationByHandle(toHandle(m_handle), FileDispositionInfo, &disposition, sizeof disposition);
-    }
+    // Deleting through the handle would need DELETE access, and with it every
+    // reader would have to share deletion; the name is removed after closing.
+    const bool remove = isOpen() && m_created && m_ownsHandle;
     release();
+    if (remove)
+        DeleteFileW(extendedLengthPath(m_path).c_str());
 }
 
 void OutputFile::release() noexcept

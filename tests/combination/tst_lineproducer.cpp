@@ -22,7 +22,9 @@ std::string referenceLines(int length, std::int64_t first, std::int64_t end)
 std::string producedLines(int length, std::int64_t first, std::int64_t end, std::size_t capacity)
 {
     constexpr char kGuard = '#';
-    constexpr std::size_t kGuardBytes = 64;
+    // Room for a whole block beyond the capacity, so that a producer that
+    // overruns it fails here instead of corrupting the heap.
+    constexpr std::size_t kGuardBytes = 1 << 16;
     LineProducer producer(length, first, end);
     std::vector<char> buffer(capacity + kGuardBytes, kGuard);
     std::string text;

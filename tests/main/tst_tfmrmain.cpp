@@ -12,17 +12,24 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+
 using namespace testfiles;
 
 namespace {
 
-QString statsFor(int length, const QString& separator = ".")
+// The statistics label for the lengths the tests use, with a full stop.
+QString statsFor(int length)
 {
-    const qint64 count = qint64(1) << length;
-    const qint64 bytes = (length + QString::number(count).size() + 5) * count;
-    QString size = QString::number(double(bytes) / 1048576.0, 'f', 2);
-    size.replace('.', separator);
-    return QString("Počet kombinací: %1,\r\nPřibližná velikost: %2 MB").arg(count).arg(size);
+    switch (length) {
+    case 8: return "Počet kombinací: 256,\r\nPřibližná velikost: 0.00 MB";
+    case 10: return "Počet kombinací: 1024,\r\nPřibližná velikost: 0.02 MB";
+    case 11: return "Počet kombinací: 2048,\r\nPřibližná velikost: 0.04 MB";
+    case 13: return "Počet kombinací: 8192,\r\nPřibližná velikost: 0.17 MB";
+    default: return "no statistics written down for this length";
+    }
 }
 
 // The next widget after `from` in the tab order that is not part of it.
@@ -140,7 +147,7 @@ private slots:
         QTest::keyClick(fixture.window.sLen, Qt::Key_Down);
         QTest::keyClick(fixture.window.sLen, Qt::Key_Up);
         const QString separator = QLocale::system().decimalPoint();
-        QCOMPARE(fixture.window.lblStats->text(), statsFor(10, separator));
+        QCOMPARE(fixture.window.lblStats->text(), statsFor(10).replace(".", separator));
         if (QLocale::system().language() == QLocale::Czech)
             QCOMPARE(fixture.window.lblStats->text(), QString("Počet kombinací: 1024,\r\nPřibližná velikost: 0,02 MB"));
     }
@@ -328,6 +335,54 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
+    // The end of the session (SIGTERM, SIGHUP) during a run: the file ends on
+    // a whole line and the program ends with the signal's exit status.
+    void aSignalEndsTheRunOnAWholeLine()
+    {
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(22);
+        w.dlgSave->setDirectory(folder.path());
+        RunStartWatcher watcher(w.btnGenerate, [] { std::raise(SIGTERM); });
+        auto box = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "cut.txt");
+        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QVERIFY(!box->shown);
+        QCOMPARE(fixture.endRequests.count(), 1);
+        QCOMPARE(fixture.endRequests.first().first().toInt(), 128 + SIGTERM);
+        const QByteArray bytes = contents(folder.filePath("cut.txt"));
+        QVERIFY(bytes.size() > 1000000 && bytes.size() < 100000000);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QVERIFY(referenceFile(22).startsWith(bytes));
+    }
+
+    // A named pipe whose reader leaves: an error to report, not the program's end.
+    void aPipeWhoseReaderLeftIsReported()
+    {
+        QTemporaryDir folder;
+        const QByteArray fifo = QFile::encodeName(folder.filePath("pipe"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        std::thread reader([fifo] {
+            QFile pipe(QString::fromLocal8Bit(fifo));
+            if (pipe.open(QIODevice::ReadOnly))
+                pipe.read(1000);
+        });
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(24);
+        w.dlgSave->setDirectory(folder.path());
+        auto box = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "pipe");
+        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        fixture.clickGenerate();
+        reader.join();
+        QCOMPARE(box->text, QString("Disk Full."));
+        QCOMPARE(box->informativeText, folder.filePath("pipe") + "\n" + QString::fromLocal8Bit(strerror(EPIPE)));
+        QVERIFY(w.btnGenerate->isEnabled());
+    }
+
     void typedTextIsTakenBeforeTheRunReadsTheLength()
     {
         QTemporaryDir folder;
@@ -352,10 +407,12 @@ private slots:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("value");
-        QTest::newRow("n30 half") << (qint64(1) << 29) << (qint64(1) << 30) << (1 << 30) << (1 << 29);
-        QTest::newRow("n31 start") << qint64(0) << (qint64(1) << 31) << (1 << 30) << 0;
-        QTest::newRow("n31 last stride") << qint64(2147483000) << (qint64(1) << 31) << (1 << 30) << 1073741500;
-        QTest::newRow("n32 end") << (qint64(1) << 32) << (qint64(1) << 32) << (1 << 30) << (1 << 30);
+        QTest::addColumn<int>("shift");
+        QTest::newRow("n30 half") << qint64(536870912) << qint64(1073741824) << 1073741824 << 536870912 << 0;
+        QTest::newRow("n31 start") << qint64(0) << qint64(2147483648) << 1073741824 << 0 << 1;
+        QTest::newRow("n31 last stride") << qint64(2147483000) << qint64(2147483648) << 1073741824 << 1073741500 << 1;
+        QTest::newRow("n32 middle") << qint64(2147483648) << qint64(4294967296) << 1073741824 << 536870912 << 2;
+        QTest::newRow("n32 end") << qint64(4294967296) << qint64(4294967296) << 1073741824 << 1073741824 << 2;
     }
     void theBarFitsTheLongestRuns()
     {
@@ -363,12 +420,13 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(int, maximum);
         QFETCH(int, value);
+        QFETCH(int, shift);
         Window fixture;
         fixture.window.UpdateProgress(index, total);
         QCOMPARE(fixture.window.pbStatus->maximum(), maximum);
         QCOMPARE(fixture.window.pbStatus->value(), value);
         QCOMPARE(fixture.window.lblProgress->text(), QString("Položka %1 z %2").arg(index).arg(total));
-        QCOMPARE(progressShift(total), total > INT_MAX ? (total == (qint64(1) << 32) ? 2 : 1) : 0);
+        QCOMPARE(progressShift(total), shift);
     }
 
     void savePaths()

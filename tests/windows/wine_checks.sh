@@ -66,5 +66,37 @@ kill "$writer" 2> /dev/null
 wait "$writer" 2> /dev/null
 rm -f "$work/big.txt"
 
+# The same while --resume completes a file.
+"$reference" 26 2> /dev/null | head -c 1000000 > "$work/part.txt"
+wine "$cli" --resume 26 "$work/part.txt" 2> /dev/null &
+writer=$!
+for _ in $(seq 200); do
+    [ "$(stat -c %s "$work/part.txt")" -gt 1000000 ] && break
+    sleep 0.05
+done
+if wine "$sharecheck" "$work/part.txt" > "$work/share" 2>&1; then
+    if kill -0 "$writer" 2> /dev/null; then pass; else fail "the resume ended before the file could be checked"; fi
+else
+    fail "sharing while resuming: $(cat "$work/share")"
+fi
+kill "$writer" 2> /dev/null
+wait "$writer" 2> /dev/null
+rm -f "$work/part.txt"
+
+# The space of the volume that holds the file, on a small tmpfs of its own (root only).
+tiny="$work/tiny"
+mkdir "$tiny"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$tiny" 2> /dev/null; then
+    expect_failure "too little space for a new file" 1 "Disk Full" 16 "$tiny/new.txt"
+    [ ! -e "$tiny/new.txt" ] && pass || fail "a refused run left its new file behind"
+    echo old > "$tiny/old.txt"
+    expect_failure "too little space to replace a file" 1 "Disk Full" 16 "$tiny/old.txt"
+    [ "$(cat "$tiny/old.txt")" = old ] && pass || fail "a refused run changed the old file"
+    wine "$cli" 12 "$tiny/fits.txt" 2> /dev/null
+    "$reference" 12 > "$work/ref12"
+    cmp -s "$work/ref12" "$tiny/fits.txt" && pass || fail "a run that fits the small volume"
+    umount "$tiny"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$common" -eq 0 ] && [ "$failed" -eq 0 ]
