@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-scripts/install-deps.sh build test
+scripts/install-deps.sh build test package
 
 # Everything under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOMBINACE_SANITIZE=ON -DKOMBINACE_BENCH=OFF
@@ -17,12 +17,24 @@ cmake -S . -B build/shipped -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_WIND
 cmake --build build/shipped -j "$jobs"
 ctest --test-dir build/shipped --output-on-failure -j "$jobs"
 
+# The Debian package, built with all of Debian's hardening flags, and what packagers check.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF \
+    -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -fno-ident" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake --build build/package -j "$jobs"
+(cd build/package && cpack -G DEB > /dev/null)
+tests/package/package_checks.sh build/package "$PWD"
+
 # kombinace-cli.exe, cross-built and checked under Wine, where both can be installed.
 if scripts/install-deps.sh windows; then
     cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_REFERENCE_LINES="$PWD/build/shipped/tests/reference-lines"
     cmake --build build/windows -j "$jobs"
     ctest --test-dir build/windows --output-on-failure
+    (cd build/windows && cpack -G ZIP > /dev/null)
+    tests/package/zip_checks.sh build/windows build/windows/wineprefix "$PWD/build/shipped/tests/reference-lines"
 else
     echo "test.sh: the mingw-w64 cross-compiler or Wine cannot be installed here; the Windows checks did not run." >&2
 fi

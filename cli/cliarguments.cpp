@@ -2,6 +2,7 @@
 
 #include "combination/lines.h"
 #include "combination/quotedname.h"
+#include "combination/version.h"
 
 #include <charconv>
 
@@ -40,7 +41,15 @@ std::string usageText()
            "                                 dokončí SOUBOR, který přerušený běh nedopsal\n"
            "  kombinace-cli --stats DÉLKA    vypíše jen počet kombinací a přibližnou velikost\n"
            "  kombinace-cli --help           vypíše tuto nápovědu\n"
+           "  kombinace-cli --version        vypíše verzi programu\n"
            "DÉLKA je celé číslo od 8 do 32.\n";
+}
+
+std::string versionText()
+{
+    return std::string("kombinace-cli ") + combination::kVersion
+        + "\nCopyright (c) 2026 the kombinace authors. Licence MIT: smíte ho volně používat, měnit a šířit, "
+          "bez jakékoli záruky.\n";
 }
 
 ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
@@ -56,6 +65,9 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
             optionsEnded = true;
         } else if (!optionsEnded && (text == "--help" || text == "-h")) {
             parsed.request.action = CliRequest::Action::Help;
+            return parsed;
+        } else if (!optionsEnded && text == "--version") {
+            parsed.request.action = CliRequest::Action::Version;
             return parsed;
         } else if (!optionsEnded && text == "--stats") {
             stats = true;

@@ -7,7 +7,7 @@
 namespace cli {
 
 struct CliRequest {
-    enum class Action { Generate, Stats, Help };
+    enum class Action { Generate, Stats, Help, Version };
     Action action = Action::Help;
     int length = 0;
     std::filesystem::path file;
@@ -26,5 +26,7 @@ struct ParseResult {
 ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments);
 
 std::string usageText();
+
+std::string versionText();
 
 } // namespace cli

@@ -48,6 +48,9 @@ int run(const std::vector<std::filesystem::path>& arguments)
     case cli::CliRequest::Action::Help:
         std::fputs(cli::usageText().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+    case cli::CliRequest::Action::Version:
+        std::fputs(cli::versionText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : kExitFailed;
     case cli::CliRequest::Action::Stats:
         std::fputs(statisticsLines(request.length).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitFailed;

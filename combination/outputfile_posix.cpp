@@ -173,7 +173,7 @@ void OutputFile::releaseReservation() noexcept
     if (isOpen() && m_reservedEnd > m_position) {
         // ext4 gives back blocks past the end when the length is set again,
         // tmpfs when they are punched out.
-        ::ftruncate(descriptor(m_handle), off_t(m_position));
+        [[maybe_unused]] const int ignored = ::ftruncate(descriptor(m_handle), off_t(m_position));
 #ifdef FALLOC_FL_PUNCH_HOLE
         ::fallocate(descriptor(m_handle), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(m_position),
                     off_t(m_reservedEnd - m_position));

@@ -66,6 +66,7 @@ check "--stats 8" [ "$(stats_bytes 8)" = "$(expected_bytes "Počet kombinací: 2
 check "--stats 10" [ "$(stats_bytes 10)" = "$(expected_bytes "Počet kombinací: 1024,${eol}Přibližná velikost: 0.02 MB${eol}")" ]
 check "--stats 16" [ "$(stats_bytes 16)" = "$(expected_bytes "Počet kombinací: 65536,${eol}Přibližná velikost: 1.63 MB${eol}")" ]
 check "--stats 32" [ "$(stats_bytes 32)" = "$(expected_bytes "Počet kombinací: 4294967296,${eol}Přibližná velikost: 192512.00 MB${eol}")" ]
+check "--version" bash -c "'${runner[*]:-env}' '$cli' --version | head -n 1 | grep -qx 'kombinace-cli [0-9]*\.[0-9]*\.[0-9]*.\\?'"
 check "--help" bash -c "'${runner[*]:-env}' '$cli' --help | grep -q 'kombinace-cli --stats'"
 
 mkdir "$work/folder"
@@ -159,6 +160,25 @@ if [ ${#runner[@]} -eq 0 ]; then
     head -c 1000 < "$work/fifo" > /dev/null &
     expect_failure "a named pipe whose reader left" 1 "Disk Full" 24 "$work/fifo"
     wait
+
+    # A second Ctrl+C ends at once, even while the first waits for a write
+    # that cannot finish (a reader that never reads).
+    mkfifo "$work/stuck"
+    sleep 60 < "$work/stuck" &
+    sleeper=$!
+    set -m
+    "$cli" 24 "$work/stuck" 2> /dev/null &
+    writer=$!
+    set +m
+    sleep 0.5
+    kill -INT -- "-$writer"
+    sleep 0.5
+    check "the first Ctrl+C waits for the block being written" kill -0 "$writer"
+    kill -INT -- "-$writer"
+    wait "$writer"
+    check "the second Ctrl+C ends at once" [ $? -eq 130 ]
+    kill "$sleeper" 2> /dev/null
+    wait "$sleeper" 2> /dev/null
 
     # A name cannot forge a message: a newline in it is shown as $'\n'.
     expect_failure "a newline in a name is quoted" 1 "$work/a'\$'\\n''Dogenerováno!/x.txt'" \

@@ -1,0 +1,52 @@
+# Packages: a .deb of the Linux build, a .zip of the Windows cross-build.
+# cpack -G DEB (or ZIP) in a build tree makes them.
+set(CPACK_PACKAGE_NAME kombinace)
+set(CPACK_PACKAGE_VENDOR "the kombinace authors")
+set(CPACK_PACKAGE_CONTACT "${KOMBINACE_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${KOMBINACE_HOMEPAGE}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "writes every string of I and l of a length into a file")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+    # The zip: the programs, the README and the licence, in one folder that runs from anywhere.
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME "kombinace-${PROJECT_VERSION}-windows-x86_64")
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "For a length n from 8 to 32, kombinace shows how many strings of the
+characters I and l that length gives and how large their file will be, and
+writes all 2^n of them into a file, one numbered line each: up to
+4,294,967,296 lines and 187 GiB, as fast as the disk allows.
+.
+The package holds the window (kombinace) and the command-line twin
+(kombinace-cli). A run that cannot finish for lack of space does not start,
+an interrupted run leaves a file of whole lines, and kombinace-cli --resume
+completes it.")
+
+    # What Debian wants beside the programs: the copyright and, as the package is
+    # its own upstream (a native package), changelog.gz.
+    set(docdir ${CMAKE_INSTALL_DATADIR}/doc/kombinace)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+    find_program(GZIP gzip)
+    if(GZIP)
+        add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+            COMMAND ${GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/packaging/changelog
+                    > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+            DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
+            VERBATIM)
+        add_custom_target(debian-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+        install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${docdir})
+    endif()
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${docdir})
+endif()
+include(CPack)

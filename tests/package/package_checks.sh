@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# What a packager checks: lintian on the .deb, the menu entry, the AppStream
+# data, the manual pages, and the package's files unpacked into a throw-away root.
+# Usage: package_checks.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(cd "$1" && pwd)
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+check() { local name=$1; shift; if "$@"; then pass; else fail "$name"; fi; }
+
+debs=("$build"/kombinace_*_amd64.deb)
+deb=${debs[0]}
+check "the package exists" [ -f "$deb" ]
+
+# Informational tags are shown, not failed; lintian says nothing else of them.
+lintian --fail-on error,warning --info --display-info "$deb" 2>&1 | grep -v 'running with root privileges' > "$work/lintian"
+rc=${PIPESTATUS[0]}
+check "lintian finds no error and no warning" [ "$rc" -eq 0 ]
+[ -s "$work/lintian" ] && sed 's/^/lintian: /' "$work/lintian"
+
+desktop-file-validate "$source/resources/kombinace.desktop" > "$work/desktop" 2>&1
+rc=$?
+check "desktop-file-validate: $(cat "$work/desktop")" [ "$rc" -eq 0 ] && [ ! -s "$work/desktop" ]
+appstreamcli validate --no-net --pedantic "$build/resources/cz.kombinace.kombinace.metainfo.xml" > "$work/appstream" 2>&1
+rc=$?
+check "appstreamcli validate: $(cat "$work/appstream")" [ "$rc" -eq 0 ]
+cat "$work/appstream"
+
+for page in "$build"/docs/man/*.1; do
+    LC_ALL=C.UTF-8 groff -ww -man -z "$page" > "$work/groff" 2>&1
+    check "$(basename "$page") renders without warnings: $(cat "$work/groff")" [ ! -s "$work/groff" ]
+done
+
+# Every file the package lists is there once it is unpacked.
+root="$work/root"
+dpkg -x "$deb" "$root"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' > "$work/files"
+missing=0
+while read -r file; do
+    [ -e "$root/$file" ] || { missing=$((missing + 1)); echo "missing: $file"; }
+done < "$work/files"
+check "every listed file is unpacked" [ "$missing" -eq 0 ]
+for file in usr/bin/kombinace usr/bin/kombinace-cli usr/share/man/man1/kombinace.1.gz \
+    usr/share/man/man1/kombinace-cli.1.gz usr/share/applications/kombinace.desktop \
+    usr/share/metainfo/cz.kombinace.kombinace.metainfo.xml usr/share/icons/hicolor/scalable/apps/kombinace.svg \
+    usr/share/icons/hicolor/48x48/apps/kombinace.png usr/share/doc/kombinace/copyright \
+    usr/share/doc/kombinace/changelog.gz; do
+    check "the package holds /$file" grep -qx "./$file" "$work/files"
+done
+check "the package's programs are executable" [ -x "$root/usr/bin/kombinace" ] && [ -x "$root/usr/bin/kombinace-cli" ]
+version=$(dpkg-deb -f "$deb" Version)
+check "kombinace-cli --version tells the package's version" \
+    bash -c "'$root/usr/bin/kombinace-cli' --version | head -n 1 | grep -qx 'kombinace-cli $version'"
+check "the dependencies were computed" bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
