@@ -3,6 +3,7 @@
 #include "terminal.h"
 
 #include "combination/estimate.h"
+#include "combination/incompletefile.h"
 #include "combination/interruption.h"
 #include "combination/outputerror.h"
 #include "combination/quotedname.h"
@@ -88,15 +89,10 @@ int run(const std::vector<std::filesystem::path>& arguments)
         return 0;
 
     frontEnd.endProgressLine();
-    const std::string lines = std::to_string(result.lines) + " z " + std::to_string(result.count);
-    if (request.standardOutput) {
-        cli::writeStandardError("kombinace-cli: Přerušeno, výstup není úplný (řádků: " + lines + ").\n");
-    } else {
-        const std::string name = combination::quotedPath(request.file);
-        cli::writeStandardError("kombinace-cli: Přerušeno, soubor " + name + " není úplný (řádků: " + lines
-                                + ").\nkombinace-cli: Dokončíte ho příkazem: kombinace-cli --resume "
-                                + std::to_string(request.length) + " " + name + "\n");
-    }
+    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
+    cli::writeStandardError("kombinace-cli: Přerušeno. " + text.state + "\n");
+    if (!text.completion.empty())
+        cli::writeStandardError("kombinace-cli: " + text.completion + "\n");
     return combination::exitStatusForSignal(result.stopSignal);
 }
 

@@ -18,7 +18,13 @@ public:
 
     // The number of the signal that asked to stop, 0 while none has.
     const std::atomic<int>& request() const;
+    // Asks the run to stop as a signal would, for a reason of the program's
+    // own (kStopAskedByUser); a request already made stays.
+    void requestStop(int reason);
 };
+
+// The user chose to stop the run; no signal was involved.
+constexpr int kStopAskedByUser = -1;
 
 // The exit status of a program ended by a stop request, as shells report it.
 constexpr int exitStatusForSignal(int signal)

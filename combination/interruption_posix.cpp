@@ -12,7 +12,7 @@ std::atomic<int> g_request{0};
 struct sigaction g_previous[3];
 struct sigaction g_previousPipe;
 
-void requestStop(int signal)
+void onStopSignal(int signal)
 {
     int none = 0;
     if (!g_request.compare_exchange_strong(none, signal)) {
@@ -29,7 +29,7 @@ InterruptionGuard::InterruptionGuard()
     static_assert(std::atomic<int>::is_always_lock_free);
     g_request.store(0);
     struct sigaction action {};
-    action.sa_handler = requestStop;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int k = 0; k < 3; ++k)
         sigaction(kStopSignals[k], &action, &g_previous[k]);
@@ -49,6 +49,12 @@ InterruptionGuard::~InterruptionGuard()
 const std::atomic<int>& InterruptionGuard::request() const
 {
     return g_request;
+}
+
+void InterruptionGuard::requestStop(int reason)
+{
+    int none = 0;
+    g_request.compare_exchange_strong(none, reason);
 }
 
 } // namespace combination

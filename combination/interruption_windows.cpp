@@ -21,7 +21,7 @@ constexpr DWORD kClosingWaitMs = 4500;
 std::atomic<int> g_request{0};
 HANDLE g_runEnded = nullptr;
 
-BOOL WINAPI requestStop(DWORD event)
+BOOL WINAPI onConsoleEvent(DWORD event)
 {
     int signal = kHangUp;
     if (event == CTRL_C_EVENT)
@@ -42,19 +42,25 @@ InterruptionGuard::InterruptionGuard()
 {
     g_request.store(0);
     g_runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(requestStop, TRUE);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 InterruptionGuard::~InterruptionGuard()
 {
     if (g_runEnded)
         SetEvent(g_runEnded);
-    SetConsoleCtrlHandler(requestStop, FALSE);
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
 }
 
 const std::atomic<int>& InterruptionGuard::request() const
 {
     return g_request;
+}
+
+void InterruptionGuard::requestStop(int reason)
+{
+    int none = 0;
+    g_request.compare_exchange_strong(none, reason);
 }
 
 } // namespace combination

@@ -1,5 +1,9 @@
 #include "tfmrmain.h"
 
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+#include "displaycheck.h"
+#endif
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -8,18 +12,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
-// Without any display Qt would abort with a message about platform plugins.
+// Without any display, or with a DISPLAY whose server is gone, Qt would
+// abort with a message about platform plugins.
 bool displayAvailable()
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    const auto isSet = [](const char* name) {
+    const auto valueOf = [](const char* name) {
         const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
+        return std::string(value ? value : "");
     };
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+    if (!valueOf("WAYLAND_DISPLAY").empty() || !valueOf("QT_QPA_PLATFORM").empty())
+        return true;
+    const std::string display = valueOf("DISPLAY");
+    return !display.empty() && xServerAnswers(display);
 #else
     return true;
 #endif
@@ -30,7 +39,8 @@ bool displayAvailable()
 int main(int argc, char* argv[])
 {
     if (!displayAvailable()) {
-        std::fputs("kombinace: není k dispozici žádný displej (DISPLAY ani WAYLAND_DISPLAY), okno nelze otevřít.\n"
+        std::fputs("kombinace: není k dispozici žádný displej (DISPLAY ani WAYLAND_DISPLAY, nebo na DISPLAY neběží "
+                   "X server), okno nelze otevřít.\n"
                    "Bez okna zapíše kombinace kombinace-cli, například: kombinace-cli 10 vystup.txt\n",
                    stderr);
         return 1;

@@ -6,18 +6,27 @@
 #include "ui_tfmrmain.h"
 
 #include "combination/estimate.h"
-#include "combination/interruption.h"
+#include "combination/incompletefile.h"
+#include "combination/lines.h"
 #include "combination/outputerror.h"
-#include "combination/quotedname.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 
 #include <cstdio>
 
@@ -25,6 +34,12 @@ namespace {
 
 // Repaints and event pumps are worth it only as often as a person can see them.
 constexpr qint64 kProgressIntervalMs = 30;
+
+// The form's positions and sizes are drawn for a font whose lines are this
+// many pixels high (9 pt at 96 dpi); larger fonts scale the whole form.
+constexpr double kDesignLineHeight = 15.0;
+// What a window manager's title bar needs beside the title: icon and buttons.
+constexpr int kTitleBarDecoration = 120;
 
 QFileDialog* createSaveDialog(QWidget* parent)
 {
@@ -75,13 +90,48 @@ TfmrMain::TfmrMain(QWidget* parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(320, 147);
-    for (QLabel* label : {lblLengt, lblStats, lblProgress})
+    scaleToFont();
+    // The figures for the starting length, rather than the label's design text.
+    UpdateStats();
+    for (QLabel* label : {lblLengt, lblProgress})
         label->adjustSize();
     centreOnPrimaryScreen();
 
+    btnGenerate->installEventFilter(this);
     connect(btnGenerate, &QPushButton::clicked, this, &TfmrMain::btnGenerateClick);
     connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
+    // The end of the desktop session stops a run as a signal to end does.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
+        if (m_interruptions)
+            m_interruptions->requestStop(SIGTERM);
+    });
+}
+
+void TfmrMain::scaleToFont()
+{
+    ensurePolished();
+    const double scale = std::max(1.0, QFontMetricsF(font()).height() / kDesignLineHeight);
+    const auto scaled = [scale](int value) { return int(std::lround(value * scale)); };
+    for (QWidget* child : {static_cast<QWidget*>(lblLengt), static_cast<QWidget*>(sLen),
+                           static_cast<QWidget*>(lblStats), static_cast<QWidget*>(btnGenerate),
+                           static_cast<QWidget*>(pbStatus), static_cast<QWidget*>(lblProgress)}) {
+        const QRect design = child->geometry();
+        child->setGeometry(scaled(design.x()), scaled(design.y()), scaled(design.width()), scaled(design.height()));
+    }
+    setFixedSize(scaled(320), scaled(147));
+}
+
+bool TfmrMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter presses the focused button as Space does, though it is not the default button.
+    if (watched == btnGenerate && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && btnGenerate->isEnabled()) {
+            btnGenerate->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TfmrMain::~TfmrMain() = default;
@@ -109,12 +159,17 @@ void TfmrMain::UpdateStats()
 
 void TfmrMain::UpdateProgress(qint64 index, qint64 total)
 {
+    showProgress(index, total);
+    QCoreApplication::processEvents();
+}
+
+void TfmrMain::showProgress(qint64 index, qint64 total)
+{
     const int shift = progressShift(total);
     pbStatus->setMaximum(int(total >> shift));
     pbStatus->setValue(int(index >> shift));
     lblProgress->setText(QStringLiteral("Položka %1 z %2").arg(index).arg(total));
     lblProgress->adjustSize();
-    QCoreApplication::processEvents();
 }
 
 void TfmrMain::btnGenerateClick()
@@ -128,22 +183,32 @@ void TfmrMain::btnGenerateClick()
     try {
         // A signal to end the program (the session ends, say) stops the run
         // on a whole line first.
-        const combination::InterruptionGuard interruptions;
+        combination::InterruptionGuard interruptions;
+        m_interruptions = &interruptions;
         combination::RunOptions options;
         options.stopRequest = &interruptions.request();
         result = combination::runGeneration(*this, options);
+        m_interruptions = nullptr;
     } catch (const combination::OutputError& error) {
+        m_interruptions = nullptr;
         failed = true;
         goOn = showErrorReport(QString::fromUtf8(error.what()),
                                QString::fromStdString(error.pathText()) + u'\n'
                                    + QString::fromStdString(error.reason()));
     } catch (const std::exception& error) {
+        m_interruptions = nullptr;
         failed = true;
         goOn = showErrorReport(QString::fromUtf8(error.what()), QString());
     }
     m_running = false;
 
     if (result.status == combination::RunResult::Status::Interrupted) {
+        if (result.stopSignal == combination::kStopAskedByUser) {
+            showStopped(result);
+            hide();
+            emit endProgram(0);
+            return;
+        }
         reportInterruption(result);
         hide();
         emit endProgram(combination::exitStatusForSignal(result.stopSignal));
@@ -157,13 +222,41 @@ void TfmrMain::btnGenerateClick()
 
 void TfmrMain::reportInterruption(const combination::RunResult& result)
 {
-    const std::string name = combination::quotedPath(result.target.path);
-    const std::string text = "kombinace: Přerušeno, soubor " + name + " není úplný (řádků: "
-        + std::to_string(result.lines) + " z " + std::to_string(result.count)
-        + ").\nkombinace: Dokončíte ho příkazem: kombinace-cli --resume " + std::to_string(result.length) + " "
-        + name + "\n";
-    std::fputs(text.c_str(), stderr);
+    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
+    const std::string message = "kombinace: Přerušeno. " + text.state + "\nkombinace: " + text.completion + "\n";
+    std::fputs(message.c_str(), stderr);
     std::fflush(stderr);
+}
+
+void TfmrMain::showStopped(const combination::RunResult& result)
+{
+    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
+    showInformationBox(QStringLiteral("Generování zastaveno. ") + QString::fromStdString(text.state) + u'\n'
+                       + QString::fromStdString(text.completion));
+}
+
+bool TfmrMain::askToStopTheRun()
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    QStringLiteral("Generování ještě běží. Zastavit ho? Soubor pak nebude úplný."),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("stopQuestion"));
+    QPushButton* stop = box.addButton(QStringLiteral("&Zastavit"), QMessageBox::DestructiveRole);
+    QPushButton* goOn = box.addButton(QStringLiteral("Pokračovat"), QMessageBox::RejectRole);
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    widenToTitle(box);
+    box.exec();
+    return box.clickedButton() == stop;
+}
+
+void TfmrMain::widenToTitle(QMessageBox& box)
+{
+    // A message box sizes itself to its text; a short text left the title cut.
+    const int titleWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarDecoration;
+    if (auto* layout = qobject_cast<QGridLayout*>(box.layout()))
+        layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), layout->rowCount(),
+                        0, 1, layout->columnCount());
 }
 
 bool TfmrMain::showErrorReport(const QString& message, const QString& details)
@@ -173,15 +266,24 @@ bool TfmrMain::showErrorReport(const QString& message, const QString& details)
     box.setObjectName(QStringLiteral("errorReport"));
     box.setInformativeText(details);
     box.setDefaultButton(QMessageBox::Ok);
+    widenToTitle(box);
     return box.exec() != QMessageBox::Cancel;
 }
 
 void TfmrMain::closeEvent(QCloseEvent* event)
 {
-    // A run in progress finishes its file first; the program ends after it.
+    // A run in progress finishes its file first and the program ends after
+    // it, unless the user chooses to stop it on a whole line.
     if (m_running) {
-        m_closeRequested = true;
         event->ignore();
+        if (m_closeRequested || !m_interruptions)
+            return;
+        if (askToStopTheRun()) {
+            if (m_interruptions)
+                m_interruptions->requestStop(combination::kStopAskedByUser);
+        } else {
+            m_closeRequested = true;
+        }
         return;
     }
     QWidget::closeEvent(event);
@@ -209,6 +311,10 @@ int TfmrMain::readLength()
 void TfmrMain::setStartEnabled(bool enabled)
 {
     btnGenerate->setEnabled(enabled);
+    // A run that starts shows an empty bar first, not what the last run left;
+    // no events are pumped before the run has taken its length.
+    if (!enabled)
+        showProgress(0, combination::combinationCount(sLen->value()));
 }
 
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
@@ -222,10 +328,15 @@ void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 
 void TfmrMain::showInformation(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
+    showInformationBox(QString::fromStdString(text));
+}
+
+void TfmrMain::showInformationBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("information"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    widenToTitle(box);
     box.exec();
 }

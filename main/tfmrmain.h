@@ -1,6 +1,7 @@
 #pragma once
 
 #include "combination/generationrun.h"
+#include "combination/interruption.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class QFileDialog;
+class QMessageBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -38,6 +40,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<combination::OutputTarget> askOutputTarget() override;
@@ -46,11 +49,23 @@ private:
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void showInformation(const std::string& text) override;
 
+    // Message boxes titled with the application's name, wide enough to show that title.
+    void showInformationBox(const QString& text);
+    void widenToTitle(QMessageBox& box);
+
     // Says on standard error which file is incomplete and how to complete it.
     void reportInterruption(const combination::RunResult& result);
+    // The user stopped the run: says the same in an information box.
+    void showStopped(const combination::RunResult& result);
+    // True when the user chose to stop the run rather than let it finish.
+    bool askToStopTheRun();
+    // Scales the form's positions and sizes with the font, as dialog units do.
+    void scaleToFont();
     // True when the user chose to go on.
     bool showErrorReport(const QString& message, const QString& details);
     void centreOnPrimaryScreen();
+    // The bar and the label for a position, without pumping events.
+    void showProgress(qint64 index, qint64 total);
 
     std::unique_ptr<Ui::TfmrMain> ui;
 
@@ -69,4 +84,5 @@ private:
     QElapsedTimer m_sinceProgressShown;
     bool m_running = false;
     bool m_closeRequested = false;
+    combination::InterruptionGuard* m_interruptions = nullptr;
 };

@@ -8,11 +8,11 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo "g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n scdoc" ;;
-        test) echo "xvfb xdotool openbox bsdutils" ;;
+        test) echo "xvfb xdotool openbox bsdutils imagemagick" ;;
         windows) echo "g++-mingw-w64-x86-64-posix wine wine64" ;;
         bench) echo "maskprocessor crunch hyperfine time" ;;
         package) echo "dpkg-dev lintian desktop-file-utils appstream groff-base" ;;
-        screenshot) echo "xvfb xdotool openbox imagemagick" ;;
+        screenshot) echo "xvfb xdotool openbox imagemagick qt6ct" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the window under Xvfb after one step of the length box.
+# Takes docs/screenshot.png, the window under Xvfb as it first opens, and
+# docs/screenshot-15pt.png, the same with a desktop font of 15 pt (qt6ct).
 # Usage: scripts/screenshot.sh [KOMBINACE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,13 +17,23 @@ work=$(mktemp -d)
 pid=
 trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
-start_kombinace "$program" "$work"
-pid=$KOMBINACE_PID
-main=$KOMBINACE_WINDOW
-xdotool mousemove --window "$main" 275 27 click 1
-xdotool key Up
-xdotool mousemove 0 0
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$main")"
-import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" docs/screenshot.png
-echo "docs/screenshot.png"
+
+# shoot FILE: the window with its frame and a margin, then the program is ended.
+shoot() {
+    start_kombinace "$program" "$work"
+    pid=$KOMBINACE_PID
+    main=$KOMBINACE_WINDOW
+    xdotool mousemove 0 0
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" "$1"
+    kill "$pid"
+    wait "$pid" 2> /dev/null || true
+    pid=
+    echo "$1"
+}
+shoot docs/screenshot.png
+
+mkdir -p "$work/config/qt6ct"
+printf '[Appearance]\nstyle=Fusion\n[Fonts]\ngeneral="DejaVu Sans,15,-1,5,50,0,0,0,0,0"\n' > "$work/config/qt6ct/qt6ct.conf"
+QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config" shoot docs/screenshot-15pt.png

@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
 # Starts the built kombinace in a real X server and uses it as a person would:
-# types a length, clicks "Generuj", names the file in the save dialog, confirms
-# "Dogenerováno!", checks the file and closes the window.
-# Usage: end_to_end.sh KOMBINACE REFERENCE_LINES
+# looks at the first screen, types a length, clicks "Generuj", names the file in
+# the save dialog, confirms "Dogenerováno!", checks the file and closes the
+# window; then stops a long run by closing the window and completes its file.
+# Usage: end_to_end.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI
 set -euo pipefail
 program=$1
 reference=$2
+cli=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 
-work=$(mktemp -d)
+passed=0
+fail() {
+    echo "FAIL: $*"
+    kill "$pid" 2> /dev/null || true
+    exit 1
+}
+
+# Without an X server behind DISPLAY the program says so instead of aborting.
+for display in "" ":987"; do
+    set +e
+    DISPLAY=$display WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$program" > /dev/null 2> start.err
+    code=$?
+    set -e
+    [ "$code" -eq 1 ] || { echo "FAIL: DISPLAY='$display': exit $code: $(cat start.err)"; exit 1; }
+    grep -q "není k dispozici žádný displej" start.err || { echo "FAIL: DISPLAY='$display': $(cat start.err)"; exit 1; }
+    rm -f start.err
+    passed=$((passed + 1))
+done
+
+# On tmpfs, so that the long run below is quick.
+work=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
 pid=
 trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
@@ -18,6 +40,15 @@ cd "$work"
 start_kombinace "$program" "$work"
 pid=$KOMBINACE_PID
 main=$KOMBINACE_WINDOW
+
+# The first screen shows the statistics, two lines of text where the design
+# had the one word "lblStats".
+import -window "$main" first.png
+bands=$(convert first.png -crop 214x32+16+63 +repage -colorspace gray -threshold 50% -negate \
+    -scale 1x32! -threshold 1% txt:- | awk -F'[ ,:]+' 'NR > 1 { dark = ($0 ~ /#FFFFFF|white/) }
+        NR > 1 { if (dark && !inside) bands++; inside = dark } END { print bands + 0 }')
+[ "$bands" -eq 2 ] || fail "the statistics label shows $bands lines of text at start-up"
+passed=$((passed + 1))
 
 # The length box sits at the right of the first row.
 xdotool mousemove --window "$main" 275 27 click 1
@@ -43,12 +74,8 @@ for _ in $(seq 100); do
 done
 
 "$reference" 12 > expected.txt
-if ! cmp -s expected.txt vystup.txt; then
-    echo "FAIL: vystup.txt differs from the expected lines for length 12"
-    ls -la
-    kill "$pid" 2> /dev/null || true
-    exit 1
-fi
+cmp -s expected.txt vystup.txt || fail "vystup.txt differs from the expected lines for length 12"
+passed=$((passed + 1))
 
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
@@ -63,8 +90,63 @@ if kill -0 "$pid" 2> /dev/null; then
     exit 1
 fi
 wait "$pid" || code=$?
-if [ "$code" -ne 0 ]; then
-    echo "FAIL: exit code $code"
-    exit 1
-fi
-echo "1 passed, 0 failed"
+[ "$code" -eq 0 ] || fail "exit code $code"
+passed=$((passed + 1))
+
+# A long run stopped by closing the window and answering "Zastavit" with Alt+Z.
+start_kombinace "$program" "$work"
+pid=$KOMBINACE_PID
+main=$KOMBINACE_WINDOW
+xdotool mousemove --window "$main" 275 27 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "28"
+xdotool mousemove --window "$main" 268 66 click 1
+dialog=$(wait_for_window "Kam to mám naklopit")
+sleep 0.3
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool type --delay 40 "velky"
+xdotool key Return
+for _ in $(seq 400); do
+    [ -f velky.txt ] && [ "$(stat -c %s velky.txt)" -gt 50000000 ] && break
+    sleep 0.05
+done
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+question=$(wait_for_window "kombinace")
+xdotool windowactivate --sync "$question" > /dev/null 2>&1 || true
+sleep 0.2
+xdotool key alt+z
+stopped=
+for _ in $(seq 200); do
+    stopped=$(xdotool search --onlyvisible --name "^kombinace\$" 2> /dev/null | grep -vx "$question" | head -n 1 || true)
+    [ -n "$stopped" ] && break
+    sleep 0.05
+done
+[ -n "$stopped" ] || fail "no information box after Zastavit"
+xdotool windowactivate --sync "$stopped" > /dev/null 2>&1 || true
+sleep 0.2
+xdotool key Return
+code=0
+for _ in $(seq 100); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+done
+kill -0 "$pid" 2> /dev/null && fail "the program did not end after Zastavit"
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || fail "exit code $code after Zastavit"
+size=$(stat -c %s velky.txt)
+[ "$size" -lt 11163178042 ] || fail "the stopped file is complete"
+[ "$(tail -c 2 velky.txt | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the stopped file does not end in CR LF"
+passed=$((passed + 1))
+
+"$cli" --resume 28 velky.txt 2> /dev/null || fail "kombinace-cli --resume 28 velky.txt failed"
+[ "$(stat -c %s velky.txt)" -eq 11163178042 ] || fail "the resumed file has $(stat -c %s velky.txt) bytes"
+"$reference" 28 0 100000 > head.txt
+"$reference" 28 268435356 268435456 > tail.txt
+cmp -s head.txt <(head -c "$(stat -c %s head.txt)" velky.txt) || fail "the resumed file begins wrongly"
+cmp -s tail.txt <(tail -c "$(stat -c %s tail.txt)" velky.txt) || fail "the resumed file ends wrongly"
+cmp -s <("$reference" 28 0 3000000) <(head -c "$(stat -c %s velky.txt)" velky.txt | head -n 3000000) ||
+    fail "the resumed file's first lines are wrong"
+rm -f velky.txt
+passed=$((passed + 1))
+echo "$passed passed, 0 failed"

@@ -40,18 +40,65 @@ struct SeenBox {
     QString informativeText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    // The texts of all its buttons, the default one and the one Escape presses.
+    QStringList buttonTexts;
+    QString defaultButton;
+    QString escapeButton;
+    int width = 0;
+    int titleWidth = 0;
+    QKeySequence clickedShortcut;
 };
+
+inline void recordBox(QMessageBox* box, SeenBox& seen)
+{
+    seen.shown = true;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.informativeText = box->informativeText();
+    seen.icon = box->icon();
+    seen.buttons = box->standardButtons();
+    for (QAbstractButton* button : box->buttons())
+        seen.buttonTexts << button->text();
+    seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+    seen.width = box->width();
+    seen.titleWidth = box->fontMetrics().horizontalAdvance(seen.title);
+}
 
 inline void answerNextBox(QObject* owner, const std::shared_ptr<SeenBox>& seen, QMessageBox::StandardButton answer)
 {
     whenModal<QMessageBox>(owner, [seen, answer](QMessageBox* box) {
-        seen->shown = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->informativeText = box->informativeText();
-        seen->icon = box->icon();
-        seen->buttons = box->standardButtons();
+        recordBox(box, *seen);
         box->button(answer)->click();
+    });
+}
+
+// Answers the next message box with a key (Escape, say), or by clicking the
+// button of a text, and then lets `then` set up the answer to the box after it.
+inline void answerNextBoxWithKey(QObject* owner, const std::shared_ptr<SeenBox>& seen, QKeySequence key,
+                                 std::function<void()> then = {})
+{
+    whenModal<QMessageBox>(owner, [seen, key, then](QMessageBox* box) {
+        recordBox(box, *seen);
+        QTest::keySequence(box, key);
+        if (then)
+            then();
+    });
+}
+
+inline void answerNextBoxWithButton(QObject* owner, const std::shared_ptr<SeenBox>& seen, const QString& text,
+                                    std::function<void()> then = {})
+{
+    whenModal<QMessageBox>(owner, [seen, text, then](QMessageBox* box) {
+        recordBox(box, *seen);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text) {
+                seen->clickedShortcut = button->shortcut();
+                button->click();
+            }
+        }
+        if (then)
+            then();
     });
 }
 

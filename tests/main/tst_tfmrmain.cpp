@@ -5,10 +5,12 @@
 #include "tfmrmain.h"
 #include "common/testfiles.h"
 
+#include "combination/generationrun.h"
 #include "combination/lines.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -108,7 +110,8 @@ private slots:
         QCOMPARE(w.sLen->value(), 10);
         QCOMPARE(w.sLen->text(), QString("10"));
         QCOMPARE(w.lblStats->pos(), QPoint(16, 63));
-        QCOMPARE(w.lblStats->text(), QString("lblStats"));
+        // The statistics show from the start, not the label's design text.
+        QCOMPARE(w.lblStats->text(), statsFor(10));
         QCOMPARE(w.btnGenerate->geometry(), QRect(231, 54, 75, 25));
         QCOMPARE(w.btnGenerate->text(), QString("Generuj"));
         QVERIFY(w.btnGenerate->isEnabled());
@@ -299,7 +302,9 @@ private slots:
         QCOMPARE(w.lblProgress->text(), QString("Položka 4096 z 4096"));
     }
 
-    void closingDuringARunFinishesTheFileFirst_data()
+    // Closing during a run asks whether to stop it. Going on (the default,
+    // also Escape) lets the run finish its file; the program ends after it.
+    void closingDuringARunAndGoingOn_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("endCode");
@@ -307,7 +312,7 @@ private slots:
         QTest::newRow("the run succeeds") << "out.txt" << 0 << "Dogenerováno!";
         QTest::newRow("the run fails") << "full" << 1 << "Disk Full.";
     }
-    void closingDuringARunFinishesTheFileFirst()
+    void closingDuringARunAndGoingOn()
     {
         QFETCH(QString, name);
         QFETCH(int, endCode);
@@ -322,10 +327,17 @@ private slots:
             w.close();
             visibleAfterClose = w.isVisible();
         });
+        auto question = std::make_shared<SeenBox>();
         auto box = std::make_shared<SeenBox>();
         answerSaveDialog(&fixture.answers, name);
-        answerNextBox(&fixture.answers, box, QMessageBox::Ok);
+        answerNextBoxWithKey(&fixture.answers, question, QKeySequence(Qt::Key_Escape),
+                             [&fixture, box] { answerNextBox(&fixture.answers, box, QMessageBox::Ok); });
         fixture.clickGenerate();
+        QCOMPARE(question->text, QString("Generování ještě běží. Zastavit ho? Soubor pak nebude úplný."));
+        question->buttonTexts.sort();
+        QCOMPARE(question->buttonTexts, QStringList({"&Zastavit", "Pokračovat"}));
+        QCOMPARE(question->defaultButton, QString("Pokračovat"));
+        QCOMPARE(question->escapeButton, QString("Pokračovat"));
         QVERIFY(visibleAfterClose);
         QCOMPARE(box->text, message);
         if (endCode == 0)
@@ -333,6 +345,163 @@ private slots:
         QCOMPARE(fixture.endRequests.count(), 1);
         QCOMPARE(fixture.endRequests.first().first().toInt(), endCode);
         QVERIFY(!w.isVisible());
+    }
+
+    // "Zastavit" (Alt+Z) stops the run on a whole line, says how to complete
+    // the file, and ends the program with exit code 0.
+    void closingDuringARunAndStopping()
+    {
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(22);
+        w.dlgSave->setDirectory(folder.path());
+        RunStartWatcher watcher(w.btnGenerate, [&w] { w.close(); });
+        auto question = std::make_shared<SeenBox>();
+        auto stopped = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "stopped.txt");
+        answerNextBoxWithButton(&fixture.answers, question, "&Zastavit",
+                                [&fixture, stopped] { answerNextBox(&fixture.answers, stopped, QMessageBox::Ok); });
+        fixture.clickGenerate();
+        QCOMPARE(question->clickedShortcut, QKeySequence(Qt::ALT | Qt::Key_Z));
+        const QString path = folder.filePath("stopped.txt");
+        const QByteArray bytes = contents(path);
+        QVERIFY(bytes.size() > 0 && bytes.size() < 100000000);
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QByteArray whole = referenceFile(22);
+        QVERIFY(whole.startsWith(bytes));
+        const qint64 lines = bytes.count('\n');
+        QCOMPARE(stopped->text, QString("Generování zastaveno. Soubor %1 není úplný (řádků: %2 z 4194304).\n"
+                                        "Dokončíte ho příkazem: kombinace-cli --resume 22 %1")
+                                    .arg(path)
+                                    .arg(lines));
+        QCOMPARE(fixture.endRequests.count(), 1);
+        QCOMPARE(fixture.endRequests.first().first().toInt(), 0);
+
+        // The command it names completes the file.
+        combination::RunResult resumed;
+        struct Resume : combination::RunFrontEnd {
+            std::filesystem::path path;
+            std::optional<combination::OutputTarget> askOutputTarget() override
+            {
+                return combination::OutputTarget{path, false, true};
+            }
+            int readLength() override { return 22; }
+            void setStartEnabled(bool) override {}
+            void reportProgress(std::int64_t, std::int64_t) override {}
+            void showInformation(const std::string&) override {}
+        } resume;
+        resume.path = pathOf(path);
+        QCOMPARE(combination::runGeneration(resume).status, combination::RunResult::Status::Completed);
+        QVERIFY(contents(path) == whole);
+    }
+
+    // The boxes are at least as wide as their title with a title bar's icon and buttons.
+    void messageBoxesShowTheirWholeTitle()
+    {
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(8);
+        w.dlgSave->setDirectory(folder.path());
+        auto done = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "out.txt");
+        answerNextBox(&fixture.answers, done, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QCOMPARE(done->text, QString("Dogenerováno!"));
+        QVERIFY2(done->width >= done->titleWidth + 120, qPrintable(QString::number(done->width)));
+
+        Window second;
+        second.window.dlgSave->setDirectory("/dev");
+        auto error = std::make_shared<SeenBox>();
+        answerSaveDialog(&second.answers, "full");
+        answerNextBox(&second.answers, error, QMessageBox::Ok);
+        second.clickGenerate();
+        QCOMPARE(error->text, QString("Disk Full."));
+        QVERIFY2(error->width >= error->titleWidth + 120, qPrintable(QString::number(error->width)));
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        QVERIFY(!w.btnGenerate->isDefault());
+        w.btnGenerate->setFocus();
+        auto opened = std::make_shared<QString>();
+        answerSaveDialog(&fixture.answers, QString(), opened);
+        QTest::keyClick(w.btnGenerate, Qt::Key(key));
+        QVERIFY(!opened->isEmpty());
+    }
+
+    // After a run that failed before its first line the bar must not show the previous run's success.
+    void aRunStartsWithAnEmptyBar()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::link(folder.filePath("missing/target.txt"), folder.filePath("dangling.txt")));
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.dlgSave->setDirectory(folder.path());
+        auto done = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "out.txt");
+        answerNextBox(&fixture.answers, done, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QCOMPARE(w.pbStatus->value(), w.pbStatus->maximum());
+
+        auto error = std::make_shared<SeenBox>();
+        answerSaveDialog(&fixture.answers, "dangling.txt");
+        answerNextBox(&fixture.answers, error, QMessageBox::Ok);
+        fixture.clickGenerate();
+        QCOMPARE(error->text, QString("Access denied."));
+        QCOMPARE(w.pbStatus->value(), 0);
+        QCOMPARE(w.lblProgress->text(), QString("Položka 0 z 1024"));
+    }
+
+    // The form grows with the font: nothing is clipped, nothing overlaps and
+    // everything stays inside the window from 8 to 16 pt.
+    void theLayoutScalesWithTheFont_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("8 pt") << 8;
+        QTest::newRow("11 pt") << 11;
+        QTest::newRow("16 pt") << 16;
+    }
+    void theLayoutScalesWithTheFont()
+    {
+        QFETCH(int, points);
+        const QFont original = QApplication::font();
+        QFont font = original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        {
+            TfmrMain w;
+            w.UpdateProgress(qint64(4294967296), qint64(4294967296));
+            w.sLen->setValue(32);
+            w.UpdateStats();
+            const QList<QWidget*> parts{w.lblLengt, w.sLen, w.lblStats, w.btnGenerate, w.pbStatus, w.lblProgress};
+            const QRect client = w.rect();
+            for (QWidget* part : parts) {
+                QVERIFY2(client.contains(part->geometry()), qPrintable(part->objectName()));
+                // A button's size hint holds the style's least width; its text is checked below.
+                QVERIFY2(part->width() >= part->sizeHint().width() || part == w.pbStatus || part == w.btnGenerate,
+                         qPrintable(part->objectName() + " is clipped"));
+                QVERIFY2(part->height() >= part->minimumSizeHint().height(), qPrintable(part->objectName()));
+                for (QWidget* other : parts)
+                    QVERIFY2(part == other || !part->geometry().intersects(other->geometry()),
+                             qPrintable(part->objectName() + " overlaps " + other->objectName()));
+            }
+            const QFontMetrics metrics(w.btnGenerate->font());
+            QVERIFY(w.btnGenerate->width() >= metrics.horizontalAdvance("Generuj") + 12);
+            QVERIFY(w.btnGenerate->height() >= metrics.height() + 6);
+        }
+        QApplication::setFont(original);
     }
 
     // The end of the session (SIGTERM, SIGHUP) during a run: the file ends on
