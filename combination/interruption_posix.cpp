@@ -1,4 +1,5 @@
 #include "interruption.h"
+#include "interruptionstate.h"
 
 #include <csignal>
 
@@ -8,14 +9,13 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::atomic<int> g_request{0};
 struct sigaction g_previous[3];
 struct sigaction g_previousPipe;
 
 void onStopSignal(int signal)
 {
     int none = 0;
-    if (!g_request.compare_exchange_strong(none, signal)) {
+    if (!stopRequestState().compare_exchange_strong(none, signal)) {
         // Asked twice: end now, as the signal would have without us.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
@@ -26,8 +26,7 @@ void onStopSignal(int signal)
 
 InterruptionGuard::InterruptionGuard()
 {
-    static_assert(std::atomic<int>::is_always_lock_free);
-    g_request.store(0);
+    stopRequestState().store(0);
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -44,17 +43,6 @@ InterruptionGuard::~InterruptionGuard()
     for (int k = 0; k < 3; ++k)
         sigaction(kStopSignals[k], &g_previous[k], nullptr);
     sigaction(SIGPIPE, &g_previousPipe, nullptr);
-}
-
-const std::atomic<int>& InterruptionGuard::request() const
-{
-    return g_request;
-}
-
-void InterruptionGuard::requestStop(int reason)
-{
-    int none = 0;
-    g_request.compare_exchange_strong(none, reason);
 }
 
 } // namespace combination

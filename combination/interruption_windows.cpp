@@ -1,4 +1,5 @@
 #include "interruption.h"
+#include "interruptionstate.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -18,7 +19,6 @@ constexpr int kHangUp = 1;
 // at the latest after five seconds.
 constexpr DWORD kClosingWaitMs = 4500;
 
-std::atomic<int> g_request{0};
 HANDLE g_runEnded = nullptr;
 
 BOOL WINAPI onConsoleEvent(DWORD event)
@@ -29,7 +29,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     else if (event == CTRL_BREAK_EVENT)
         signal = kBreak;
     int none = 0;
-    if (!g_request.compare_exchange_strong(none, signal))
+    if (!stopRequestState().compare_exchange_strong(none, signal))
         return FALSE;
     if (signal == kHangUp && g_runEnded)
         WaitForSingleObject(g_runEnded, kClosingWaitMs);
@@ -40,7 +40,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 
 InterruptionGuard::InterruptionGuard()
 {
-    g_request.store(0);
+    stopRequestState().store(0);
     g_runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
@@ -50,17 +50,6 @@ InterruptionGuard::~InterruptionGuard()
     if (g_runEnded)
         SetEvent(g_runEnded);
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-}
-
-const std::atomic<int>& InterruptionGuard::request() const
-{
-    return g_request;
-}
-
-void InterruptionGuard::requestStop(int reason)
-{
-    int none = 0;
-    g_request.compare_exchange_strong(none, reason);
 }
 
 } // namespace combination

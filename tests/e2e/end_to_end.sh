@@ -50,18 +50,23 @@ bands=$(convert first.png -crop 214x32+16+63 +repage -colorspace gray -threshold
 [ "$bands" -eq 2 ] || fail "the statistics label shows $bands lines of text at start-up"
 passed=$((passed + 1))
 
-# The length box sits at the right of the first row.
-xdotool mousemove --window "$main" 275 27 click 1
-xdotool key ctrl+a
-xdotool type --delay 40 "12"
-# Clicking "Generuj" takes the focus from the box, which settles its text first.
-xdotool mousemove --window "$main" 268 66 click 1
-
-dialog=$(wait_for_window "Kam to mám naklopit")
-sleep 0.3
-xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
-xdotool type --delay 40 "vystup"
-xdotool key Return
+# start_run LENGTH NAME: types the length into the box, clicks "Generuj" and
+# names the file in the save dialog.
+start_run() {
+    # The length box sits at the right of the first row.
+    xdotool mousemove --window "$main" 275 27 click 1
+    xdotool key ctrl+a
+    xdotool type --delay 40 "$1"
+    # Clicking "Generuj" takes the focus from the box, which settles its text first.
+    xdotool mousemove --window "$main" 268 66 click 1
+    local dialog
+    dialog=$(wait_for_window "Kam to mám naklopit")
+    sleep 0.3
+    xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+    xdotool type --delay 40 "$2"
+    xdotool key Return
+}
+start_run 12 vystup
 
 info=$(wait_for_window "kombinace")
 sleep 0.2
@@ -97,15 +102,7 @@ passed=$((passed + 1))
 start_kombinace "$program" "$work"
 pid=$KOMBINACE_PID
 main=$KOMBINACE_WINDOW
-xdotool mousemove --window "$main" 275 27 click 1
-xdotool key ctrl+a
-xdotool type --delay 40 "28"
-xdotool mousemove --window "$main" 268 66 click 1
-dialog=$(wait_for_window "Kam to mám naklopit")
-sleep 0.3
-xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
-xdotool type --delay 40 "velky"
-xdotool key Return
+start_run 28 velky
 for _ in $(seq 400); do
     [ -f velky.txt ] && [ "$(stat -c %s velky.txt)" -gt 50000000 ] && break
     sleep 0.05

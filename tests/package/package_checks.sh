@@ -7,11 +7,7 @@ build=$(cd "$1" && pwd)
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() { local name=$1; shift; if "$@"; then pass; else fail "$name"; fi; }
+source "$(dirname "$0")/../common/checks.sh"
 
 debs=("$build"/kombinace_*_amd64.deb)
 deb=${debs[0]}
@@ -32,7 +28,8 @@ check "appstreamcli validate: $(cat "$work/appstream")" [ "$rc" -eq 0 ]
 cat "$work/appstream"
 
 for page in "$build"/docs/man/*.1; do
-    LC_ALL=C.UTF-8 groff -ww -man -z "$page" > "$work/groff" 2>&1
+    # -k reads the UTF-8 of the Czech texts through preconv, as man does.
+    LC_ALL=C.UTF-8 groff -k -Tutf8 -ww -man -z "$page" > "$work/groff" 2>&1
     check "$(basename "$page") renders without warnings: $(cat "$work/groff")" [ ! -s "$work/groff" ]
 done
 
@@ -58,5 +55,4 @@ check "kombinace-cli --version tells the package's version" \
     bash -c "'$root/usr/bin/kombinace-cli' --version | head -n 1 | grep -qx 'kombinace-cli $version'"
 check "the dependencies were computed" bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

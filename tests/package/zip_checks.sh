@@ -8,11 +8,7 @@ reference=$(realpath "$3")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() { local name=$1; shift; if "$@"; then pass; else fail "$name"; fi; }
+source "$(dirname "$0")/../common/checks.sh"
 
 zips=("$build"/kombinace-*-windows-x86_64.zip)
 zip=${zips[0]}
@@ -33,5 +29,4 @@ wine "$folder/kombinace-cli.exe" 12 out.txt 2> /dev/null
 "$reference" 12 > ref
 check "the unpacked kombinace-cli.exe writes the right file" cmp -s ref out.txt
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -50,38 +50,29 @@ mkdir -p "$long"
 wine "$cli" 8 "$long/výstup.txt" 2> /dev/null
 cmp -s "$work/ref8" "$long/výstup.txt" && pass || fail "a path of ${#long} characters"
 
-# While a run writes its file, another program may read it but not change it.
-wine "$cli" 26 "$work/big.txt" 2> /dev/null &
-writer=$!
-for _ in $(seq 200); do
-    [ -s "$work/big.txt" ] && break
-    sleep 0.05
-done
-if wine "$sharecheck" "$work/big.txt" > "$work/share" 2>&1; then
-    if kill -0 "$writer" 2> /dev/null; then pass; else fail "the run ended before the file could be checked"; fi
-else
-    fail "sharing while writing: $(cat "$work/share")"
-fi
-kill "$writer" 2> /dev/null
-wait "$writer" 2> /dev/null
-rm -f "$work/big.txt"
-
-# The same while --resume completes a file.
+# check_sharing WHAT FILE MIN_SIZE ARGS...: while kombinace-cli ARGS writes FILE
+# (once it is larger than MIN_SIZE), another program may read it but not change it.
+check_sharing() {
+    local what=$1 file=$2 min_size=$3
+    shift 3
+    wine "$cli" "$@" 2> /dev/null &
+    local writer=$!
+    for _ in $(seq 200); do
+        [ -f "$file" ] && [ "$(stat -c %s "$file")" -gt "$min_size" ] && break
+        sleep 0.05
+    done
+    if wine "$sharecheck" "$file" > "$work/share" 2>&1; then
+        if kill -0 "$writer" 2> /dev/null; then pass; else fail "$what ended before the file could be checked"; fi
+    else
+        fail "sharing while $what: $(cat "$work/share")"
+    fi
+    kill "$writer" 2> /dev/null
+    wait "$writer" 2> /dev/null
+    rm -f "$file"
+}
+check_sharing "writing" "$work/big.txt" 0 26 "$work/big.txt"
 "$reference" 26 2> /dev/null | head -c 1000000 > "$work/part.txt"
-wine "$cli" --resume 26 "$work/part.txt" 2> /dev/null &
-writer=$!
-for _ in $(seq 200); do
-    [ "$(stat -c %s "$work/part.txt")" -gt 1000000 ] && break
-    sleep 0.05
-done
-if wine "$sharecheck" "$work/part.txt" > "$work/share" 2>&1; then
-    if kill -0 "$writer" 2> /dev/null; then pass; else fail "the resume ended before the file could be checked"; fi
-else
-    fail "sharing while resuming: $(cat "$work/share")"
-fi
-kill "$writer" 2> /dev/null
-wait "$writer" 2> /dev/null
-rm -f "$work/part.txt"
+check_sharing "resuming" "$work/part.txt" 1000000 --resume 26 "$work/part.txt"
 
 # The space of the volume that holds the file, on a small tmpfs of its own (root only).
 tiny="$work/tiny"
