@@ -1,14 +1,41 @@
 #include "cliarguments.h"
 
-#include "combination/lines.h"
 #include "combination/quotedname.h"
 #include "combination/version.h"
 
 #include <charconv>
+#include <getopt.h>
 
 namespace cli {
 
 namespace {
+
+enum Option : int {
+    kFirst = 256,
+    kLast,
+    kPlain,
+    kCheck,
+    kResume,
+    kStats,
+    kVersion,
+};
+
+const option kOptions[] = {
+    {"first", required_argument, nullptr, kFirst},
+    {"last", required_argument, nullptr, kLast},
+    {"plain", no_argument, nullptr, kPlain},
+    {"check", no_argument, nullptr, kCheck},
+    {"resume", no_argument, nullptr, kResume},
+    {"stats", no_argument, nullptr, kStats},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string quoted(const std::string& text)
+{
+    return "„" + combination::quotedName(text) + "“";
+}
 
 bool parseLength(const std::string& text, int& length, std::string& error)
 {
@@ -17,7 +44,7 @@ bool parseLength(const std::string& text, int& length, std::string& error)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(begin, end, value);
     if (text.empty() || result.ptr != end || result.ec == std::errc::invalid_argument) {
-        error = "Délka „" + text + "“ není číslo.";
+        error = "Délka " + quoted(text) + " není číslo.";
         return false;
     }
     if (result.ec == std::errc::result_out_of_range || value < combination::kMinLength
@@ -30,19 +57,59 @@ bool parseLength(const std::string& text, int& length, std::string& error)
     return true;
 }
 
+// A line named by its index or by its combination of exactly `length` characters.
+bool parseLine(const char* option, const std::string& text, int length, std::int64_t& index, std::string& error)
+{
+    const std::int64_t count = combination::combinationCount(length);
+    if (!text.empty() && text.find_first_not_of("Il") == std::string::npos) {
+        if (text.size() != std::size_t(length)) {
+            error = std::string("Volba ") + option + ": kombinace " + quoted(text) + " nemá délku "
+                + std::to_string(length) + ".";
+            return false;
+        }
+        index = 0;
+        for (const char c : text)
+            index = index * 2 + (c == 'I' ? 1 : 0);
+        return true;
+    }
+    std::int64_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ptr != text.data() + text.size() || result.ec != std::errc()) {
+        error = std::string("Volba ") + option + ": " + quoted(text)
+            + " není číslo řádku ani kombinace ze znaků I a l.";
+        return false;
+    }
+    if (value < 0 || value >= count) {
+        error = std::string("Volba ") + option + ": řádek " + text + " je mimo rozsah 0 až "
+            + std::to_string(count - 1) + ".";
+        return false;
+    }
+    index = value;
+    return true;
+}
+
 } // namespace
 
 std::string usageText()
 {
-    return "Použití:\n"
-           "  kombinace-cli DÉLKA [SOUBOR]   zapíše všechny kombinace „I“ a „l“ dané délky\n"
-           "                                 do SOUBORU, bez něj nebo s „-“ na standardní výstup\n"
-           "  kombinace-cli --resume DÉLKA SOUBOR\n"
-           "                                 dokončí SOUBOR, který přerušený běh nedopsal\n"
-           "  kombinace-cli --stats DÉLKA    vypíše jen počet kombinací a přibližnou velikost\n"
-           "  kombinace-cli --help           vypíše tuto nápovědu\n"
-           "  kombinace-cli --version        vypíše verzi programu\n"
-           "DÉLKA je celé číslo od 8 do 32.\n";
+    return "Použití: kombinace-cli [VOLBY] DÉLKA [SOUBOR]\n"
+           "Zapíše všechny kombinace znaků „I“ a „l“ dané DÉLKY (8 až 32), každou na řádek s jejím číslem,\n"
+           "do SOUBORU, bez něj nebo s „-“ na standardní výstup.\n"
+           "\n"
+           "      --first=ŘÁDEK   začne řádkem ŘÁDEK (číslo, nebo kombinace o DÉLCE znacích)\n"
+           "      --last=ŘÁDEK    skončí řádkem ŘÁDEK (včetně)\n"
+           "      --plain         jen kombinace, bez čísel, řádky zakončené LF\n"
+           "      --resume        dokončí SOUBOR, který přerušený běh téhož výstupu nedopsal\n"
+           "      --check         ověří, že SOUBOR je přesně tento výstup\n"
+           "      --stats         vypíše jen počet kombinací a velikost\n"
+           "  -h, --help          vypíše tuto nápovědu\n"
+           "      --version       vypíše verzi programu\n"
+           "\n"
+           "Návratový kód:\n"
+           "  0        hotovo (u --check: soubor je v pořádku)\n"
+           "  1        soubor nešlo zapsat (u --check: soubor se liší nebo chybí)\n"
+           "  2        chybné argumenty, nebo soubor, který --resume nedokáže dokončit\n"
+           "  128+N    přerušeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP)\n";
 }
 
 std::string versionText()
@@ -54,58 +121,88 @@ std::string versionText()
 
 ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
 {
+    std::vector<std::string> texts{"kombinace-cli"};
+    for (const std::filesystem::path& argument : arguments)
+        texts.push_back(combination::utf8Path(argument));
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
     ParseResult parsed;
-    std::vector<std::string> positional;
+    CliRequest& request = parsed.request;
+    std::optional<std::string> firstText;
+    std::optional<std::string> lastText;
     bool stats = false;
-    bool resume = false;
-    bool optionsEnded = false;
-    for (const std::filesystem::path& argument : arguments) {
-        const std::string text = combination::utf8Path(argument);
-        if (!optionsEnded && text == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (text == "--help" || text == "-h")) {
-            parsed.request.action = CliRequest::Action::Help;
+    bool check = false;
+    opterr = 0;
+#ifdef __GLIBC__
+    optind = 0;
+#else
+    optind = 1;
+    optreset = 1;
+#endif
+    // A leading ':' reports a missing value apart from an unknown option.
+    for (int option; (option = getopt_long(int(argv.size() - 1), argv.data(), ":h", kOptions, nullptr)) != -1;) {
+        switch (option) {
+        case kFirst: firstText = optarg; break;
+        case kLast: lastText = optarg; break;
+        case kPlain: request.format = combination::LineFormat::Plain; break;
+        case kCheck: check = true; break;
+        case kResume: request.resume = true; break;
+        case kStats: stats = true; break;
+        case 'h': request.action = CliRequest::Action::Help; return parsed;
+        case kVersion: request.action = CliRequest::Action::Version; return parsed;
+        case ':':
+            parsed.error = "Volba " + quoted(argv[optind - 1]) + " potřebuje hodnotu.";
             return parsed;
-        } else if (!optionsEnded && text == "--version") {
-            parsed.request.action = CliRequest::Action::Version;
+        default:
+            parsed.error = "Neznámá volba " + quoted(optopt ? "-" + std::string(1, char(optopt)) : argv[optind - 1]) + ".";
             return parsed;
-        } else if (!optionsEnded && text == "--stats") {
-            stats = true;
-        } else if (!optionsEnded && text == "--resume") {
-            resume = true;
-        } else if (!optionsEnded && text.size() > 1 && text[0] == '-' && (text[1] < '0' || text[1] > '9')) {
-            parsed.error = "Neznámá volba „" + text + "“.";
-            return parsed;
-        } else {
-            if (positional.size() == 1)
-                parsed.request.file = argument;
-            positional.push_back(text);
         }
     }
 
-    if (stats && resume) {
-        parsed.error = "Volby --stats a --resume nejdou spojit.";
-        return parsed;
-    }
-    const std::size_t allowed = stats ? 1 : 2;
+    // getopt_long has moved the options before the other arguments.
+    const std::vector<std::string> positional(argv.begin() + optind, argv.end() - 1);
     if (positional.empty()) {
         parsed.error = "Chybí délka kombinací.";
         return parsed;
     }
-    if (positional.size() > allowed) {
-        parsed.error = "Přebytečný argument „" + positional[allowed] + "“.";
+    if (!parseLength(positional[0], request.length, parsed.error))
+        return parsed;
+    if (int(stats) + int(check) + int(request.resume) > 1) {
+        parsed.error = "Volby --stats, --check a --resume nejdou spojit.";
         return parsed;
     }
-    if (!parseLength(positional[0], parsed.request.length, parsed.error))
+    const std::size_t allowed = stats ? 1 : 2;
+    if (positional.size() > allowed) {
+        parsed.error = "Přebytečný argument " + quoted(positional[allowed])
+            + (stats ? ": --stats nezapisuje žádný soubor." : ": po DÉLCE následuje nejvýš SOUBOR.");
         return parsed;
-    if (resume && (positional.size() < 2 || positional[1] == "-")) {
-        parsed.error = "Volba --resume potřebuje SOUBOR, který má dokončit.";
+    }
+    request.standardOutput = positional.size() < 2 || positional[1] == "-";
+    if (!request.standardOutput)
+        request.file = combination::pathFromUtf8(positional[1]);
+    if ((request.resume || check) && request.standardOutput) {
+        parsed.error = std::string("Volba ") + (check ? "--check" : "--resume") + " potřebuje SOUBOR.";
         return parsed;
     }
 
-    parsed.request.action = stats ? CliRequest::Action::Stats : CliRequest::Action::Generate;
-    parsed.request.standardOutput = positional.size() < 2 || positional[1] == "-";
-    parsed.request.resume = resume;
+    std::int64_t last = combination::combinationCount(request.length) - 1;
+    if (firstText && !parseLine("--first", *firstText, request.length, request.first, parsed.error))
+        return parsed;
+    if (lastText && !parseLine("--last", *lastText, request.length, last, parsed.error))
+        return parsed;
+    if (request.first > last) {
+        parsed.error = "Řádek --first (" + std::to_string(request.first) + ") je až za řádkem --last ("
+            + std::to_string(last) + ").";
+        return parsed;
+    }
+    request.last = last;
+    request.ranged = firstText || lastText;
+    request.action = stats ? CliRequest::Action::Stats
+        : check            ? CliRequest::Action::Check
+                           : CliRequest::Action::Generate;
     return parsed;
 }
 

@@ -5,6 +5,7 @@
 #include "combination/estimate.h"
 #include "combination/incompletefile.h"
 #include "combination/interruption.h"
+#include "combination/outputcheck.h"
 #include "combination/outputerror.h"
 #include "combination/quotedname.h"
 #include "combination/resume.h"
@@ -29,11 +30,47 @@ std::string localeDecimalSeparator()
     return separator;
 }
 
-std::string statisticsLines(int length)
+combination::OutputTarget targetOf(const cli::CliRequest& request)
 {
-    const combination::Estimate estimate = combination::estimateOutput(length);
-    return combination::statisticsCountLine(estimate) + "\n"
-        + combination::statisticsSizeLine(estimate, localeDecimalSeparator()) + "\n";
+    combination::OutputTarget target;
+    target.path = request.file;
+    target.standardOutput = request.standardOutput;
+    target.resume = request.resume;
+    target.format = request.format;
+    target.first = request.first;
+    target.last = request.last;
+    return target;
+}
+
+// The window's count and estimate for a whole numbered output; for a range
+// or plain strings, the count and the exact size of what will be written.
+std::string statisticsLines(const cli::CliRequest& request)
+{
+    if (!request.ranged && request.format == combination::LineFormat::Numbered) {
+        const combination::Estimate estimate = combination::estimateOutput(request.length);
+        return combination::statisticsCountLine(estimate) + "\n"
+            + combination::statisticsSizeLine(estimate, localeDecimalSeparator()) + "\n";
+    }
+    const combination::OutputShape shape = combination::shapeOf(targetOf(request), request.length);
+    return "Počet kombinací: " + std::to_string(shape.count()) + ",\nPřesná velikost: " + std::to_string(shape.size())
+        + " B\n";
+}
+
+int checkFile(const cli::CliRequest& request)
+{
+    const combination::OutputShape shape = combination::shapeOf(targetOf(request), request.length);
+    try {
+        const combination::CheckResult result = combination::checkOutput(request.file, shape);
+        const std::string name = combination::quotedPath(request.file);
+        if (result.exact) {
+            std::fputs((name + ": " + result.finding + "\n").c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+        }
+        cli::writeStandardError("kombinace-cli: " + name + ": " + result.finding + "\n");
+    } catch (const combination::OutputError& error) {
+        cli::writeStandardError("kombinace-cli: " + error.pathText() + ": " + error.reason() + "\n");
+    }
+    return kExitFailed;
 }
 
 int run(const std::vector<std::filesystem::path>& arguments)
@@ -41,7 +78,8 @@ int run(const std::vector<std::filesystem::path>& arguments)
     cli::prepareStandardStreams();
     const cli::ParseResult parsed = cli::parseArguments(arguments);
     if (!parsed.ok()) {
-        cli::writeStandardError("kombinace-cli: " + parsed.error + "\n" + cli::usageText());
+        cli::writeStandardError("kombinace-cli: " + parsed.error
+                                + "\nPoužití: kombinace-cli [VOLBY] DÉLKA [SOUBOR]; nápověda: kombinace-cli --help\n");
         return kExitUsage;
     }
     const cli::CliRequest& request = parsed.request;
@@ -53,15 +91,16 @@ int run(const std::vector<std::filesystem::path>& arguments)
         std::fputs(cli::versionText().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitFailed;
     case cli::CliRequest::Action::Stats:
-        std::fputs(statisticsLines(request.length).c_str(), stdout);
+        std::fputs(statisticsLines(request).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+    case cli::CliRequest::Action::Check:
+        return checkFile(request);
     case cli::CliRequest::Action::Generate:
         break;
     }
 
-    cli::writeStandardError(statisticsLines(request.length));
-    cli::CliFrontEnd frontEnd(request.length, {request.file, request.standardOutput, request.resume},
-                              cli::standardErrorIsTerminal());
+    cli::writeStandardError(statisticsLines(request));
+    cli::CliFrontEnd frontEnd(request.length, targetOf(request), cli::standardErrorIsTerminal());
     combination::InterruptionGuard interruptions;
     combination::RunOptions options;
     options.stopRequest = &interruptions.request();
@@ -73,8 +112,8 @@ int run(const std::vector<std::filesystem::path>& arguments)
         if (error.brokenPipe() && request.standardOutput)
             return 0;
         frontEnd.endProgressLine();
-        cli::writeStandardError("kombinace-cli: " + std::string(error.what()) + "\n"
-                                + error.pathText() + "\n" + error.reason() + "\n");
+        cli::writeStandardError("kombinace-cli: " + std::string(error.what()) + "\nkombinace-cli: " + error.pathText()
+                                + ": " + error.reason() + "\n");
         return kExitFailed;
     } catch (const combination::ResumeRefused& refused) {
         cli::writeStandardError("kombinace-cli: " + combination::quotedPath(request.file) + ": "

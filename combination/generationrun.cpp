@@ -23,16 +23,16 @@ struct PreparedOutput {
 
 // Opens the target and proves the run can finish there before anything in
 // it changes; only then is the file cut (or emptied) and its space reserved.
-PreparedOutput prepareOutput(const OutputTarget& target, int length, const RunOptions& options)
+PreparedOutput prepareOutput(const OutputTarget& target, const OutputShape& shape, const RunOptions& options)
 {
     if (target.standardOutput)
-        return {OutputFile::standardOutput(), 0};
+        return {OutputFile::standardOutput(), shape.first};
     OutputFile file = OutputFile::open(target.path, target.resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
-    ResumePoint point;
-    const auto finalSize = std::uint64_t(exactFileSize(length));
+    ResumePoint point{shape.first, 0};
+    const std::uint64_t finalSize = shape.size();
     try {
         if (target.resume)
-            point = findResumePoint(file, length);
+            point = findResumePoint(file, shape);
         checkSpaceFor(file, finalSize, point.offset, options.volume);
     } catch (...) {
         file.discard();
@@ -54,19 +54,21 @@ struct WrittenLines {
 // Produces the lines into a buffer a little larger than a block and writes
 // whole blocks; what spills over a block boundary moves to the front. A stop
 // request writes out the whole lines produced so far and ends there.
-WrittenLines writeLines(OutputFile& file, int length, std::int64_t first, std::int64_t count, RunFrontEnd& frontEnd,
+WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t from, RunFrontEnd& frontEnd,
                         const std::atomic<int>* stopRequest)
 {
+    const std::int64_t count = shape.count();
     const std::int64_t stride = progressStride(count);
     const std::size_t capacity = kBlockSize + LineProducer::kMaxLineLength + LineProducer::kOverhang;
     const std::unique_ptr<char[]> buffer(new char[capacity]);
-    LineProducer producer(length, first, count);
+    LineProducer producer(shape.length, from, shape.end, shape.format);
     std::size_t used = 0;
-    std::int64_t nextReport = first;
+    // Positions in the output's own count, from 0 at its first line.
+    std::int64_t nextReport = from - shape.first;
 
     while (!producer.finished()) {
         used += producer.fill(buffer.get() + used, capacity - used);
-        for (; nextReport < producer.next(); nextReport = (nextReport / stride + 1) * stride)
+        for (; nextReport < producer.next() - shape.first; nextReport = (nextReport / stride + 1) * stride)
             frontEnd.reportProgress(nextReport, count);
         if (used >= kBlockSize) {
             file.write(buffer.get(), kBlockSize);
@@ -81,7 +83,7 @@ WrittenLines writeLines(OutputFile& file, int length, std::int64_t first, std::i
         }
     }
     file.write(buffer.get(), used);
-    return {count, 0};
+    return {shape.end, 0};
 }
 
 class StartControlGuard {
@@ -114,6 +116,15 @@ std::int64_t progressStride(std::int64_t count)
     return count >= 2000 ? 1000 : 100;
 }
 
+OutputShape shapeOf(const OutputTarget& target, int length)
+{
+    OutputShape shape = OutputShape::whole(length, target.format);
+    shape.first = target.first;
+    if (target.last)
+        shape.end = *target.last + 1;
+    return shape;
+}
+
 RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
 {
     RunResult result;
@@ -125,11 +136,12 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     StartControlGuard startControl(frontEnd);
     // The length is taken once: a change during the run affects the next run only.
     result.length = frontEnd.readLength();
-    result.count = combinationCount(result.length);
+    const OutputShape shape = shapeOf(*target, result.length);
+    result.count = shape.count();
     WrittenLines written;
     {
-        PreparedOutput output = prepareOutput(*target, result.length, options);
-        if (output.first == result.count) {
+        PreparedOutput output = prepareOutput(*target, shape, options);
+        if (output.first == shape.end) {
             output.file.close();
             result.status = RunResult::Status::AlreadyComplete;
             result.lines = result.count;
@@ -137,10 +149,10 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
             frontEnd.showInformation("Soubor už je úplný, není co doplnit.");
             return result;
         }
-        written = writeLines(output.file, result.length, output.first, result.count, frontEnd, options.stopRequest);
+        written = writeLines(output.file, shape, output.first, frontEnd, options.stopRequest);
         output.file.close();
     }
-    result.lines = written.end;
+    result.lines = written.end - shape.first;
     if (written.stopSignal != 0) {
         result.status = RunResult::Status::Interrupted;
         result.stopSignal = written.stopSignal;

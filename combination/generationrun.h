@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outputshape.h"
 #include "spacecheck.h"
 
 #include <atomic>
@@ -14,8 +15,12 @@ namespace combination {
 struct OutputTarget {
     std::filesystem::path path;
     bool standardOutput = false;
-    // Complete a file that an earlier run of the same length began.
+    // Complete a file that an earlier run of the same output began.
     bool resume = false;
+    LineFormat format = LineFormat::Numbered;
+    // Only the lines first to last (both included; nothing: to the end).
+    std::int64_t first = 0;
+    std::optional<std::int64_t> last = std::nullopt;
 };
 
 // What a run needs from the program that starts it: the window or the command line.
@@ -27,8 +32,9 @@ public:
     virtual std::optional<OutputTarget> askOutputTarget() = 0;
     virtual int readLength() = 0;
     virtual void setStartEnabled(bool enabled) = 0;
-    // Called at the first index, at every multiple of the stride after it,
-    // and once with (total, total) at the end.
+    // Called with the position in the output's own count: at the first line
+    // written, at every multiple of the stride after it, and once with
+    // (total, total) at the end.
     virtual void reportProgress(std::int64_t index, std::int64_t total) = 0;
     virtual void showInformation(const std::string& text) = 0;
 };
@@ -47,7 +53,7 @@ struct RunResult {
     Status status = Status::Cancelled;
     OutputTarget target;
     int length = 0;
-    // Lines the output holds now, out of `count`.
+    // Lines the output holds now, out of `count` (those of its range).
     std::int64_t lines = 0;
     std::int64_t count = 0;
     // What stopped an interrupted run.
@@ -56,6 +62,9 @@ struct RunResult {
 
 // 100 items between progress reports for small counts, 1000 from 2000 items on.
 std::int64_t progressStride(std::int64_t count);
+
+// The lines and format that a target asks for, for a length.
+OutputShape shapeOf(const OutputTarget& target, int length);
 
 // The whole generation run. On a failure the file is released and the start
 // control is enabled again before the OutputError (or ResumeRefused) leaves

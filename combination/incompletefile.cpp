@@ -9,9 +9,17 @@ IncompleteFileText describeIncompleteFile(const RunResult& result)
     const std::string lines = std::to_string(result.lines) + " z " + std::to_string(result.count);
     if (result.target.standardOutput)
         return {"Výstup není úplný (řádků: " + lines + ").", std::string()};
-    const std::string name = quotedPath(result.target.path);
+    const OutputTarget& target = result.target;
+    std::string options = " --resume";
+    if (target.format == LineFormat::Plain)
+        options += " --plain";
+    if (target.first != 0)
+        options += " --first " + std::to_string(target.first);
+    if (target.last && *target.last != combinationCount(result.length) - 1)
+        options += " --last " + std::to_string(*target.last);
+    const std::string name = quotedPath(target.path);
     return {"Soubor " + name + " není úplný (řádků: " + lines + ").",
-            "Dokončíte ho příkazem: kombinace-cli --resume " + std::to_string(result.length) + " " + name};
+            "Dokončíte ho příkazem: kombinace-cli" + options + " " + std::to_string(result.length) + " " + name};
 }
 
 } // namespace combination

@@ -37,8 +37,9 @@ inline void store(void* to, const Vec16& v)
 
 } // namespace
 
-LineProducer::LineProducer(int length, std::int64_t first, std::int64_t end)
+LineProducer::LineProducer(int length, std::int64_t first, std::int64_t end, LineFormat format)
     : m_length(length)
+    , m_plain(format == LineFormat::Plain)
     , m_next(first)
     , m_end(end)
 {
@@ -48,8 +49,19 @@ LineProducer::LineProducer(int length, std::int64_t first, std::int64_t end)
             m_low[j].bytes[length - 1 - bit] = ((j >> bit) & 1) ? 'I' : 'l';
     }
     setHighPart(first);
-    startGroup(first - first % 10);
     m_lastDigit = static_cast<int>(first % 10);
+    if (!m_plain) {
+        startGroup(first - first % 10);
+        return;
+    }
+    // Plain lines end right after the combination; nothing in the tail changes.
+    std::memset(m_tail.bytes, 0, sizeof m_tail.bytes);
+    m_tail.bytes[0] = '\n';
+    for (Chunk16& add : m_lastDigitAdd)
+        std::memset(add.bytes, 0, sizeof add.bytes);
+    std::memset(m_tensAdd.bytes, 0, sizeof m_tensAdd.bytes);
+    // A line is the combination, the digits and 5 more bytes: here one byte, LF.
+    m_digits = -4;
 }
 
 void LineProducer::setHighPart(std::int64_t index)
@@ -129,7 +141,9 @@ struct LineProducerKernel {
 
             if (lastDigit == 10) {
                 lastDigit = 0;
-                if (self.m_tensDigit < 9) {
+                if (self.m_plain) {
+                    // No number to count.
+                } else if (self.m_tensDigit < 9) {
                     ++self.m_tensDigit;
                     tail += load16(self.m_tensAdd.bytes);
                     self.m_groupStart += 10;

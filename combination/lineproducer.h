@@ -1,12 +1,14 @@
 #pragma once
 
+#include "lines.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace combination {
 
 // Writes the lines of a range of indices into a caller's buffer, byte for byte
-// what buildLine gives, without building any string.
+// what buildLine gives in either format, without building any string.
 //
 // Lines that share their decimal digits but the last are written from one
 // pattern in a register; the last eight combination characters come from a
@@ -18,7 +20,7 @@ public:
     static constexpr std::size_t kMaxLineLength = 32 + 3 + 10 + 2;
     static constexpr std::size_t kOverhang = 32;
 
-    LineProducer(int length, std::int64_t first, std::int64_t end);
+    LineProducer(int length, std::int64_t first, std::int64_t end, LineFormat format = LineFormat::Numbered);
 
     // Writes whole lines, as many as fit in [out, out + capacity); returns the bytes written.
     std::size_t fill(char* out, std::size_t capacity);
@@ -38,6 +40,7 @@ private:
     void setHighPart(std::int64_t index);
 
     int m_length;
+    bool m_plain;
     std::int64_t m_next;
     std::int64_t m_end;
 

@@ -20,8 +20,10 @@ std::string BuildCombination(std::int64_t index, int length)
     return result;
 }
 
-std::string buildLine(std::int64_t index, int length)
+std::string buildLine(std::int64_t index, int length, LineFormat format)
 {
+    if (format == LineFormat::Plain)
+        return BuildCombination(index, length) + "\n";
     return BuildCombination(index, length) + " - " + std::to_string(index) + "\r\n";
 }
 
@@ -35,8 +37,10 @@ int decimalDigits(std::int64_t value)
     return digits;
 }
 
-std::int64_t exactSizeBefore(std::int64_t index, int length)
+std::int64_t exactSizeBefore(std::int64_t index, int length, LineFormat format)
 {
+    if (format == LineFormat::Plain)
+        return index * (length + 1);
     const std::int64_t fixedPart = length + 3 + 2;
     std::int64_t total = 0;
     std::int64_t rangeStart = 0;

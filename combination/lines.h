@@ -17,15 +17,23 @@ bool IsBitSet(std::int64_t x, std::uint8_t k);
 // The low `length` bits of index, most significant first: 'I' for 1, 'l' for 0.
 std::string BuildCombination(std::int64_t index, int length);
 
-// "<combination> - <index>\r\n"
-std::string buildLine(std::int64_t index, int length);
+// How the lines of an output look.
+enum class LineFormat {
+    // "<combination> - <index>\r\n", the program's own file.
+    Numbered,
+    // "<combination>\n", the strings alone, as other wordlist generators write them.
+    Plain,
+};
+
+// "<combination> - <index>\r\n", or "<combination>\n" when plain.
+std::string buildLine(std::int64_t index, int length, LineFormat format = LineFormat::Numbered);
 
 // Number of decimal digits of a non-negative value.
 int decimalDigits(std::int64_t value);
 
 // Exact size in bytes of the lines with indices below `index`: where the line
 // `index` begins in the output file.
-std::int64_t exactSizeBefore(std::int64_t index, int length);
+std::int64_t exactSizeBefore(std::int64_t index, int length, LineFormat format = LineFormat::Numbered);
 
 // Exact size in bytes of the whole output file for a length.
 std::int64_t exactFileSize(int length);

@@ -25,6 +25,8 @@ public:
         Replace,
         // Open an existing file to read its end and append to it.
         Resume,
+        // Open an existing file to read it only.
+        Read,
     };
 
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);

@@ -54,8 +54,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
 {
-    if (mode == Mode::Resume) {
-        const int fd = openRetrying(path.c_str(), O_RDWR);
+    if (mode == Mode::Resume || mode == Mode::Read) {
+        const int fd = openRetrying(path.c_str(), mode == Mode::Read ? O_RDONLY : O_RDWR);
         if (fd < 0)
             throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
         OutputFile file(fd, path, true, false);

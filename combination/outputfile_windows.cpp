@@ -62,9 +62,11 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     // Others may read the file while it is written, but not write, rename or delete it.
     constexpr DWORD kShare = FILE_SHARE_READ;
     constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-    if (mode == Mode::Resume) {
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING,
-                                          kFlags, nullptr);
+    if (mode == Mode::Resume || mode == Mode::Read) {
+        const bool readOnly = mode == Mode::Read;
+        const HANDLE handle = CreateFileW(name.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                                          readOnly ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShare, nullptr,
+                                          OPEN_EXISTING, kFlags, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(GetLastError()));
         OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);

@@ -157,6 +157,16 @@ std::string utf8Path(const std::filesystem::path& path)
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+std::filesystem::path pathFromUtf8(const std::string& text)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+#else
+    // A name need not be UTF-8 here: its bytes are the name.
+    return std::filesystem::path(text);
+#endif
+}
+
 std::string quotedPath(const std::filesystem::path& path)
 {
     return quotedName(utf8Path(path));

@@ -1,8 +1,8 @@
 #include "resume.h"
 
 #include "lineproducer.h"
-#include "lines.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,65 +22,65 @@ bool isBeginningOf(std::string_view part, const std::string& line)
     return part.size() <= line.size() && line.compare(0, part.size(), part) == 0;
 }
 
-// The index a line names, when it is exactly the line of that index.
-std::optional<std::int64_t> indexOfLine(std::string_view line, int length)
+// The index of a line without its line end, when it is exactly the line of
+// that index in the output.
+std::optional<std::int64_t> indexOfLine(std::string_view line, const OutputShape& shape)
 {
-    const std::size_t prefix = std::size_t(length) + 3;
-    if (line.size() <= prefix || line.size() > prefix + 10)
+    const auto length = std::size_t(shape.length);
+    if (line.size() < length)
         return std::nullopt;
     std::int64_t index = 0;
-    for (char c : line.substr(prefix)) {
-        if (c < '0' || c > '9')
+    for (const char c : line.substr(0, length)) {
+        if (c != 'I' && c != 'l')
             return std::nullopt;
-        index = index * 10 + (c - '0');
+        index = index * 2 + (c == 'I' ? 1 : 0);
     }
-    if (index >= combinationCount(length) || buildLine(index, length) != std::string(line) + "\r\n")
+    if (index < shape.first || index >= shape.end || shape.line(index).compare(0, line.size(), line) != 0
+        || shape.line(index).size() != line.size() + (shape.format == LineFormat::Plain ? 1 : 2))
         return std::nullopt;
     return index;
 }
 
 } // namespace
 
-ResumePoint findResumePoint(const OutputFile& file, int length)
+ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape)
 {
     if (!file.isRegularFile())
         throw ResumeRefused("Dokončit lze jen obyčejný soubor.");
     const std::uint64_t size = file.size();
-    const std::int64_t count = combinationCount(length);
-    const std::string firstLine = buildLine(0, length);
+    const std::string lengthText = std::to_string(shape.length);
+    const std::string firstLine = shape.line(shape.first);
+    const std::string_view lineEnd = shape.format == LineFormat::Plain ? "\n" : "\r\n";
 
     const std::string head = readPart(file, 0, firstLine.size());
     if (head.size() < firstLine.size()) {
         if (!isBeginningOf(head, firstLine))
-            throw ResumeRefused("Soubor nezačíná prvním řádkem kombinací délky " + std::to_string(length) + ".");
-        return {0, 0};
+            throw ResumeRefused("Soubor nezačíná prvním řádkem výstupu délky " + lengthText + ".");
+        return {shape.first, 0};
     }
     if (head != firstLine)
-        throw ResumeRefused("Soubor nezačíná prvním řádkem kombinací délky " + std::to_string(length) + ".");
+        throw ResumeRefused("Soubor nezačíná prvním řádkem výstupu délky " + lengthText + ".");
 
     // The last whole line and a cut one after it fit in twice the longest line.
     const std::uint64_t tailSize = 2 * LineProducer::kMaxLineLength + 2;
     const std::uint64_t tailStart = size > tailSize ? size - tailSize : 0;
     const std::string tail = readPart(file, tailStart, std::size_t(size - tailStart));
-    const std::size_t lastEnd = tail.rfind("\r\n");
-    if (lastEnd == std::string::npos)
-        throw ResumeRefused("Konec souboru není řádek kombinací délky " + std::to_string(length) + ".");
-    const std::size_t lineEnd = lastEnd + 2;
-    const std::size_t before = lastEnd == 0 ? std::string::npos : tail.rfind("\r\n", lastEnd - 1);
-    if (before == std::string::npos && tailStart > 0)
-        throw ResumeRefused("Konec souboru není řádek kombinací délky " + std::to_string(length) + ".");
-    const std::size_t lineStart = before == std::string::npos ? 0 : before + 2;
+    const std::size_t lastEnd = tail.rfind(lineEnd);
+    const std::size_t before = lastEnd == 0 || lastEnd == std::string::npos ? std::string::npos
+                                                                            : tail.rfind(lineEnd, lastEnd - 1);
+    if (lastEnd == std::string::npos || (before == std::string::npos && tailStart > 0))
+        throw ResumeRefused("Konec souboru není řádek výstupu délky " + lengthText + ".");
+    const std::size_t lineStart = before == std::string::npos ? 0 : before + lineEnd.size();
 
     const std::string_view lastLine = std::string_view(tail).substr(lineStart, lastEnd - lineStart);
-    const std::optional<std::int64_t> index = indexOfLine(lastLine, length);
-    const std::uint64_t offset = tailStart + lineEnd;
-    if (!index || std::uint64_t(exactSizeBefore(*index + 1, length)) != offset)
-        throw ResumeRefused("Poslední celý řádek souboru nepatří na své místo ve výstupu délky "
-                            + std::to_string(length) + ".");
+    const std::optional<std::int64_t> index = indexOfLine(lastLine, shape);
+    const std::uint64_t offset = tailStart + lastEnd + lineEnd.size();
+    if (!index || shape.offsetOf(*index + 1) != offset)
+        throw ResumeRefused("Poslední celý řádek souboru nepatří na své místo ve výstupu délky " + lengthText + ".");
 
-    const std::string_view rest = std::string_view(tail).substr(lineEnd);
+    const std::string_view rest = std::string_view(tail).substr(offset - tailStart);
     const std::int64_t next = *index + 1;
-    if (!rest.empty() && (next == count || !isBeginningOf(rest, buildLine(next, length))))
+    if (!rest.empty() && (next == shape.end || !isBeginningOf(rest, shape.line(next))))
         throw ResumeRefused("Za posledním celým řádkem souboru je cizí text.");
     return {next, offset};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outputfile.h"
+#include "outputshape.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -24,8 +25,8 @@ struct ResumePoint {
 };
 
 // Proves from its first line, its last whole line and that line's end offset
-// that the file is a beginning of the whole output for `length`, without
-// reading it all. Throws ResumeRefused when it is not.
-ResumePoint findResumePoint(const OutputFile& file, int length);
+// that the file is a beginning of the output, without reading it all. Throws
+// ResumeRefused when it is not.
+ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape);
 
 } // namespace combination

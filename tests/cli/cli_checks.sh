@@ -60,19 +60,22 @@ check "a Czech file name" cmp -s "$work/ref" "$czech"
 
 # Standard output of a Windows console program ends its lines in CR LF.
 if [ ${#runner[@]} -eq 0 ]; then eol=$'\n'; else eol=$'\r\n'; fi
-stats_bytes() { kc --stats "$1" | od -An -c | tr -s ' \n' ' '; }
+stats_bytes() { kc --stats "$@" | od -An -c | tr -s ' \n' ' '; }
 expected_bytes() { printf '%s' "$1" | od -An -c | tr -s ' \n' ' '; }
 check "--stats 8" [ "$(stats_bytes 8)" = "$(expected_bytes "Počet kombinací: 256,${eol}Přibližná velikost: 0.00 MB${eol}")" ]
 check "--stats 10" [ "$(stats_bytes 10)" = "$(expected_bytes "Počet kombinací: 1024,${eol}Přibližná velikost: 0.02 MB${eol}")" ]
 check "--stats 16" [ "$(stats_bytes 16)" = "$(expected_bytes "Počet kombinací: 65536,${eol}Přibližná velikost: 1.63 MB${eol}")" ]
 check "--stats 32" [ "$(stats_bytes 32)" = "$(expected_bytes "Počet kombinací: 4294967296,${eol}Přibližná velikost: 192512.00 MB${eol}")" ]
 check "--version" bash -c "'${runner[*]:-env}' '$cli' --version | head -n 1 | grep -qx 'kombinace-cli [0-9]*\.[0-9]*\.[0-9]*.\\?'"
-check "--help" bash -c "'${runner[*]:-env}' '$cli' --help | grep -q 'kombinace-cli --stats'"
+check "--help lists every option" bash -c "'${runner[*]:-env}' '$cli' --help > '$work/help' && for o in --first --last --plain --resume --check --stats --help --version 'Návratový kód' 128+N; do grep -qe \"\$o\" '$work/help' || exit 1; done"
 
 mkdir "$work/folder"
 touch "$work/plain"
 expect_failure "a folder as FILE" 1 "Access denied" 10 "$work/folder"
 expect_failure "the path is shown" 1 "$work/folder" 10 "$work/folder"
+check "a failure takes two lines, each with the program's name" \
+    bash -c "[ \"\$(grep -c '^kombinace-cli: ' '$work/err')\" -eq 2 ] && [ \"\$(grep -vc '^Počet\|^Přibližná' '$work/err')\" -eq 2 ]"
+check "the second line is PATH: reason" grep -q "^kombinace-cli: $work/folder: ." "$work/err"
 expect_failure "a path below a regular file" 1 "Access denied" 10 "$work/plain/out.txt"
 if [ -e /dev/full ] && [ ${#runner[@]} -eq 0 ]; then
     expect_failure "a full device" 1 "Disk Full" 16 /dev/full
@@ -81,14 +84,80 @@ fi
 for bad in 7 33 0 -3 abc 1.5 "" 99999999999999999999; do
     expect_failure "length '$bad'" 2 "Použití" "$bad" "$work/never.txt"
 done
-expect_failure "an unknown option" 2 "Neznámá volba" --fast 10 "$work/never.txt"
-expect_failure "a stray argument" 2 "Přebytečný argument" 10 "$work/never.txt" extra
+expect_failure "an unknown option" 2 "Neznámá volba „--fast“" --fast 10 "$work/never.txt"
+expect_failure "a stray argument" 2 "Přebytečný argument „extra“" 10 "$work/never.txt" extra
+expect_failure "a stray argument after --stats is named" 2 "Přebytečný argument „a“" 12 a --stats
+expect_failure "an option without its value" 2 "potřebuje hodnotu" 10 "$work/never.txt" --first
+expect_failure "--first that is no line" 2 "není číslo řádku" --first abc 10 "$work/never.txt"
+expect_failure "--first beyond the count" 2 "mimo rozsah 0 až 1023" --first 1024 10 "$work/never.txt"
+expect_failure "--last of another length" 2 "nemá délku 10" --last IIIII 10 "$work/never.txt"
+expect_failure "--first after --last" 2 "je až za řádkem --last" --first 20 --last 10 10 "$work/never.txt"
+expect_failure "--check without a file" 2 "--check potřebuje SOUBOR" --check 10
+expect_failure "--check with --stats" 2 "nejdou spojit" --check --stats 10 "$work/never.txt"
 expect_failure "no length" 2 "Chybí délka" 
 expect_failure "--stats with a bad length" 2 "mimo rozsah" --stats 40
 expect_failure "--resume without a file" 2 "potřebuje SOUBOR" --resume 10
 expect_failure "--resume to standard output" 2 "potřebuje SOUBOR" --resume 10 -
 expect_failure "--resume with --stats" 2 "nejdou spojit" --resume --stats 10 "$work/never.txt"
+expect_failure "--resume with --check" 2 "nejdou spojit" --resume --check 10 "$work/never.txt"
 check "bad arguments create no file" [ ! -e "$work/never.txt" ]
+
+# Ranges by index and by combination, checked against the reference.
+range_check() { # range_check NAME LENGTH FIRST END ARGS...: ARGS write the lines FIRST to END - 1
+    local name=$1 length=$2 first=$3 end=$4
+    shift 4
+    kc "$@" - > "$work/range" 2> /dev/null
+    "$reference" "$length" "$first" "$end" > "$work/range-ref"
+    check "range: $name" cmp -s "$work/range-ref" "$work/range"
+}
+range_check "the first lines" 20 0 100 --last 99 20
+range_check "across 10^6" 20 999990 1000010 --first 999990 --last 1000009 20
+range_check "by combination" 20 1024 1030 --first lllllllllIllllllllll --last=lllllllllIlllllllIlI 20
+range_check "options after the length" 16 65530 65536 16 --first=IIIIIIIIIIIIIlIl
+range_check "across 2^31" 32 2147483640 2147483656 --first 2147483640 --last 2147483655 32
+range_check "the end of 32" 32 4294967000 4294967296 --first 4294967000 32
+range_check "the last line by combination" 32 4294967295 4294967296 --first IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII 32
+check "--stats of a range" [ "$(stats_bytes --first=5 --last=9 10)" = "$(expected_bytes "Počet kombinací: 5,${eol}Přesná velikost: 80 B${eol}")" ]
+
+# Plain strings: the strings alone with LF, as the usual wordlist generators write them.
+for n in 8 12 16 20; do
+    "$reference" --plain "$n" > "$work/plain-ref"
+    kc --plain "$n" "$work/plain.txt" 2> /dev/null
+    check "--plain $n" cmp -s "$work/plain-ref" "$work/plain.txt"
+done
+"$reference" --plain 24 100 16777216 > "$work/plain-ref"
+kc --plain --first 100 24 - > "$work/plain.txt" 2> /dev/null
+check "--plain with --first" cmp -s "$work/plain-ref" "$work/plain.txt"
+
+# The checker: exit 0 and "v pořádku" for the exact output, exit 1 and the first line that departs.
+# For 14: 382,106 bytes; byte 100,000 is in line 4396; line 12962 begins at 299,978.
+"$reference" 14 > "$work/exact.txt"
+kc --check 14 "$work/exact.txt" > "$work/out" 2> "$work/err"
+check "--check of the exact file: exit 0" [ $? -eq 0 ]
+check "--check of the exact file: v pořádku" grep -q "v pořádku" "$work/out"
+check_finding() { # check_finding NAME TEXT FILE ARGS...: --check ARGS FILE fails naming TEXT
+    local name=$1 text=$2 file=$3
+    shift 3
+    kc --check "$@" "$file" > /dev/null 2> "$work/err"
+    local got=$?
+    check "--check $name: exit 1 (got $got)" [ "$got" -eq 1 ]
+    check "--check $name: '$text' in: $(cat "$work/err")" grep -qF -- "$text" "$work/err"
+}
+cp "$work/exact.txt" "$work/changed.txt"
+printf 'I' | dd of="$work/changed.txt" bs=1 seek=100000 conv=notrunc status=none
+check_finding "one byte changed" "řádek 4396 se liší (bajt 100000)" "$work/changed.txt" 14
+head -c 300000 "$work/exact.txt" > "$work/short.txt"
+check_finding "a truncated file" "řádek 12962 je useknutý" "$work/short.txt" 14
+head -c 299978 "$work/exact.txt" > "$work/whole-lines.txt"
+check_finding "a file that ends on a whole line" "řádek 12962 chybí" "$work/whole-lines.txt" 14
+{ cat "$work/exact.txt"; printf 'llllllllllllll - 0\r\n'; } > "$work/extra.txt"
+check_finding "an extra line" "navíc text, od bajtu 382106" "$work/extra.txt" 14
+check_finding "another length" "řádek 0 se liší" "$work/exact.txt" 13
+check_finding "a missing file" "$work/none.txt" "$work/none.txt" 14
+"$reference" --plain 12 5 100 > "$work/plain-part.txt"
+kc --check --plain --first 5 --last 99 12 "$work/plain-part.txt" > /dev/null 2>&1
+check "--check of a plain range" [ $? -eq 0 ]
+check_finding "a plain range against the numbered output" "řádek 5 se liší" "$work/plain-part.txt" --first 5 --last 99 12
 
 # Interruptions end on a whole line, say how to complete the file, and
 # --resume completes it. Wine turns SIGINT into the console's Ctrl+C.
@@ -96,9 +165,9 @@ check "bad arguments create no file" [ ! -e "$work/never.txt" ]
 size_of() { stat -c %s "$1"; }
 # The run is a job of its own (set -m), so that SIGINT reaches it and the
 # signal goes to its whole process group (a runner's too).
-interrupt_run() { # interrupt_run SIGNAL FILE: a run of 23 stopped by SIGNAL once 16 MiB are written
+interrupt_run() { # interrupt_run SIGNAL FILE [OPTIONS]: a run of 23 stopped by SIGNAL once 16 MiB are written
     set -m
-    kc 23 "$2" 2> "$work/err-$1" &
+    kc "${@:3}" 23 "$2" 2> "$work/err-$1" &
     local pid=$!
     set +m
     for _ in $(seq 2000); do
@@ -127,6 +196,15 @@ done
 kc --resume 23 "$work/cut INT.txt" 2> "$work/err"
 check "--resume after SIGINT: exit 0" [ $? -eq 0 ]
 check "--resume after SIGINT completes the output" cmp -s "$work/full23" "$work/cut INT.txt"
+
+# The command names the options of the output it completes.
+interrupt_run INT "$work/plain cut.txt" --plain --first 1000
+check "an interrupted plain range names its options" \
+    grep -qF "kombinace-cli --resume --plain --first 1000 23 '$work/plain cut.txt'" "$work/err-INT"
+kc --resume --plain --first 1000 23 "$work/plain cut.txt" 2> /dev/null
+"$reference" --plain 23 1000 8388608 > "$work/plain-ref"
+check "--resume completes a plain range" cmp -s "$work/plain-ref" "$work/plain cut.txt"
+rm -f "$work/plain-ref" "$work/plain cut.txt"
 
 head -c 54321987 "$work/full23" > "$work/torn.txt"
 kc --resume 23 "$work/torn.txt" 2> /dev/null

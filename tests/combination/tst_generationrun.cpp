@@ -395,7 +395,7 @@ private slots:
         const OutputFile opened = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
         ResumePoint point;
         try {
-            point = findResumePoint(opened, length);
+            point = findResumePoint(opened, OutputShape::whole(length));
         } catch (const ResumeRefused& refused) {
             QFAIL(refused.what());
         }

@@ -9,23 +9,25 @@ using namespace combination;
 
 namespace {
 
-std::string referenceLines(int length, std::int64_t first, std::int64_t end)
+std::string referenceLines(int length, std::int64_t first, std::int64_t end,
+                           LineFormat format = LineFormat::Numbered)
 {
     std::string text;
     for (std::int64_t i = first; i < end; ++i)
-        text += buildLine(i, length);
+        text += buildLine(i, length, format);
     return text;
 }
 
 // Runs the producer with buffers of one capacity and checks that it never
 // stores past the capacity it was given.
-std::string producedLines(int length, std::int64_t first, std::int64_t end, std::size_t capacity)
+std::string producedLines(int length, std::int64_t first, std::int64_t end, std::size_t capacity,
+                          LineFormat format = LineFormat::Numbered)
 {
     constexpr char kGuard = '#';
     // Room for a whole block beyond the capacity, so that a producer that
     // overruns it fails here instead of corrupting the heap.
     constexpr std::size_t kGuardBytes = 1 << 16;
-    LineProducer producer(length, first, end);
+    LineProducer producer(length, first, end, format);
     std::vector<char> buffer(capacity + kGuardBytes, kGuard);
     std::string text;
     while (!producer.finished()) {
@@ -104,6 +106,34 @@ private slots:
                      qPrintable(QString("capacity %1").arg(capacity)));
         const std::string top = referenceLines(32, (std::int64_t{1} << 32) - 3000, std::int64_t{1} << 32);
         QVERIFY(producedLines(32, (std::int64_t{1} << 32) - 3000, std::int64_t{1} << 32, 111) == top);
+    }
+
+    // Plain strings: the combination and LF, for whole outputs, ranges and small buffers.
+    void plainLinesEqualTheReference_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("8 whole") << 8 << qint64(0) << qint64(256) << (1 << 20) << qint64(2304);
+        QTest::newRow("13 whole, small buffer") << 13 << qint64(0) << qint64(8192) << 61 << qint64(114688);
+        QTest::newRow("20 whole") << 20 << qint64(0) << qint64(1048576) << (1 << 20) << qint64(22020096);
+        QTest::newRow("32 across 2^31") << 32 << qint64(2147483000) << qint64(2147484000) << 1000
+                                        << qint64(33000);
+        QTest::newRow("32 to the end") << 32 << qint64(4294966000) << qint64(4294967296) << (1 << 20)
+                                       << qint64(42768);
+    }
+    void plainLinesEqualTheReference()
+    {
+        QFETCH(int, length);
+        QFETCH(qint64, first);
+        QFETCH(qint64, end);
+        QFETCH(int, capacity);
+        QFETCH(qint64, bytes);
+        const std::string expected = referenceLines(length, first, end, LineFormat::Plain);
+        QCOMPARE(qint64(expected.size()), bytes);
+        QVERIFY(producedLines(length, first, end, std::size_t(capacity), LineFormat::Plain) == expected);
     }
 
     void tooSmallABufferTakesNothing()
