@@ -1,9 +1,11 @@
 #include "cliarguments.h"
 
 #include "combination/quotedname.h"
+#include "combination/splitplan.h"
 #include "combination/version.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <getopt.h>
 
 namespace cli {
@@ -18,12 +20,14 @@ enum Option : int {
     kResume,
     kStats,
     kVersion,
+    kSplit,
 };
 
 const option kOptions[] = {
     {"first", required_argument, nullptr, kFirst},
     {"last", required_argument, nullptr, kLast},
     {"plain", no_argument, nullptr, kPlain},
+    {"split", required_argument, nullptr, kSplit},
     {"check", no_argument, nullptr, kCheck},
     {"resume", no_argument, nullptr, kResume},
     {"stats", no_argument, nullptr, kStats},
@@ -32,7 +36,7 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::string quoted(const std::string& text)
+std::string inQuotes(const std::string& text)
 {
     return "„" + combination::quotedName(text) + "“";
 }
@@ -44,7 +48,7 @@ bool parseLength(const std::string& text, int& length, std::string& error)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(begin, end, value);
     if (text.empty() || result.ptr != end || result.ec == std::errc::invalid_argument) {
-        error = "Délka " + quoted(text) + " není číslo.";
+        error = "Délka " + inQuotes(text) + " není číslo.";
         return false;
     }
     if (result.ec == std::errc::result_out_of_range || value < combination::kMinLength
@@ -63,7 +67,7 @@ bool parseLine(const char* option, const std::string& text, int length, std::int
     const std::int64_t count = combination::combinationCount(length);
     if (!text.empty() && text.find_first_not_of("Il") == std::string::npos) {
         if (text.size() != std::size_t(length)) {
-            error = std::string("Volba ") + option + ": kombinace " + quoted(text) + " nemá délku "
+            error = std::string("Volba ") + option + ": kombinace " + inQuotes(text) + " nemá délku "
                 + std::to_string(length) + ".";
             return false;
         }
@@ -75,7 +79,7 @@ bool parseLine(const char* option, const std::string& text, int length, std::int
     std::int64_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || result.ptr != text.data() + text.size() || result.ec != std::errc()) {
-        error = std::string("Volba ") + option + ": " + quoted(text)
+        error = std::string("Volba ") + option + ": " + inQuotes(text)
             + " není číslo řádku ani kombinace ze znaků I a l.";
         return false;
     }
@@ -99,6 +103,8 @@ std::string usageText()
            "      --first=ŘÁDEK   začne řádkem ŘÁDEK (číslo, nebo kombinace o DÉLCE znacích)\n"
            "      --last=ŘÁDEK    skončí řádkem ŘÁDEK (včetně)\n"
            "      --plain         jen kombinace, bez čísel, řádky zakončené LF\n"
+           "      --split=VELIKOST  zapíše výstup do dílů nejvýš po VELIKOSTI bajtů (s K, M, G v KiB, MiB, GiB):\n"
+           "                      SOUBOR.txt → SOUBOR.001.txt, SOUBOR.002.txt, …, každý končí celým řádkem\n"
            "      --resume        dokončí SOUBOR, který přerušený běh téhož výstupu nedopsal\n"
            "      --check         ověří, že SOUBOR je přesně tento výstup\n"
            "      --stats         vypíše jen počet kombinací a velikost\n"
@@ -133,32 +139,32 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
     CliRequest& request = parsed.request;
     std::optional<std::string> firstText;
     std::optional<std::string> lastText;
+    std::optional<std::string> splitText;
     bool stats = false;
     bool check = false;
     opterr = 0;
-#ifdef __GLIBC__
+    // 0 starts the scan afresh, in glibc and in mingw-w64 alike.
     optind = 0;
-#else
-    optind = 1;
-    optreset = 1;
-#endif
     // A leading ':' reports a missing value apart from an unknown option.
     for (int option; (option = getopt_long(int(argv.size() - 1), argv.data(), ":h", kOptions, nullptr)) != -1;) {
         switch (option) {
         case kFirst: firstText = optarg; break;
         case kLast: lastText = optarg; break;
         case kPlain: request.format = combination::LineFormat::Plain; break;
+        case kSplit: splitText = optarg; break;
         case kCheck: check = true; break;
         case kResume: request.resume = true; break;
         case kStats: stats = true; break;
         case 'h': request.action = CliRequest::Action::Help; return parsed;
         case kVersion: request.action = CliRequest::Action::Version; return parsed;
         case ':':
-            parsed.error = "Volba " + quoted(argv[optind - 1]) + " potřebuje hodnotu.";
+            parsed.error = "Volba " + inQuotes(argv[optind - 1]) + " potřebuje hodnotu.";
             return parsed;
-        default:
-            parsed.error = "Neznámá volba " + quoted(optopt ? "-" + std::string(1, char(optopt)) : argv[optind - 1]) + ".";
+        default: {
+            const std::string name = optopt ? std::string{'-', char(optopt)} : std::string(argv[optind - 1]);
+            parsed.error = "Neznámá volba " + inQuotes(name) + ".";
             return parsed;
+        }
         }
     }
 
@@ -176,7 +182,7 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
     }
     const std::size_t allowed = stats ? 1 : 2;
     if (positional.size() > allowed) {
-        parsed.error = "Přebytečný argument " + quoted(positional[allowed])
+        parsed.error = "Přebytečný argument " + inQuotes(positional[allowed])
             + (stats ? ": --stats nezapisuje žádný soubor." : ": po DÉLCE následuje nejvýš SOUBOR.");
         return parsed;
     }
@@ -200,6 +206,26 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
     }
     request.last = last;
     request.ranged = firstText || lastText;
+    if (splitText) {
+        request.splitSize = combination::parseSize(*splitText);
+        if (!request.splitSize) {
+            parsed.error = "Volba --split: " + inQuotes(*splitText) + " není velikost (bajty, nebo číslo s K, M, G).";
+            return parsed;
+        }
+        if (request.standardOutput) {
+            parsed.error = "Volba --split potřebuje SOUBOR.";
+            return parsed;
+        }
+        combination::OutputShape shape = combination::OutputShape::whole(request.length, request.format);
+        shape.first = request.first;
+        shape.end = last + 1;
+        try {
+            combination::SplitPlan plan(shape, *request.splitSize);
+        } catch (const std::invalid_argument& refused) {
+            parsed.error = std::string("Volba --split: ") + refused.what();
+            return parsed;
+        }
+    }
     request.action = stats ? CliRequest::Action::Stats
         : check            ? CliRequest::Action::Check
                            : CliRequest::Action::Generate;

@@ -23,6 +23,8 @@ struct CliRequest {
     std::int64_t first = 0;
     std::optional<std::int64_t> last;
     bool ranged = false;
+    // Parts of at most this many bytes.
+    std::optional<std::uint64_t> splitSize;
 };
 
 // A request, or the reason in Czech why the arguments make none.

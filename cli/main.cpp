@@ -9,6 +9,7 @@
 #include "combination/outputerror.h"
 #include "combination/quotedname.h"
 #include "combination/resume.h"
+#include "combination/splitplan.h"
 
 #include <clocale>
 #include <cstdio>
@@ -39,6 +40,7 @@ combination::OutputTarget targetOf(const cli::CliRequest& request)
     target.format = request.format;
     target.first = request.first;
     target.last = request.last;
+    target.splitSize = request.splitSize;
     return target;
 }
 
@@ -56,21 +58,30 @@ std::string statisticsLines(const cli::CliRequest& request)
         + " B\n";
 }
 
+// Checks the file, or each part of a split output in turn.
 int checkFile(const cli::CliRequest& request)
 {
     const combination::OutputShape shape = combination::shapeOf(targetOf(request), request.length);
+    std::optional<combination::SplitPlan> plan;
+    if (request.splitSize)
+        plan.emplace(shape, *request.splitSize);
+    const std::int64_t parts = plan ? plan->partCount() : 1;
     try {
-        const combination::CheckResult result = combination::checkOutput(request.file, shape);
-        const std::string name = combination::quotedPath(request.file);
-        if (result.exact) {
-            std::fputs((name + ": " + result.finding + "\n").c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+        for (std::int64_t k = 0; k < parts; ++k) {
+            const std::filesystem::path path = plan ? plan->partPath(request.file, k) : request.file;
+            const combination::CheckResult result = combination::checkOutput(path, plan ? plan->part(k) : shape);
+            if (!result.exact) {
+                cli::writeStandardError("kombinace-cli: " + combination::quotedPath(path) + ": " + result.finding + "\n");
+                return kExitFailed;
+            }
         }
-        cli::writeStandardError("kombinace-cli: " + name + ": " + result.finding + "\n");
     } catch (const combination::OutputError& error) {
         cli::writeStandardError("kombinace-cli: " + error.pathText() + ": " + error.reason() + "\n");
+        return kExitFailed;
     }
-    return kExitFailed;
+    const std::string parted = plan ? " (dílů: " + std::to_string(parts) + ")" : std::string();
+    std::fputs((combination::quotedPath(request.file) + parted + ": v pořádku\n").c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitFailed;
 }
 
 int run(const std::vector<std::filesystem::path>& arguments)

@@ -21,6 +21,8 @@ struct OutputTarget {
     // Only the lines first to last (both included; nothing: to the end).
     std::int64_t first = 0;
     std::optional<std::int64_t> last = std::nullopt;
+    // Write parts of at most this many bytes, out.001.txt, out.002.txt, …
+    std::optional<std::uint64_t> splitSize = std::nullopt;
 };
 
 // What a run needs from the program that starts it: the window or the command line.
@@ -58,6 +60,8 @@ struct RunResult {
     std::int64_t count = 0;
     // What stopped an interrupted run.
     int stopSignal = 0;
+    // The file it was writing when it ended (a part of a split output).
+    std::filesystem::path lastFile;
 };
 
 // 100 items between progress reports for small counts, 1000 from 2000 items on.

@@ -17,8 +17,11 @@ IncompleteFileText describeIncompleteFile(const RunResult& result)
         options += " --first " + std::to_string(target.first);
     if (target.last && *target.last != combinationCount(result.length) - 1)
         options += " --last " + std::to_string(*target.last);
+    if (target.splitSize)
+        options += " --split " + std::to_string(*target.splitSize);
     const std::string name = quotedPath(target.path);
-    return {"Soubor " + name + " není úplný (řádků: " + lines + ").",
+    const std::string written = quotedPath(result.lastFile.empty() ? target.path : result.lastFile);
+    return {"Soubor " + written + " není úplný (řádků: " + lines + ").",
             "Dokončíte ho příkazem: kombinace-cli" + options + " " + std::to_string(result.length) + " " + name};
 }
 

@@ -11,7 +11,8 @@ namespace combination {
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// Both buffers stay in the second-level cache, where comparing them is quickest.
+constexpr std::size_t kBlockSize = std::size_t{1} << 17;
 
 std::string lineNumber(std::int64_t index)
 {
@@ -34,8 +35,10 @@ CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& sh
     while (!producer.finished()) {
         const std::size_t produced = producer.fill(expected.get(), capacity);
         const std::size_t got = file.readAt(offset, actual.get(), produced);
-        const std::size_t same = std::size_t(
-            std::mismatch(expected.get(), expected.get() + got, actual.get()).first - expected.get());
+        // memcmp is vectorised; the first differing byte is looked for only once there is one.
+        const std::size_t same = std::memcmp(expected.get(), actual.get(), got) == 0
+            ? got
+            : std::size_t(std::mismatch(expected.get(), expected.get() + got, actual.get()).first - expected.get());
         if (same < got)
             return {false, lineNumber(shape.lineAt(offset + same)) + " se liší (bajt " + std::to_string(offset + same)
                                + ")."};

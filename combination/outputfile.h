@@ -54,6 +54,8 @@ public:
     bool reserve(std::uint64_t offset, std::uint64_t bytes);
     // Gives back what reserve() set aside beyond the bytes written.
     void releaseReservation() noexcept;
+    // Lets the reservation outlive this handle: the file is written later.
+    void keepReservation() { m_reservedEnd = 0; }
 
     void write(const char* data, std::size_t size);
     // Releases the file even when closing reports an error.

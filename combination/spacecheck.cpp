@@ -10,7 +10,8 @@ VolumeFacts systemVolume(const OutputFile& file)
     return file.volume();
 }
 
-void checkSpaceFor(const OutputFile& file, std::uint64_t finalSize, std::uint64_t kept, const VolumeQuery& volume)
+void checkSpaceFor(const OutputFile& file, std::uint64_t finalSize, std::uint64_t kept, const VolumeQuery& volume,
+                   std::uint64_t alsoGivenBack)
 {
     if (!file.isRegularFile())
         return;
@@ -23,7 +24,7 @@ void checkSpaceFor(const OutputFile& file, std::uint64_t finalSize, std::uint64_
     if (!facts.available)
         return;
     const std::uint64_t allocated = file.allocatedBytes();
-    const std::uint64_t givenBack = allocated > kept ? allocated - kept : 0;
+    const std::uint64_t givenBack = (allocated > kept ? allocated - kept : 0) + alsoGivenBack;
     const std::uint64_t needed = finalSize > kept ? finalSize - kept : 0;
     const std::uint64_t free = *facts.available + givenBack;
     if (free >= needed)

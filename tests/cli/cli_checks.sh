@@ -16,6 +16,7 @@ kc() { "${runner[@]}" "$cli" "$@"; }
 pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 check() { local name=$1; shift; if "$@"; then pass; else fail "$name"; fi; }
+size_of() { stat -c %s "$1"; }
 
 # expect_failure NAME CODE TEXT ARGS...: exit code CODE, TEXT on standard error, nothing on standard output
 expect_failure() {
@@ -120,7 +121,7 @@ range_check "the last line by combination" 32 4294967295 4294967296 --first IIII
 check "--stats of a range" [ "$(stats_bytes --first=5 --last=9 10)" = "$(expected_bytes "Počet kombinací: 5,${eol}Přesná velikost: 80 B${eol}")" ]
 
 # Plain strings: the strings alone with LF, as the usual wordlist generators write them.
-for n in 8 12 16 20; do
+for n in 8 9 10 11 12 13 14 15 16 17 18 19 20; do
     "$reference" --plain "$n" > "$work/plain-ref"
     kc --plain "$n" "$work/plain.txt" 2> /dev/null
     check "--plain $n" cmp -s "$work/plain-ref" "$work/plain.txt"
@@ -128,6 +129,41 @@ done
 "$reference" --plain 24 100 16777216 > "$work/plain-ref"
 kc --plain --first 100 24 - > "$work/plain.txt" 2> /dev/null
 check "--plain with --first" cmp -s "$work/plain-ref" "$work/plain.txt"
+
+# Split output: parts of at most SIZE bytes, each ending on a whole line,
+# which concatenated in order are exactly the output.
+mkdir "$work/split"
+"$reference" 16 > "$work/split-ref"
+printf 'an old third part, longer than the new one will be%.0s' $(seq 3000) > "$work/split/out.003.txt"
+kc --split 100K 16 "$work/split/out.txt" 2> /dev/null
+check "--split: exit 0" [ $? -eq 0 ]
+check "--split: 17 parts named out.001.txt to out.017.txt" \
+    bash -c "[ \"\$(cd '$work/split' && ls | tr '\n' ' ')\" = '$(printf 'out.%03d.txt ' $(seq 17))' ]"
+check "--split: the parts make the output" bash -c "cat '$work/split'/out.*.txt | cmp -s - '$work/split-ref'"
+oversized=0
+for part in "$work/split"/out.*.txt; do
+    [ "$(size_of "$part")" -le 102400 ] || oversized=1
+    [ "$(tail -c 2 "$part" | od -An -c | tr -d ' ')" = '\r\n' ] || oversized=1
+done
+check "--split: every part at most 100 KiB and ending in CR LF" [ "$oversized" -eq 0 ]
+kc --check --split 100K 16 "$work/split/out.txt" > "$work/out" 2> /dev/null
+check "--check of a split set" grep -q "v pořádku" "$work/out"
+rm "$work/split/out.009.txt"
+kc --check --split 100K 16 "$work/split/out.txt" > /dev/null 2> "$work/err"
+check "--check of a split set with a part missing: exit 1" [ $? -eq 1 ]
+check "--check of a split set names the missing part" grep -qF "out.009.txt" "$work/err"
+rm -f "$work/split"/*
+kc --plain --split 1K --first 7 16 "$work/split/words" 2> /dev/null
+check "--split without an extension, over 999 parts: four digits" [ -f "$work/split/words.0001" ] && [ -f "$work/split/words.1161" ]
+check "--split --plain: the parts make the plain output" \
+    bash -c "cat '$work/split'/words.* | cmp -s - <('$reference' --plain 16 7 65536)"
+check "--split --plain: every part at most 1 KiB and ending in LF" \
+    bash -c "for p in '$work/split'/words.*; do [ \$(stat -c %s \"\$p\") -le 1024 ] && [ \"\$(tail -c 1 \"\$p\" | od -An -c | tr -d ' ')\" = '\\n' ] || exit 1; done"
+rm -f "$work/split"/*
+expect_failure "--split below one line" 2 "nepojme ani jeden řádek" --split 25 16 "$work/split/out.txt"
+expect_failure "--split of no size" 2 "není velikost" --split 12X 16 "$work/split/out.txt"
+expect_failure "--split to standard output" 2 "--split potřebuje SOUBOR" --split 1M 16
+check "a refused --split writes no part" [ -z "$(ls "$work/split")" ]
 
 # The checker: exit 0 and "v pořádku" for the exact output, exit 1 and the first line that departs.
 # For 14: 382,106 bytes; byte 100,000 is in line 4396; line 12962 begins at 299,978.
@@ -162,7 +198,6 @@ check_finding "a plain range against the numbered output" "řádek 5 se liší" 
 # Interruptions end on a whole line, say how to complete the file, and
 # --resume completes it. Wine turns SIGINT into the console's Ctrl+C.
 "$reference" 23 > "$work/full23"
-size_of() { stat -c %s "$1"; }
 # The run is a job of its own (set -m), so that SIGINT reaches it and the
 # signal goes to its whole process group (a runner's too).
 interrupt_run() { # interrupt_run SIGNAL FILE [OPTIONS]: a run of 23 stopped by SIGNAL once 16 MiB are written
@@ -205,6 +240,27 @@ kc --resume --plain --first 1000 23 "$work/plain cut.txt" 2> /dev/null
 "$reference" --plain 23 1000 8388608 > "$work/plain-ref"
 check "--resume completes a plain range" cmp -s "$work/plain-ref" "$work/plain cut.txt"
 rm -f "$work/plain-ref" "$work/plain cut.txt"
+
+# A split output stopped in its second part goes on from there.
+mkdir "$work/split23"
+set -m
+kc --split 100M 23 "$work/split23/out.txt" 2> "$work/err-split" &
+pid=$!
+set +m
+for _ in $(seq 4000); do
+    [ -f "$work/split23/out.002.txt" ] && [ "$(size_of "$work/split23/out.002.txt")" -ge 8388608 ] && break
+    sleep 0.005
+done
+kill -INT -- "-$pid"
+wait "$pid"
+check "a split run stopped: exit 130" [ $? -eq 130 ]
+check "a split run stopped: the later parts are not left empty" [ ! -e "$work/split23/out.003.txt" ]
+check "a split run stopped: the command names --split" \
+    grep -qF "kombinace-cli --resume --split 104857600 23 $work/split23/out.txt" "$work/err-split"
+kc --resume --split 100M 23 "$work/split23/out.txt" 2> /dev/null
+check "--resume of a split output: exit 0" [ $? -eq 0 ]
+check "--resume of a split output completes it" bash -c "cat '$work/split23'/out.*.txt | cmp -s - '$work/full23'"
+rm -rf "$work/split23"
 
 head -c 54321987 "$work/full23" > "$work/torn.txt"
 kc --resume 23 "$work/torn.txt" 2> /dev/null
@@ -280,6 +336,8 @@ if [ ${#runner[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m 
     ln -s "$tiny/new.txt" "$work/dangling.txt"
     expect_failure "a dangling link to a small file system" 1 "Disk Full" 16 "$work/dangling.txt"
     check "no file is left behind the dangling link" [ ! -e "$tiny/new.txt" ]
+    expect_failure "the space check covers every part" 1 "Disk Full" --split 100K 16 "$tiny/parts.txt"
+    check "no part is made when they cannot all fit" [ -z "$(ls "$tiny" | grep parts)" ]
     truncate -s 100M "$tiny/sparse.txt"
     expect_failure "a sparse file gives back no space" 1 "Disk Full" 16 "$tiny/sparse.txt"
     check "the sparse file is as it was" [ "$(size_of "$tiny/sparse.txt")" -eq 104857600 ]

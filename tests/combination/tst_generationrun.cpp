@@ -2,6 +2,7 @@
 #include "combination/lines.h"
 #include "combination/outputerror.h"
 #include "combination/resume.h"
+#include "combination/splitplan.h"
 #include "common/testfiles.h"
 
 #include <QDir>
@@ -401,6 +402,51 @@ private slots:
         }
         QCOMPARE(point.nextIndex, nextIndex);
         QCOMPARE(qint64(point.offset), offset);
+    }
+
+    void splitSizes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("bytes");
+        const qint64 none = -1;
+        QTest::newRow("bytes") << "1500" << qint64(1500);
+        QTest::newRow("KiB") << "4K" << qint64(4096);
+        QTest::newRow("MiB") << "3M" << qint64(3145728);
+        QTest::newRow("GiB") << "2G" << qint64(2147483648);
+        QTest::newRow("an unknown unit") << "12X" << none;
+        QTest::newRow("a unit alone") << "K" << none;
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("a negative number") << "-5" << none;
+        QTest::newRow("too large for its unit") << "17179869184G" << none;
+    }
+    void splitSizes()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, bytes);
+        const std::optional<std::uint64_t> parsed = parseSize(text.toStdString());
+        QCOMPARE(parsed ? qint64(*parsed) : qint64(-1), bytes);
+    }
+
+    // Parts hold as many whole lines as fit; the names keep the extension.
+    void splitPlans()
+    {
+        // 10: lines of 16, 17, 18 and 19 bytes.
+        const SplitPlan plan(OutputShape::whole(10), 1000);
+        QCOMPARE(plan.partCount(), qint64(19));
+        QCOMPARE(plan.part(0).first, qint64(0));
+        QCOMPARE(plan.part(0).end, qint64(59));
+        QCOMPARE(plan.part(0).size(), std::uint64_t(993));
+        QCOMPARE(plan.part(18).first, qint64(996));
+        QCOMPARE(plan.part(18).end, qint64(1024));
+        std::uint64_t total = 0;
+        for (std::int64_t k = 0; k < plan.partCount(); ++k) {
+            QVERIFY(plan.part(k).size() <= 1000);
+            total += plan.part(k).size();
+        }
+        QCOMPARE(total, std::uint64_t(18346));
+        QCOMPARE(plan.partPath("/tmp/out.txt", 0), std::filesystem::path("/tmp/out.001.txt"));
+        QCOMPARE(plan.partPath("/tmp/out", 18), std::filesystem::path("/tmp/out.019"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SplitPlan(OutputShape::whole(10), 18));
     }
 
     // Another program filling the disk during a run cannot make it fail: the

@@ -1,0 +1,68 @@
+#include "splitplan.h"
+
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+
+namespace combination {
+
+SplitPlan::SplitPlan(const OutputShape& whole, std::uint64_t partSize)
+    : m_whole(whole)
+{
+    // The last line is the longest one.
+    const std::uint64_t longest = whole.offsetOf(whole.end) - whole.offsetOf(whole.end - 1);
+    if (partSize < longest)
+        throw std::invalid_argument("Díl " + std::to_string(partSize) + " B nepojme ani jeden řádek (nejdelší má "
+                                    + std::to_string(longest) + " B).");
+    for (std::int64_t start = whole.first; start < whole.end;) {
+        if (std::int64_t(m_starts.size()) == kMaxParts)
+            throw std::invalid_argument("Dílů by bylo víc než " + std::to_string(kMaxParts)
+                                        + "; zvolte větší velikost dílu.");
+        m_starts.push_back(start);
+        // The first line that no longer fits into this part.
+        const std::uint64_t limit = whole.offsetOf(start) + partSize;
+        start = limit >= whole.size() ? whole.end : whole.lineAt(limit);
+    }
+    m_digits = std::max<int>(3, int(std::to_string(m_starts.size()).size()));
+}
+
+OutputShape SplitPlan::part(std::int64_t k) const
+{
+    OutputShape part = m_whole;
+    part.first = m_starts[std::size_t(k)];
+    part.end = k + 1 < partCount() ? m_starts[std::size_t(k + 1)] : m_whole.end;
+    return part;
+}
+
+std::filesystem::path SplitPlan::partPath(const std::filesystem::path& base, std::int64_t k) const
+{
+    std::string number = std::to_string(k + 1);
+    number.insert(0, std::size_t(std::max<int>(0, m_digits - int(number.size()))), '0');
+    std::filesystem::path path = base;
+    path.replace_filename(base.stem().native() + std::filesystem::path("." + number).native()
+                          + base.extension().native());
+    return path;
+}
+
+std::optional<std::uint64_t> parseSize(const std::string& text)
+{
+    std::uint64_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr == text.data())
+        return std::nullopt;
+    const std::string unit(result.ptr, text.data() + text.size());
+    int shift = 0;
+    if (unit == "K")
+        shift = 10;
+    else if (unit == "M")
+        shift = 20;
+    else if (unit == "G")
+        shift = 30;
+    else if (!unit.empty())
+        return std::nullopt;
+    if (value > (std::uint64_t(-1) >> shift))
+        return std::nullopt;
+    return value << shift;
+}
+
+} // namespace combination

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "outputshape.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace combination {
+
+// An output cut into parts of at most a given size, each ending on a whole
+// line, each filled with as many lines as fit: out.txt becomes out.001.txt,
+// out.002.txt, … (more digits when more than 999 parts are needed).
+class SplitPlan {
+public:
+    // The most parts a plan makes; a smaller part size is refused.
+    static constexpr std::int64_t kMaxParts = 1000000;
+
+    // Throws std::invalid_argument (in Czech) when a part could not hold the
+    // longest line, or when there would be more than kMaxParts parts.
+    SplitPlan(const OutputShape& whole, std::uint64_t partSize);
+
+    std::int64_t partCount() const { return std::int64_t(m_starts.size()); }
+    // The lines of part k (from 0) as an output of their own.
+    OutputShape part(std::int64_t k) const;
+    std::filesystem::path partPath(const std::filesystem::path& base, std::int64_t k) const;
+
+private:
+    OutputShape m_whole;
+    std::vector<std::int64_t> m_starts;
+    int m_digits = 3;
+};
+
+// "10M" and the like: bytes, or K, M, G for KiB, MiB, GiB; nothing when the
+// text is no such size.
+std::optional<std::uint64_t> parseSize(const std::string& text);
+
+} // namespace combination
