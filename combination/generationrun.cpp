@@ -267,7 +267,7 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     const Pieces pieces(*target, shape);
     PreparedOutput output = prepareOutput(*target, pieces, shape, options);
     result.lastFile = pieces.path(output.piece);
-    if (output.first == shape.end || (output.first == pieces.shape(output.piece).end && output.piece + 1 == pieces.count())) {
+    if (output.first == shape.end) {
         output.file.close();
         result.status = RunResult::Status::AlreadyComplete;
         result.lines = result.count;
