@@ -150,10 +150,10 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
         switch (option) {
         case kFirst: firstText = optarg; break;
         case kLast: lastText = optarg; break;
-        case kPlain: request.format = combination::LineFormat::Plain; break;
+        case kPlain: request.target.format = combination::LineFormat::Plain; break;
         case kSplit: splitText = optarg; break;
         case kCheck: check = true; break;
-        case kResume: request.resume = true; break;
+        case kResume: request.target.resume = true; break;
         case kStats: stats = true; break;
         case 'h': request.action = CliRequest::Action::Help; return parsed;
         case kVersion: request.action = CliRequest::Action::Version; return parsed;
@@ -176,7 +176,7 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
     }
     if (!parseLength(positional[0], request.length, parsed.error))
         return parsed;
-    if (int(stats) + int(check) + int(request.resume) > 1) {
+    if (int(stats) + int(check) + int(request.target.resume) > 1) {
         parsed.error = "Volby --stats, --check a --resume nejdou spojit.";
         return parsed;
     }
@@ -186,41 +186,38 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
             + (stats ? ": --stats nezapisuje žádný soubor." : ": po DÉLCE následuje nejvýš SOUBOR.");
         return parsed;
     }
-    request.standardOutput = positional.size() < 2 || positional[1] == "-";
-    if (!request.standardOutput)
-        request.file = combination::pathFromUtf8(positional[1]);
-    if ((request.resume || check) && request.standardOutput) {
+    request.target.standardOutput = positional.size() < 2 || positional[1] == "-";
+    if (!request.target.standardOutput)
+        request.target.path = combination::pathFromUtf8(positional[1]);
+    if ((request.target.resume || check) && request.target.standardOutput) {
         parsed.error = std::string("Volba ") + (check ? "--check" : "--resume") + " potřebuje SOUBOR.";
         return parsed;
     }
 
     std::int64_t last = combination::combinationCount(request.length) - 1;
-    if (firstText && !parseLine("--first", *firstText, request.length, request.first, parsed.error))
+    if (firstText && !parseLine("--first", *firstText, request.length, request.target.first, parsed.error))
         return parsed;
     if (lastText && !parseLine("--last", *lastText, request.length, last, parsed.error))
         return parsed;
-    if (request.first > last) {
-        parsed.error = "Řádek --first (" + std::to_string(request.first) + ") je až za řádkem --last ("
+    if (request.target.first > last) {
+        parsed.error = "Řádek --first (" + std::to_string(request.target.first) + ") je až za řádkem --last ("
             + std::to_string(last) + ").";
         return parsed;
     }
-    request.last = last;
+    request.target.last = last;
     request.ranged = firstText || lastText;
     if (splitText) {
-        request.splitSize = combination::parseSize(*splitText);
-        if (!request.splitSize) {
+        request.target.splitSize = combination::parseSize(*splitText);
+        if (!request.target.splitSize) {
             parsed.error = "Volba --split: " + inQuotes(*splitText) + " není velikost (bajty, nebo číslo s K, M, G).";
             return parsed;
         }
-        if (request.standardOutput) {
+        if (request.target.standardOutput) {
             parsed.error = "Volba --split potřebuje SOUBOR.";
             return parsed;
         }
-        combination::OutputShape shape = combination::OutputShape::whole(request.length, request.format);
-        shape.first = request.first;
-        shape.end = last + 1;
         try {
-            combination::SplitPlan plan(shape, *request.splitSize);
+            combination::SplitPlan plan(combination::shapeOf(request.target, request.length), *request.target.splitSize);
         } catch (const std::invalid_argument& refused) {
             parsed.error = std::string("Volba --split: ") + refused.what();
             return parsed;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "combination/lines.h"
+#include "combination/generationrun.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,17 +14,10 @@ struct CliRequest {
     enum class Action { Generate, Stats, Check, Help, Version };
     Action action = Action::Help;
     int length = 0;
-    std::filesystem::path file;
-    bool standardOutput = true;
-    // Complete the file that an interrupted run of this output began.
-    bool resume = false;
-    combination::LineFormat format = combination::LineFormat::Numbered;
-    // The lines first to last, both included; nothing: to the end.
-    std::int64_t first = 0;
-    std::optional<std::int64_t> last;
+    // Where and what the run writes, or what --check reads.
+    combination::OutputTarget target{{}, true};
+    // --first or --last was given.
     bool ranged = false;
-    // Parts of at most this many bytes.
-    std::optional<std::uint64_t> splitSize;
 };
 
 // A request, or the reason in Czech why the arguments make none.

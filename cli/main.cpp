@@ -31,29 +31,16 @@ std::string localeDecimalSeparator()
     return separator;
 }
 
-combination::OutputTarget targetOf(const cli::CliRequest& request)
-{
-    combination::OutputTarget target;
-    target.path = request.file;
-    target.standardOutput = request.standardOutput;
-    target.resume = request.resume;
-    target.format = request.format;
-    target.first = request.first;
-    target.last = request.last;
-    target.splitSize = request.splitSize;
-    return target;
-}
-
 // The window's count and estimate for a whole numbered output; for a range
 // or plain strings, the count and the exact size of what will be written.
 std::string statisticsLines(const cli::CliRequest& request)
 {
-    if (!request.ranged && request.format == combination::LineFormat::Numbered) {
+    if (!request.ranged && request.target.format == combination::LineFormat::Numbered) {
         const combination::Estimate estimate = combination::estimateOutput(request.length);
         return combination::statisticsCountLine(estimate) + "\n"
             + combination::statisticsSizeLine(estimate, localeDecimalSeparator()) + "\n";
     }
-    const combination::OutputShape shape = combination::shapeOf(targetOf(request), request.length);
+    const combination::OutputShape shape = combination::shapeOf(request.target, request.length);
     return "Počet kombinací: " + std::to_string(shape.count()) + ",\nPřesná velikost: " + std::to_string(shape.size())
         + " B\n";
 }
@@ -61,14 +48,14 @@ std::string statisticsLines(const cli::CliRequest& request)
 // Checks the file, or each part of a split output in turn.
 int checkFile(const cli::CliRequest& request)
 {
-    const combination::OutputShape shape = combination::shapeOf(targetOf(request), request.length);
+    const combination::OutputShape shape = combination::shapeOf(request.target, request.length);
     std::optional<combination::SplitPlan> plan;
-    if (request.splitSize)
-        plan.emplace(shape, *request.splitSize);
+    if (request.target.splitSize)
+        plan.emplace(shape, *request.target.splitSize);
     const std::int64_t parts = plan ? plan->partCount() : 1;
     try {
         for (std::int64_t k = 0; k < parts; ++k) {
-            const std::filesystem::path path = plan ? plan->partPath(request.file, k) : request.file;
+            const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
             const combination::CheckResult result = combination::checkOutput(path, plan ? plan->part(k) : shape);
             if (!result.exact) {
                 cli::writeStandardError("kombinace-cli: " + combination::quotedPath(path) + ": " + result.finding + "\n");
@@ -80,7 +67,7 @@ int checkFile(const cli::CliRequest& request)
         return kExitFailed;
     }
     const std::string parted = plan ? " (dílů: " + std::to_string(parts) + ")" : std::string();
-    std::fputs((combination::quotedPath(request.file) + parted + ": v pořádku\n").c_str(), stdout);
+    std::fputs((combination::quotedPath(request.target.path) + parted + ": v pořádku\n").c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitFailed;
 }
 
@@ -111,7 +98,7 @@ int run(const std::vector<std::filesystem::path>& arguments)
     }
 
     cli::writeStandardError(statisticsLines(request));
-    cli::CliFrontEnd frontEnd(request.length, targetOf(request), cli::standardErrorIsTerminal());
+    cli::CliFrontEnd frontEnd(request.length, request.target, cli::standardErrorIsTerminal());
     combination::InterruptionGuard interruptions;
     combination::RunOptions options;
     options.stopRequest = &interruptions.request();
@@ -120,14 +107,14 @@ int run(const std::vector<std::filesystem::path>& arguments)
         result = combination::runGeneration(frontEnd, options);
     } catch (const combination::OutputError& error) {
         // Only a reader of standard output may end the output early.
-        if (error.brokenPipe() && request.standardOutput)
+        if (error.brokenPipe() && request.target.standardOutput)
             return 0;
         frontEnd.endProgressLine();
         cli::writeStandardError("kombinace-cli: " + std::string(error.what()) + "\nkombinace-cli: " + error.pathText()
                                 + ": " + error.reason() + "\n");
         return kExitFailed;
     } catch (const combination::ResumeRefused& refused) {
-        cli::writeStandardError("kombinace-cli: " + combination::quotedPath(request.file) + ": "
+        cli::writeStandardError("kombinace-cli: " + combination::quotedPath(request.target.path) + ": "
                                 + refused.what() + " Soubor zůstal beze změny.\n");
         return kExitUsage;
     } catch (const std::exception& error) {

@@ -35,8 +35,11 @@ std::optional<std::int64_t> indexOfLine(std::string_view line, const OutputShape
             return std::nullopt;
         index = index * 2 + (c == 'I' ? 1 : 0);
     }
-    if (index < shape.first || index >= shape.end || shape.line(index).compare(0, line.size(), line) != 0
-        || shape.line(index).size() != line.size() + (shape.format == LineFormat::Plain ? 1 : 2))
+    if (index < shape.first || index >= shape.end)
+        return std::nullopt;
+    const std::string expected = shape.line(index);
+    const std::size_t lineEnd = shape.format == LineFormat::Plain ? 1 : 2;
+    if (expected.size() != line.size() + lineEnd || expected.compare(0, line.size(), line) != 0)
         return std::nullopt;
     return index;
 }
