@@ -241,10 +241,10 @@ kc --resume --plain --first 1000 23 "$work/plain cut.txt" 2> /dev/null
 check "--resume completes a plain range" cmp -s "$work/plain-ref" "$work/plain cut.txt"
 rm -f "$work/plain-ref" "$work/plain cut.txt"
 
-# A split output stopped in its second part goes on from there.
+# A split output stopped while its second part is written goes on from there.
 mkdir "$work/split23"
 set -m
-kc --split 100M 23 "$work/split23/out.txt" 2> "$work/err-split" &
+kc --split 140M 23 "$work/split23/out.txt" 2> "$work/err-split" &
 pid=$!
 set +m
 for _ in $(seq 4000); do
@@ -254,10 +254,12 @@ done
 kill -INT -- "-$pid"
 wait "$pid"
 check "a split run stopped: exit 130" [ $? -eq 130 ]
-check "a split run stopped: the later parts are not left empty" [ ! -e "$work/split23/out.003.txt" ]
+# Where exactly it stops depends on the machine's speed; the parts left are never empty.
+check "a split run stopped: no empty part is left" bash -c "! find '$work/split23' -name 'out.*.txt' -empty | grep -q ."
+check "a split run stopped: not all parts are written" [ "$(cat "$work/split23"/out.*.txt | wc -c)" -lt "$(size_of "$work/full23")" ]
 check "a split run stopped: the command names --split" \
-    grep -qF "kombinace-cli --resume --split 104857600 23 $work/split23/out.txt" "$work/err-split"
-kc --resume --split 100M 23 "$work/split23/out.txt" 2> /dev/null
+    grep -qF "kombinace-cli --resume --split 146800640 23 $work/split23/out.txt" "$work/err-split"
+kc --resume --split 140M 23 "$work/split23/out.txt" 2> /dev/null
 check "--resume of a split output: exit 0" [ $? -eq 0 ]
 check "--resume of a split output completes it" bash -c "cat '$work/split23'/out.*.txt | cmp -s - '$work/full23'"
 rm -rf "$work/split23"
