@@ -1,5 +1,6 @@
 #include "cliarguments.h"
 
+#include "combination/pathtext.h"
 #include "combination/quotedname.h"
 #include "combination/splitplan.h"
 #include "combination/version.h"

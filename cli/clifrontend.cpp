@@ -6,12 +6,6 @@
 
 namespace cli {
 
-namespace {
-
-constexpr auto kProgressInterval = std::chrono::milliseconds(250);
-
-} // namespace
-
 CliFrontEnd::CliFrontEnd(int length, combination::OutputTarget target, bool showProgress)
     : m_length(length)
     , m_target(std::move(target))
@@ -33,14 +27,11 @@ void CliFrontEnd::reportProgress(std::int64_t index, std::int64_t total)
 {
     if (!m_showProgress)
         return;
-    const bool last = index == total;
-    const auto now = std::chrono::steady_clock::now();
-    if (!last && m_progressShown && now - m_lastProgress < kProgressInterval)
+    if (!m_throttle.shouldShow(index, total))
         return;
-    m_lastProgress = now;
-    m_progressShown = true;
+    const bool last = index == total;
     m_progressLineOpen = !last;
-    writeStandardError("\rPoložka " + std::to_string(index) + " z " + std::to_string(total) + (last ? "\n" : ""));
+    writeStandardError("\r" + combination::progressText(index, total) + (last ? "\n" : ""));
 }
 
 void CliFrontEnd::showInformation(const std::string& text)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "combination/generationrun.h"
-
-#include <chrono>
+#include "combination/progressthrottle.h"
 
 namespace cli {
 
@@ -24,9 +23,9 @@ private:
     int m_length;
     combination::OutputTarget m_target;
     bool m_showProgress;
-    bool m_progressShown = false;
     bool m_progressLineOpen = false;
-    std::chrono::steady_clock::time_point m_lastProgress;
+    // A terminal line rewritten four times a second is easy to read.
+    combination::ProgressThrottle m_throttle{std::chrono::milliseconds(250)};
 };
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "estimate.h"
 
+#include "lines.h"
+
 #include <cmath>
 
 namespace combination {
@@ -7,8 +9,8 @@ namespace combination {
 Estimate estimateOutput(int length)
 {
     Estimate estimate;
-    estimate.count = std::llround(std::pow(2.0, length));
-    estimate.digits = static_cast<int>(std::to_string(estimate.count).size());
+    estimate.count = combinationCount(length);
+    estimate.digits = decimalDigits(estimate.count);
     estimate.estimatedBytes = (length + estimate.digits + 5) * estimate.count;
     estimate.megabytes = static_cast<double>(estimate.estimatedBytes) * (1.0 / 1024) * (1.0 / 1024);
     return estimate;
@@ -67,20 +69,11 @@ std::string formatTwoDecimals(double value, const std::string& decimalSeparator)
     return text;
 }
 
-std::string statisticsCountLine(const Estimate& estimate)
-{
-    return "Počet kombinací: " + std::to_string(estimate.count) + ",";
-}
-
-std::string statisticsSizeLine(const Estimate& estimate, const std::string& decimalSeparator)
-{
-    return "Přibližná velikost: " + formatTwoDecimals(estimate.megabytes, decimalSeparator) + " MB";
-}
-
-std::string statisticsText(int length, const std::string& decimalSeparator)
+std::string statisticsText(int length, const std::string& decimalSeparator, const std::string& lineBreak)
 {
     const Estimate estimate = estimateOutput(length);
-    return statisticsCountLine(estimate) + "\r\n" + statisticsSizeLine(estimate, decimalSeparator);
+    return "Počet kombinací: " + std::to_string(estimate.count) + "," + lineBreak + "Přibližná velikost: "
+        + formatTwoDecimals(estimate.megabytes, decimalSeparator) + " MB";
 }
 
 } // namespace combination

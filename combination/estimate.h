@@ -20,11 +20,8 @@ Estimate estimateOutput(int length);
 // binary value of the double (1.625 gives "1.63", which printf would not).
 std::string formatTwoDecimals(double value, const std::string& decimalSeparator);
 
-// "Počet kombinací: %d," and "Přibližná velikost: %0.2f MB" (UTF-8).
-std::string statisticsCountLine(const Estimate& estimate);
-std::string statisticsSizeLine(const Estimate& estimate, const std::string& decimalSeparator);
-
-// Both lines joined by CR LF, as the window's statistics label shows them.
-std::string statisticsText(int length, const std::string& decimalSeparator);
+// "Počet kombinací: %d," and "Přibližná velikost: %0.2f MB" (UTF-8), joined by a line break: CR LF in the window's statistics label,
+// LF on a terminal.
+std::string statisticsText(int length, const std::string& decimalSeparator, const std::string& lineBreak = "\r\n");
 
 } // namespace combination

@@ -242,6 +242,11 @@ std::int64_t progressStride(std::int64_t count)
     return count >= 2000 ? 1000 : 100;
 }
 
+std::string progressText(std::int64_t index, std::int64_t total)
+{
+    return "Položka " + std::to_string(index) + " z " + std::to_string(total);
+}
+
 OutputShape shapeOf(const OutputTarget& target, int length)
 {
     OutputShape shape = OutputShape::whole(length, target.format);

@@ -67,6 +67,9 @@ struct RunResult {
 // 100 items between progress reports for small counts, 1000 from 2000 items on.
 std::int64_t progressStride(std::int64_t count);
 
+// "Položka %d z %d": where a run stands, as the window's label and the CLI show it.
+std::string progressText(std::int64_t index, std::int64_t total);
+
 // The lines and format that a target asks for, for a length.
 OutputShape shapeOf(const OutputTarget& target, int length);
 

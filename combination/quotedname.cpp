@@ -1,5 +1,7 @@
 #include "quotedname.h"
 
+#include "pathtext.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -149,22 +151,6 @@ std::string quotedName(const std::string& name)
     if (inPlainQuotes || inEscapes)
         quoted += '\'';
     return quoted;
-}
-
-std::string utf8Path(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-std::filesystem::path pathFromUtf8(const std::string& text)
-{
-#ifdef _WIN32
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-#else
-    // A name need not be UTF-8 here: its bytes are the name.
-    return std::filesystem::path(text);
-#endif
 }
 
 std::string quotedPath(const std::filesystem::path& path)

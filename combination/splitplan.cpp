@@ -23,7 +23,7 @@ SplitPlan::SplitPlan(const OutputShape& whole, std::uint64_t partSize)
         const std::uint64_t limit = whole.offsetOf(start) + partSize;
         start = limit >= whole.size() ? whole.end : whole.lineAt(limit);
     }
-    m_digits = std::max<int>(3, int(std::to_string(m_starts.size()).size()));
+    m_digits = std::max<int>(3, decimalDigits(std::int64_t(m_starts.size())));
 }
 
 OutputShape SplitPlan::part(std::int64_t k) const

@@ -1,6 +1,7 @@
 #include "displaycheck.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -72,4 +73,16 @@ bool xServerAnswers(const std::string& display)
     if (host.empty() || host == "unix" || host.rfind("/", 0) == 0)
         return localServerAnswers(number);
     return remoteServerAnswers(host, number);
+}
+
+bool displayAvailable()
+{
+    const auto valueOf = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    if (!valueOf("WAYLAND_DISPLAY").empty() || !valueOf("QT_QPA_PLATFORM").empty())
+        return true;
+    const std::string display = valueOf("DISPLAY");
+    return !display.empty() && xServerAnswers(display);
 }

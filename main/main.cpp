@@ -1,8 +1,6 @@
 #include "tfmrmain.h"
 
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
 #include "displaycheck.h"
-#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -11,30 +9,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-
-namespace {
-
-// Without any display, or with a DISPLAY whose server is gone, Qt would
-// abort with a message about platform plugins.
-bool displayAvailable()
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    const auto valueOf = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value ? value : "");
-    };
-    if (!valueOf("WAYLAND_DISPLAY").empty() || !valueOf("QT_QPA_PLATFORM").empty())
-        return true;
-    const std::string display = valueOf("DISPLAY");
-    return !display.empty() && xServerAnswers(display);
-#else
-    return true;
-#endif
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -1,39 +1,8 @@
 #include "spinedit.h"
 
+#include "windowrules/lengthtext.h"
+
 #include <QLineEdit>
-
-#include <algorithm>
-#include <limits>
-
-namespace {
-
-bool isAllowedCharacter(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-';
-}
-
-// An optional sign and at least one digit; larger numbers saturate.
-bool parseInteger(const QString& text, qint64& value)
-{
-    int position = 0;
-    bool negative = false;
-    if (position < text.size() && (text[position] == u'+' || text[position] == u'-'))
-        negative = text[position++] == u'-';
-    if (position == text.size())
-        return false;
-    constexpr qint64 kSaturation = std::numeric_limits<int>::max();
-    qint64 magnitude = 0;
-    for (; position < text.size(); ++position) {
-        const QChar c = text[position];
-        if (c < u'0' || c > u'9')
-            return false;
-        magnitude = qMin(kSaturation, magnitude * 10 + (c.unicode() - u'0'));
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-} // namespace
 
 SpinEdit::SpinEdit(QWidget* parent)
     : QSpinBox(parent)
@@ -45,30 +14,31 @@ SpinEdit::SpinEdit(QWidget* parent)
 
 QValidator::State SpinEdit::validate(QString& text, int&) const
 {
-    for (const QChar c : text) {
-        if (!isAllowedCharacter(c))
-            return QValidator::Invalid;
+    // A spin box cannot tell typing from pasting: what typing refuses is refused.
+    switch (windowrules::lengthTextState(text.toStdString())) {
+    case windowrules::LengthTextState::Refused:
+        return QValidator::Invalid;
+    case windowrules::LengthTextState::Unfinished:
+        return QValidator::Intermediate;
+    case windowrules::LengthTextState::Number:
+        break;
     }
-    qint64 value = 0;
-    return parseInteger(text, value) ? QValidator::Acceptable : QValidator::Intermediate;
+    return QValidator::Acceptable;
 }
 
 int SpinEdit::valueFromText(const QString& text) const
 {
-    qint64 parsed = 0;
-    if (!parseInteger(text, parsed))
-        return value();
-    return int(std::clamp(parsed, qint64(minimum()), qint64(maximum())));
+    return windowrules::lengthFromText(text.toStdString(), value());
 }
 
 QString SpinEdit::textFromValue(int value) const
 {
-    return QString::number(value);
+    return QString::fromStdString(windowrules::lengthText(value));
 }
 
 void SpinEdit::stepBy(int steps)
 {
-    reportTextChange([&] { QSpinBox::stepBy(steps); });
+    reportTextChange([&] { QSpinBox::stepBy(windowrules::steppedLength(value(), steps) - value()); });
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event)

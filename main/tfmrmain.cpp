@@ -1,14 +1,13 @@
 #include "tfmrmain.h"
 
-#include "progressscale.h"
-#include "savepath.h"
 #include "spinedit.h"
 #include "ui_tfmrmain.h"
 
 #include "combination/estimate.h"
-#include "combination/incompletefile.h"
 #include "combination/lines.h"
-#include "combination/outputerror.h"
+#include "windowrules/progressscale.h"
+#include "windowrules/savepath.h"
+#include "windowrules/windowtexts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -32,9 +31,6 @@
 
 namespace {
 
-// Repaints and event pumps are worth it only as often as a person can see them.
-constexpr qint64 kProgressIntervalMs = 30;
-
 // The form's positions and sizes are drawn for a font whose lines are this
 // many pixels high (9 pt at 96 dpi); larger fonts scale the whole form.
 constexpr double kDesignLineHeight = 15.0;
@@ -43,11 +39,12 @@ constexpr int kTitleBarDecoration = 120;
 
 QFileDialog* createSaveDialog(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Kam to mám naklopit"));
+    auto* dialog = new QFileDialog(parent, QString::fromUtf8(windowrules::kSaveDialogTitle));
     dialog->setObjectName(QStringLiteral("dlgSave"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("Textový soubory (*.txt)"));
+    dialog->setNameFilter(QString::fromUtf8(windowrules::kSaveFilterName) + QStringLiteral(" (")
+                          + QString::fromUtf8(windowrules::kSaveFilterPattern) + u')');
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     return dialog;
@@ -62,16 +59,12 @@ QString firstCharacter(const QString& text)
 
 std::filesystem::path toPath(const QString& path)
 {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
-QString withFullStop(const QString& message)
+QString fromPath(const std::filesystem::path& path)
 {
-    return message.endsWith(u'.') ? message : message + u'.';
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
 } // namespace
@@ -165,10 +158,10 @@ void TfmrMain::UpdateProgress(qint64 index, qint64 total)
 
 void TfmrMain::showProgress(qint64 index, qint64 total)
 {
-    const int shift = progressShift(total);
+    const int shift = windowrules::progressShift(total);
     pbStatus->setMaximum(int(total >> shift));
     pbStatus->setValue(int(index >> shift));
-    lblProgress->setText(QStringLiteral("Položka %1 z %2").arg(index).arg(total));
+    lblProgress->setText(QString::fromStdString(combination::progressText(index, total)));
     lblProgress->adjustSize();
 }
 
@@ -189,16 +182,10 @@ void TfmrMain::btnGenerateClick()
         options.stopRequest = &interruptions.request();
         result = combination::runGeneration(*this, options);
         m_interruptions = nullptr;
-    } catch (const combination::OutputError& error) {
-        m_interruptions = nullptr;
-        failed = true;
-        goOn = showErrorReport(QString::fromUtf8(error.what()),
-                               QString::fromStdString(error.pathText()) + u'\n'
-                                   + QString::fromStdString(error.reason()));
     } catch (const std::exception& error) {
         m_interruptions = nullptr;
         failed = true;
-        goOn = showErrorReport(QString::fromUtf8(error.what()), QString());
+        goOn = showErrorReport(windowrules::errorReportText(error));
     }
     m_running = false;
 
@@ -222,27 +209,23 @@ void TfmrMain::btnGenerateClick()
 
 void TfmrMain::reportInterruption(const combination::RunResult& result)
 {
-    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
-    const std::string message = "kombinace: Přerušeno. " + text.state + "\nkombinace: " + text.completion + "\n";
-    std::fputs(message.c_str(), stderr);
+    std::fputs(windowrules::interruptionReport(result).c_str(), stderr);
     std::fflush(stderr);
 }
 
 void TfmrMain::showStopped(const combination::RunResult& result)
 {
-    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
-    showInformationBox(QStringLiteral("Generování zastaveno. ") + QString::fromStdString(text.state) + u'\n'
-                       + QString::fromStdString(text.completion));
+    showInformationBox(QString::fromStdString(windowrules::stoppedText(result)));
 }
 
 bool TfmrMain::askToStopTheRun()
 {
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
-                    QStringLiteral("Generování ještě běží. Zastavit ho? Soubor pak nebude úplný."),
+                    QString::fromUtf8(windowrules::kStopQuestion),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("stopQuestion"));
-    QPushButton* stop = box.addButton(QStringLiteral("&Zastavit"), QMessageBox::DestructiveRole);
-    QPushButton* goOn = box.addButton(QStringLiteral("Pokračovat"), QMessageBox::RejectRole);
+    QPushButton* stop = box.addButton(QString::fromUtf8(windowrules::kStopButton), QMessageBox::DestructiveRole);
+    QPushButton* goOn = box.addButton(QString::fromUtf8(windowrules::kGoOnButton), QMessageBox::RejectRole);
     box.setDefaultButton(goOn);
     box.setEscapeButton(goOn);
     widenToTitle(box);
@@ -259,12 +242,12 @@ void TfmrMain::widenToTitle(QMessageBox& box)
                         0, 1, layout->columnCount());
 }
 
-bool TfmrMain::showErrorReport(const QString& message, const QString& details)
+bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
 {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), withFullStop(message),
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(text.message),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("errorReport"));
-    box.setInformativeText(details);
+    box.setInformativeText(QString::fromStdString(text.details));
     box.setDefaultButton(QMessageBox::Ok);
     widenToTitle(box);
     return box.exec() != QMessageBox::Cancel;
@@ -296,11 +279,14 @@ std::optional<combination::OutputTarget> TfmrMain::askOutputTarget()
         dlgSave->selectFile(m_lastFileName);
     if (dlgSave->exec() != QDialog::Accepted)
         return std::nullopt;
-    const std::optional<QString> path = completeSavePath(dlgSave->selectedFiles().value(0));
+    const QString confirmed = dlgSave->selectedFiles().value(0);
+    if (confirmed.isEmpty())
+        return std::nullopt;
+    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(toPath(confirmed));
     if (!path)
         return std::nullopt;
-    m_lastFileName = *path;
-    return combination::OutputTarget{toPath(*path)};
+    m_lastFileName = fromPath(*path);
+    return combination::OutputTarget{*path};
 }
 
 int TfmrMain::readLength()
@@ -313,17 +299,16 @@ void TfmrMain::setStartEnabled(bool enabled)
     btnGenerate->setEnabled(enabled);
     // A run that starts shows an empty bar first, not what the last run left;
     // no events are pumped before the run has taken its length.
-    if (!enabled)
+    if (!enabled) {
+        m_progressThrottle.restart();
         showProgress(0, combination::combinationCount(sLen->value()));
+    }
 }
 
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 {
-    const bool firstOrLast = index == 0 || index == total;
-    if (!firstOrLast && m_sinceProgressShown.isValid() && m_sinceProgressShown.elapsed() < kProgressIntervalMs)
-        return;
-    m_sinceProgressShown.start();
-    UpdateProgress(index, total);
+    if (m_progressThrottle.shouldShow(index, total))
+        UpdateProgress(index, total);
 }
 
 void TfmrMain::showInformation(const std::string& text)

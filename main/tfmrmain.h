@@ -2,8 +2,9 @@
 
 #include "combination/generationrun.h"
 #include "combination/interruption.h"
+#include "combination/progressthrottle.h"
+#include "windowrules/windowtexts.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -62,7 +63,7 @@ private:
     // Scales the form's positions and sizes with the font, as dialog units do.
     void scaleToFont();
     // True when the user chose to go on.
-    bool showErrorReport(const QString& message, const QString& details);
+    bool showErrorReport(const windowrules::ErrorReportText& text);
     void centreOnPrimaryScreen();
     // The bar and the label for a position, without pumping events.
     void showProgress(qint64 index, qint64 total);
@@ -81,7 +82,8 @@ public:
 private:
     QString m_decimalSeparator;
     QString m_lastFileName;
-    QElapsedTimer m_sinceProgressShown;
+    // Repaints and event pumps are worth it only as often as a person can see them.
+    combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     bool m_running = false;
     bool m_closeRequested = false;
     combination::InterruptionGuard* m_interruptions = nullptr;

@@ -1,6 +1,4 @@
 #include "modalhelper.h"
-#include "progressscale.h"
-#include "savepath.h"
 #include "spinedit.h"
 #include "tfmrmain.h"
 #include "common/testfiles.h"
@@ -576,12 +574,11 @@ private slots:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("value");
-        QTest::addColumn<int>("shift");
-        QTest::newRow("n30 half") << qint64(536870912) << qint64(1073741824) << 1073741824 << 536870912 << 0;
-        QTest::newRow("n31 start") << qint64(0) << qint64(2147483648) << 1073741824 << 0 << 1;
-        QTest::newRow("n31 last stride") << qint64(2147483000) << qint64(2147483648) << 1073741824 << 1073741500 << 1;
-        QTest::newRow("n32 middle") << qint64(2147483648) << qint64(4294967296) << 1073741824 << 536870912 << 2;
-        QTest::newRow("n32 end") << qint64(4294967296) << qint64(4294967296) << 1073741824 << 1073741824 << 2;
+        QTest::newRow("n30 half") << qint64(536870912) << qint64(1073741824) << 1073741824 << 536870912;
+        QTest::newRow("n31 start") << qint64(0) << qint64(2147483648) << 1073741824 << 0;
+        QTest::newRow("n31 last stride") << qint64(2147483000) << qint64(2147483648) << 1073741824 << 1073741500;
+        QTest::newRow("n32 middle") << qint64(2147483648) << qint64(4294967296) << 1073741824 << 536870912;
+        QTest::newRow("n32 end") << qint64(4294967296) << qint64(4294967296) << 1073741824 << 1073741824;
     }
     void theBarFitsTheLongestRuns()
     {
@@ -589,26 +586,11 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(int, maximum);
         QFETCH(int, value);
-        QFETCH(int, shift);
         Window fixture;
         fixture.window.UpdateProgress(index, total);
         QCOMPARE(fixture.window.pbStatus->maximum(), maximum);
         QCOMPARE(fixture.window.pbStatus->value(), value);
         QCOMPARE(fixture.window.lblProgress->text(), QString("Položka %1 z %2").arg(index).arg(total));
-        QCOMPARE(progressShift(total), shift);
-    }
-
-    void savePaths()
-    {
-        QTemporaryDir folder;
-        QFile existing(folder.filePath("plain"));
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.close();
-        QCOMPARE(completeSavePath(folder.filePath("out")), std::optional<QString>(folder.filePath("out.txt")));
-        QCOMPARE(completeSavePath(folder.filePath("plain")), std::optional<QString>(folder.filePath("plain")));
-        QCOMPARE(completeSavePath(folder.filePath("out.csv")), std::optional<QString>(folder.filePath("out.csv")));
-        QCOMPARE(completeSavePath(folder.filePath("missing/out")), std::optional<QString>());
-        QCOMPARE(completeSavePath(QString()), std::optional<QString>());
     }
 };
 

@@ -2,10 +2,14 @@
 
 #include <limits>
 
-int progressShift(qint64 total)
+namespace windowrules {
+
+int progressShift(std::int64_t total)
 {
     int shift = 0;
     while ((total >> shift) > std::numeric_limits<int>::max())
         ++shift;
     return shift;
 }
+
+} // namespace windowrules

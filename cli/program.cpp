@@ -1,3 +1,5 @@
+#include "program.h"
+
 #include "cliarguments.h"
 #include "clifrontend.h"
 #include "terminal.h"
@@ -36,9 +38,7 @@ std::string localeDecimalSeparator()
 std::string statisticsLines(const cli::CliRequest& request)
 {
     if (!request.ranged && request.target.format == combination::LineFormat::Numbered) {
-        const combination::Estimate estimate = combination::estimateOutput(request.length);
-        return combination::statisticsCountLine(estimate) + "\n"
-            + combination::statisticsSizeLine(estimate, localeDecimalSeparator()) + "\n";
+        return combination::statisticsText(request.length, localeDecimalSeparator(), "\n") + "\n";
     }
     const combination::OutputShape shape = combination::shapeOf(request.target, request.length);
     return "Počet kombinací: " + std::to_string(shape.count()) + ",\nPřesná velikost: " + std::to_string(shape.size())
@@ -71,7 +71,11 @@ int checkFile(const cli::CliRequest& request)
     return std::fflush(stdout) == 0 ? 0 : kExitFailed;
 }
 
-int run(const std::vector<std::filesystem::path>& arguments)
+} // namespace
+
+namespace cli {
+
+int runProgram(const std::vector<std::filesystem::path>& arguments)
 {
     cli::prepareStandardStreams();
     const cli::ParseResult parsed = cli::parseArguments(arguments);
@@ -133,22 +137,4 @@ int run(const std::vector<std::filesystem::path>& arguments)
     return combination::exitStatusForSignal(result.stopSignal);
 }
 
-} // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv)
-{
-    std::vector<std::filesystem::path> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
-    return run(arguments);
-}
-#else
-int main(int argc, char** argv)
-{
-    std::vector<std::filesystem::path> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
-    return run(arguments);
-}
-#endif
+} // namespace cli

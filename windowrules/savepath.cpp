@@ -1,0 +1,34 @@
+#include "savepath.h"
+
+#include <system_error>
+
+namespace windowrules {
+
+namespace {
+
+// "out.csv" and ".profile" have one; "out" and "out." have none.
+bool hasExtension(const std::filesystem::path& name)
+{
+    const auto text = name.native();
+    const auto dot = text.rfind('.');
+    return dot != decltype(text)::npos && dot + 1 < text.size();
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> completeSavePath(const std::filesystem::path& confirmed)
+{
+    if (confirmed.empty())
+        return std::nullopt;
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(confirmed, error);
+    if (error || !path.has_filename())
+        return std::nullopt;
+    if (!std::filesystem::is_directory(path.parent_path(), error))
+        return std::nullopt;
+    if (!hasExtension(path.filename()) && !std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        path += ".txt";
+    return path;
+}
+
+} // namespace windowrules

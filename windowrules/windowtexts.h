@@ -1,0 +1,36 @@
+#pragma once
+
+#include "combination/generationrun.h"
+
+#include <exception>
+#include <string>
+
+namespace windowrules {
+
+// The texts both windows show beyond the run's own (UTF-8).
+
+inline constexpr const char* kWindowTitle = "Generátor kombinací";
+inline constexpr const char* kSaveDialogTitle = "Kam to mám naklopit";
+inline constexpr const char* kSaveFilterName = "Textový soubory";
+inline constexpr const char* kSaveFilterPattern = "*.txt";
+
+inline constexpr const char* kStopQuestion = "Generování ještě běží. Zastavit ho? Soubor pak nebude úplný.";
+inline constexpr const char* kStopButton = "&Zastavit";
+inline constexpr const char* kGoOnButton = "Pokračovat";
+
+// What the information box says after the user stopped a run.
+std::string stoppedText(const combination::RunResult& result);
+
+// What the window writes to standard error when a signal (or the end of the
+// session) stopped a run.
+std::string interruptionReport(const combination::RunResult& result);
+
+// The error report: its first line, with a full stop, and what goes below it
+// (the path and the system's reason, for an output error).
+struct ErrorReportText {
+    std::string message;
+    std::string details;
+};
+ErrorReportText errorReportText(const std::exception& error);
+
+} // namespace windowrules
