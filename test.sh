@@ -27,9 +27,9 @@ cmake --build build/package -j "$jobs"
 (cd build/package && cpack -G DEB > /dev/null)
 tests/package/package_checks.sh build/package "$PWD"
 
-# kombinace-cli.exe, cross-built and checked under Wine, where both can be installed.
+# kombinace-cli.exe and the window kombinace.exe, cross-built and checked under Wine, where both can be installed.
 if scripts/install-deps.sh windows; then
-    cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKOMBINACE_WINDOW=ON \
         -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_REFERENCE_LINES="$PWD/build/shipped/tests/reference-lines"
     cmake --build build/windows -j "$jobs"
     ctest --test-dir build/windows --output-on-failure

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# kombinace.exe, the Win32 window, under Wine in a real X server, used as a
+# person would: the first screen, a length typed into the box, "Generuj", a
+# Czech file name without extension in the save dialog, "Dogenerováno!", the
+# file against the reference; then a read-only file chosen, its error box, and
+# a run that succeeds after it; then the window closed with exit code 0.
+# A long run is stopped by closing the window and completed with kombinace-cli.
+# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE
+set -euo pipefail
+program=$1
+reference=$2
+inspector=$3
+export WINEPREFIX=$4
+cli=$5
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../e2e/xsession.sh"
+
+# Not below /dev: Wine does not show it as folders in its dialogs.
+work=$(mktemp -d)
+pid=
+passed=0
+trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/inspect" ] && sed 's/^/    /' "$work/inspect"
+    exit 1
+}
+pass() { passed=$((passed + 1)); }
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    timeout 300 wineboot --init > /dev/null 2>&1
+    timeout 60 wineserver --wait
+fi
+
+start_x_session
+# Czech letters can be typed only with a layout that holds them, loaded before the program starts.
+setxkbmap -layout us,cz
+
+# inspect TITLE: what the window of that title shows, one control a line (in $work/inspect).
+inspect() {
+    wine "$inspector" "$1" 2> /dev/null | tr -d '\r' > "$work/inspect"
+}
+# wait_until TITLE PATTERN: until the window of that title shows a line matching PATTERN.
+wait_until() {
+    for _ in $(seq 300); do
+        inspect "$1" && grep -qE -- "$2" "$work/inspect" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# run_to NAME: clicks "Generuj", types the file NAME in the work folder into the
+# save dialog (as a Windows path: the first dialog opens in the user's folder)
+# and confirms it.
+run_to() {
+    xdotool mousemove --window "$main" 268 66 click 1
+    local dialog
+    dialog=$(wait_for_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
+    xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+    sleep 0.5
+    xdotool key --window "$dialog" ctrl+a
+    xdotool type --delay 20 "Z:${work//\//\\}\\$1"
+    xdotool key Return
+}
+# confirm_box TEXT: the box titled with the program's name shows TEXT; Return presses its OK.
+confirm_box() {
+    local box
+    box=$(wait_for_window "kombinace") || fail "no box titled kombinace appeared"
+    wait_until kombinace "$1" || fail "the box does not say '$1'"
+    pass
+    xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+    sleep 0.3
+    xdotool key Return
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name '^kombinace$' > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the box titled kombinace did not close"
+}
+
+cd "$work"
+wine "$program" > "$work/stdout" 2> "$work/stderr" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací") || fail "the window did not appear"
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.5
+
+# The first screen: the layout's client size, places and texts, and a dialog frame.
+wait_until "Generátor kombinací" "^control Static .* Počet kombinací: 1024," || fail "no statistics at start-up"
+grep -q "^window Generátor kombinací client 320x147 " "$work/inspect" || fail "the client area is not 320 x 147"
+for expected in "Static [0-9]+ enabled visible 16 24 [0-9]+ [0-9]+ Délka kombinací:$" \
+    "Edit [0-9]+ enabled visible 256 14 [0-9]+ 26 10$" \
+    "Static [0-9]+ enabled visible 16 63 [0-9]+ [0-9]+ Počet kombinací: 1024,\\\\nPřibližná velikost: 0.02 MB$" \
+    "Button [0-9]+ enabled visible 231 54 75 25 Generuj$" \
+    "msctls_progress32 [0-9]+ enabled visible 8 96 304 20 $" \
+    "Static [0-9]+ enabled visible 8 120 [0-9]+ [0-9]+ Flákám se$"; do
+    grep -qE "^control $expected" "$work/inspect" || fail "no control '$expected' on the first screen"
+    pass
+done
+read -r edit_left edit_width < <(awk '$2 == "Edit" { print $6, $8 }' "$work/inspect")
+read -r arrows_left arrows_width < <(awk '$2 == "msctls_updown32" { print $6, $8 }' "$work/inspect")
+[ "$((edit_left + edit_width))" -eq "$arrows_left" ] && [ "$((arrows_left + arrows_width))" -eq 306 ] \
+    || fail "the length box with its arrows does not span 256 to 306"
+style=$(awk '$1 == "window" { print $(NF - 3) }' "$work/inspect")
+# No sizing border and no minimise or maximise box.
+[ $((0x$style & 0x70000)) -eq 0 ] || fail "the frame has style $style"
+pass
+
+# The length box: out-of-range text reads as the nearest limit and is
+# rewritten when the box is left; keys and arrows step within the limits;
+# typing refuses letters.
+length_shows() {
+    wait_until "Generátor kombinací" "^control Edit [0-9]+ .* $1\$" || fail "the length box does not show '$1'"
+    grep -q "Počet kombinací: $2," "$work/inspect" || fail "the statistics do not show $2 for the text '$1'"
+    pass
+}
+xdotool mousemove --window "$main" 270 27 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "40"
+length_shows 40 4294967296
+xdotool key Tab
+length_shows 32 4294967296
+xdotool mousemove --window "$main" 270 27 click 1
+xdotool key Up
+length_shows 32 4294967296
+xdotool key Down Down
+length_shows 30 1073741824
+xdotool key ctrl+a
+xdotool type --delay 40 "ab"
+length_shows 30 1073741824
+# The arrows beside the box.
+xdotool mousemove --window "$main" 298 20 click 1
+length_shows 31 2147483648
+xdotool mousemove --window "$main" 298 34 click 1 click 1
+length_shows 29 536870912
+# Typed 5, then "Generuj": leaving the box settles it at 8 before the run reads it.
+xdotool mousemove --window "$main" 270 27 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "5"
+length_shows 5 256
+xdotool mousemove --window "$main" 268 66 click 1
+dialog=$(wait_for_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
+length_shows 8 256
+# Cancelling the dialog writes nothing and leaves the window as it was.
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool key Escape
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after a cancel"
+grep -q "Flákám se$" "$work/inspect" || fail "a cancelled dialog changed the progress label"
+! compgen -G "$work/*.txt" > /dev/null || fail "a cancelled dialog left files: $(ls "$work")"
+pass
+
+xdotool mousemove --window "$main" 270 27 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "12"
+wait_until "Generátor kombinací" "Počet kombinací: 4096," || fail "typing 12 did not refresh the statistics"
+pass
+
+"$reference" 12 > "$work/ref12"
+run_to "výstup-čeština"
+confirm_box "^control .*Dogenerováno!"
+cmp -s "$work/ref12" "$work/výstup-čeština.txt" || fail "the file named in Czech is not the reference for 12: $(ls "$work")"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the run"
+grep -q "Položka 4096 z 4096$" "$work/inspect" || fail "the progress label does not show the end"
+pass
+
+# A read-only file: the error box, the file untouched, and the window usable after OK.
+echo "do not touch" > "$work/zamčený.txt"
+chmod a-w "$work/zamčený.txt"
+run_to "zamčený.txt"
+wait_until kombinace "Access denied\." || fail "no error box saying Access denied."
+grep -q "zamčený.txt" "$work/inspect" || fail "the error box does not name the file"
+confirm_box "Access denied\."
+[ "$(cat "$work/zamčený.txt")" = "do not touch" ] || fail "the read-only file was changed"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the error"
+pass
+run_to "druhý"
+confirm_box "^control .*Dogenerováno!"
+cmp -s "$work/ref12" "$work/druhý.txt" || fail "the run after the error is not the reference for 12"
+pass
+
+# Closing the window ends the program with exit code 0.
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+set +e
+timeout 30 tail --pid="$pid" -f /dev/null
+wait "$pid"
+code=$?
+set -e
+pid=
+[ "$code" -eq 0 ] || fail "the program ended with exit code $code: $(cat "$work/stderr")"
+pass
+
+# Closing the window during a long run asks; "Zastavit" (Alt+Z) stops it on a
+# whole line, says how to complete the file, and the program ends with 0.
+wine "$program" > "$work/stdout" 2> "$work/stderr" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací") || fail "the window did not appear a second time"
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.5
+xdotool mousemove --window "$main" 270 27 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "27"
+wait_until "Generátor kombinací" "Počet kombinací: 134217728," || fail "typing 27 did not refresh the statistics"
+run_to "dlouhý"
+wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the long run did not start"
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+wait_until kombinace "Generování ještě běží. Zastavit ho?" || fail "closing during the run asked nothing"
+pass
+box=$(wait_for_window "kombinace")
+xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+sleep 0.3
+xdotool key alt+z
+wait_until kombinace "Generování zastaveno. Soubor .*dlouhý\.txt.? není úplný" || fail "no box saying the run stopped"
+grep -q "kombinace-cli --resume 27 " "$work/inspect" || fail "the box does not say how to complete the file"
+pass
+confirm_box "Generování zastaveno"
+set +e
+timeout 30 tail --pid="$pid" -f /dev/null
+wait "$pid"
+code=$?
+set -e
+pid=
+[ "$code" -eq 0 ] || fail "the stopped run ended with exit code $code"
+size=$(stat -c %s "$work/dlouhý.txt")
+[ "$size" -gt 0 ] && [ "$size" -lt 5100000000 ] || fail "the stopped file has $size bytes"
+[ "$(tail -c 2 "$work/dlouhý.txt" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the stopped file does not end on a whole line"
+wine "$cli" --resume 27 "$work/dlouhý.txt" > /dev/null 2>&1 || fail "kombinace-cli --resume did not complete the stopped file"
+"$reference" 27 | cmp -s - "$work/dlouhý.txt" || fail "the completed file is not the reference for 27"
+pass
+
+echo "window_end_to_end: $passed checks passed"

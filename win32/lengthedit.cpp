@@ -1,0 +1,111 @@
+#include "lengthedit.h"
+
+#include "widetext.h"
+#include "windowrules/lengthtext.h"
+
+#include <commctrl.h>
+
+#include <utility>
+
+LengthEdit::LengthEdit(HWND parent, int id, const RECT& bounds, HFONT font, int value,
+                       std::function<void()> onChange)
+    : m_value(value)
+    , m_onChange(std::move(onChange))
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    // The arrows stand at the right end of the box's bounds, the text box fills the rest.
+    const int arrowsWidth = GetSystemMetrics(SM_CXVSCROLL);
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    m_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", wide(windowrules::lengthText(value)).c_str(),
+                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, bounds.left, bounds.top,
+                             width - arrowsWidth, height, parent, reinterpret_cast<HMENU>(INT_PTR(id)), instance,
+                             nullptr);
+    SendMessageW(m_edit, WM_SETFONT, WPARAM(font), FALSE);
+    m_upDown = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, bounds.right - arrowsWidth,
+                               bounds.top, arrowsWidth, height, parent, reinterpret_cast<HMENU>(INT_PTR(id + 1)),
+                               instance, nullptr);
+    SendMessageW(m_upDown, UDM_SETBUDDY, WPARAM(m_edit), 0);
+    // The arrows may settle on a width of their own; the text box takes what is left.
+    RECT arrows{};
+    GetWindowRect(m_upDown, &arrows);
+    const int settledWidth = arrows.right - arrows.left;
+    SetWindowPos(m_upDown, nullptr, bounds.right - settledWidth, bounds.top, settledWidth, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_edit, nullptr, 0, 0, width - settledWidth, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The arrows only ask for a step (UDN_DELTAPOS); their own position never moves.
+    SendMessageW(m_upDown, UDM_SETRANGE32, 0, 100);
+    SendMessageW(m_upDown, UDM_SETPOS32, 0, 50);
+    SetWindowSubclass(m_edit, editProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+    m_reporting = true;
+}
+
+std::string LengthEdit::text() const
+{
+    std::wstring text(std::size_t(GetWindowTextLengthW(m_edit)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(m_edit, text.data(), int(text.size()))));
+    return narrow(text);
+}
+
+void LengthEdit::showValue(int value)
+{
+    const std::string shown = windowrules::lengthText(value);
+    if (text() != shown)
+        SetWindowTextW(m_edit, wide(shown).c_str());
+}
+
+void LengthEdit::step(int steps)
+{
+    showValue(windowrules::steppedLength(m_value, steps));
+    if (GetFocus() == m_edit)
+        SendMessageW(m_edit, EM_SETSEL, 0, -1);
+}
+
+bool LengthEdit::command(WPARAM wParam, LPARAM lParam)
+{
+    if (reinterpret_cast<HWND>(lParam) != m_edit)
+        return false;
+    switch (HIWORD(wParam)) {
+    case EN_CHANGE:
+        m_value = windowrules::lengthFromText(text(), m_value);
+        if (m_reporting && m_onChange)
+            m_onChange();
+        break;
+    case EN_KILLFOCUS:
+        showValue(m_value);
+        break;
+    }
+    return true;
+}
+
+bool LengthEdit::notify(const NMHDR& header, LRESULT& result)
+{
+    if (header.hwndFrom != m_upDown || header.code != UDN_DELTAPOS)
+        return false;
+    step(reinterpret_cast<const NMUPDOWN&>(header).iDelta);
+    result = TRUE;
+    return true;
+}
+
+LRESULT CALLBACK LengthEdit::editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR data)
+{
+    auto* self = reinterpret_cast<LengthEdit*>(data);
+    switch (message) {
+    case WM_CHAR:
+        // Control characters carry Backspace and the clipboard keys.
+        if (wParam >= 0x20 && !windowrules::isTypedCharacterAllowed(char32_t(wParam)))
+            return 0;
+        break;
+    case WM_KEYDOWN:
+        if (wParam == VK_UP || wParam == VK_DOWN) {
+            self->step(wParam == VK_UP ? 1 : -1);
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, editProcedure, 1);
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// The length box: an EDIT with an up-down control beside it, following the
+// program's length rules. Typing accepts digits and signs only (pasting
+// inserts anything), out-of-range text reads as the nearest limit while the
+// text stays as typed, text that is no number keeps the previous value,
+// leaving the box rewrites the text to the value, and the arrows and the Up
+// and Down keys step by 1 within the limits. `onChange` follows every change
+// of the text once the box has been created.
+class LengthEdit {
+public:
+    LengthEdit(HWND parent, int id, const RECT& bounds, HFONT font, int value, std::function<void()> onChange);
+    LengthEdit(const LengthEdit&) = delete;
+    LengthEdit& operator=(const LengthEdit&) = delete;
+
+    int value() const { return m_value; }
+    HWND edit() const { return m_edit; }
+    HWND upDown() const { return m_upDown; }
+
+    // From the parent's WM_COMMAND and WM_NOTIFY for this box; true when handled.
+    bool command(WPARAM wParam, LPARAM lParam);
+    bool notify(const NMHDR& header, LRESULT& result);
+
+private:
+    static LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR subclass, DWORD_PTR data);
+    std::string text() const;
+    // Shows the text of a value if it differs from what the box shows.
+    void showValue(int value);
+    void step(int steps);
+
+    HWND m_edit = nullptr;
+    HWND m_upDown = nullptr;
+    int m_value;
+    bool m_reporting = false;
+    std::function<void()> m_onChange;
+};

@@ -1,0 +1,77 @@
+#include "messageboxes.h"
+
+#include "widetext.h"
+#include "windowrules/windowtexts.h"
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int kStopButtonId = 100;
+constexpr int kGoOnButtonId = 101;
+
+int showTaskDialog(TASKDIALOGCONFIG& config)
+{
+    int pressed = IDCANCEL;
+    if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr)))
+        return IDCANCEL;
+    return pressed;
+}
+
+} // namespace
+
+std::wstring applicationTitle()
+{
+    std::vector<wchar_t> name(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
+    return std::filesystem::path(std::wstring(name.data(), length)).stem().wstring();
+}
+
+void showInformationBox(HWND owner, const std::string& text)
+{
+    const std::wstring title = applicationTitle();
+    const std::wstring content = wide(text);
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    config.hInstance = GetModuleHandleW(nullptr);
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_OK_BUTTON;
+    config.pszWindowTitle = title.c_str();
+    config.pszContent = content.c_str();
+    config.nDefaultButton = IDOK;
+    showTaskDialog(config);
+}
+
+bool showErrorReport(HWND owner, const std::string& message, const std::string& details)
+{
+    const std::string text = details.empty() ? message : message + "\n\n" + details;
+    return MessageBoxW(owner, wide(text).c_str(), applicationTitle().c_str(),
+                       MB_OKCANCEL | MB_ICONERROR | MB_DEFBUTTON1)
+        != IDCANCEL;
+}
+
+bool askToStopTheRun(HWND owner)
+{
+    const std::wstring title = applicationTitle();
+    const std::wstring content = wide(windowrules::kStopQuestion);
+    const std::wstring stop = wide(windowrules::kStopButton);
+    const std::wstring goOn = wide(windowrules::kGoOnButton);
+    const TASKDIALOG_BUTTON buttons[] = {{kStopButtonId, stop.c_str()}, {kGoOnButtonId, goOn.c_str()}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    config.hInstance = GetModuleHandleW(nullptr);
+    // Escape and the close button go on, as "Pokračovat" does.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = content.c_str();
+    config.cButtons = UINT(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = kGoOnButtonId;
+    return showTaskDialog(config) == kStopButtonId;
+}

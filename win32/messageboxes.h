@@ -1,0 +1,18 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The boxes the window shows, titled with the executable's name (no folder,
+// no extension) as the toolkit's application title would be.
+std::wstring applicationTitle();
+
+// The information box: no icon, one OK button that Escape and the close button also press.
+void showInformationBox(HWND owner, const std::string& text);
+
+// The error report: the error icon, OK to go on (true) and Cancel to end the program.
+bool showErrorReport(HWND owner, const std::string& message, const std::string& details);
+
+// Closing during a run: true when the user chose to stop it; going on is the default.
+bool askToStopTheRun(HWND owner);

@@ -1,0 +1,377 @@
+#include "tfmrmain.h"
+
+#include "messageboxes.h"
+#include "widetext.h"
+
+#include "combination/estimate.h"
+#include "combination/lines.h"
+#include "windowrules/progressscale.h"
+#include "windowrules/savepath.h"
+#include "windowrules/windowtexts.h"
+
+#include <commctrl.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TfmrMain";
+constexpr int kClientWidth = 320;
+constexpr int kClientHeight = 147;
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// A dialog frame: no sizing border and no icon in the caption.
+constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+
+enum ControlId { kLengthLabel = 100, kLength, kLengthArrows, kStats, kGenerate, kStatus, kProgress };
+
+// The layout: left, top, width and height; labels take the size of their text.
+struct Place {
+    int left, top, width, height;
+};
+constexpr Place kLengthLabelPlace{16, 24, 89, 16};
+constexpr Place kLengthPlace{256, 14, 50, 26};
+constexpr Place kStatsPlace{16, 63, 39, 16};
+constexpr Place kGeneratePlace{231, 54, 75, 25};
+constexpr Place kStatusPlace{8, 96, 304, 20};
+constexpr Place kProgressPlace{8, 120, 51, 16};
+
+HFONT messageFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+std::string decimalSeparator()
+{
+    wchar_t separator[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, int(std::size(separator))) <= 1)
+        return ".";
+    return narrow(separator);
+}
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+// A label grows with its caption, on as many lines as the caption has.
+void fitLabelToText(HWND label, HFONT font)
+{
+    const std::wstring text = windowText(label);
+    HDC context = GetDC(label);
+    const HGDIOBJ previous = SelectObject(context, font);
+    RECT bounds{0, 0, 0, 0};
+    DrawTextW(context, text.c_str(), int(text.size()), &bounds, DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
+    SelectObject(context, previous);
+    ReleaseDC(label, context);
+    SetWindowPos(label, nullptr, 0, 0, bounds.right, bounds.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void registerWindowClass(WNDPROC procedure)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExW(&windowClass);
+}
+
+} // namespace
+
+TfmrMain::TfmrMain()
+    : m_font(messageFont())
+    , m_decimalSeparator(decimalSeparator())
+{
+    registerWindowClass(&TfmrMain::windowProcedure);
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    // Centred on the primary screen's work area; the layout's own position is not used.
+    RECT workArea{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    const int left = workArea.left + (workArea.right - workArea.left - width) / 2;
+    const int top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
+    CreateWindowExW(kWindowExStyle, kWindowClass, wide(windowrules::kWindowTitle).c_str(), kWindowStyle, left, top,
+                    width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+
+    // A system menu of Move and Close only.
+    const HMENU systemMenu = GetSystemMenu(m_window, FALSE);
+    for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
+        DeleteMenu(systemMenu, command, MF_BYCOMMAND);
+}
+
+TfmrMain::~TfmrMain()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+void TfmrMain::createComponents()
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto create = [&](const wchar_t* windowClass, const std::string& text, DWORD style, const Place& place,
+                            int id) {
+        const HWND control = CreateWindowExW(0, windowClass, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+                                             place.left, place.top, place.width, place.height, m_window,
+                                             reinterpret_cast<HMENU>(INT_PTR(id)), instance, nullptr);
+        SendMessageW(control, WM_SETFONT, WPARAM(m_font), FALSE);
+        return control;
+    };
+    // Created in the tab order: the length box, the button, the bar.
+    lblLengt = create(L"STATIC", "Délka kombinací:", SS_LEFT | SS_NOPREFIX, kLengthLabelPlace, kLengthLabel);
+    sLen = std::make_unique<LengthEdit>(
+        m_window, kLength,
+        RECT{kLengthPlace.left, kLengthPlace.top, kLengthPlace.left + kLengthPlace.width,
+             kLengthPlace.top + kLengthPlace.height},
+        m_font, 10, [this] { sLenChange(); });
+    lblStats = create(L"STATIC", "lblStats", SS_LEFT | SS_NOPREFIX, kStatsPlace, kStats);
+    btnGenerate = create(L"BUTTON", "Generuj", WS_TABSTOP | BS_PUSHBUTTON, kGeneratePlace, kGenerate);
+    pbStatus = create(PROGRESS_CLASSW, "", PBS_SMOOTH, kStatusPlace, kStatus);
+    SendMessageW(pbStatus, PBM_SETRANGE32, 0, 100);
+    SendMessageW(pbStatus, PBM_SETPOS, 0, 0);
+    lblProgress = create(L"STATIC", "Flákám se", SS_LEFT | SS_NOPREFIX, kProgressPlace, kProgress);
+    for (const HWND label : {lblLengt, lblProgress})
+        fitLabelToText(label, m_font);
+    // The figures for the starting length, rather than the label's design text.
+    UpdateStats();
+}
+
+void TfmrMain::show()
+{
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    UpdateWindow(m_window);
+    SetFocus(sLen->edit());
+    SendMessageW(sLen->edit(), EM_SETSEL, 0, -1);
+}
+
+LRESULT CALLBACK TfmrMain::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TfmrMain*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->m_window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TfmrMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        createComponents();
+        return 0;
+    case WM_COMMAND:
+        if (sLen && sLen->command(wParam, lParam))
+            return 0;
+        if (LOWORD(wParam) == kGenerate && HIWORD(wParam) == BN_CLICKED) {
+            btnGenerateClick();
+            return 0;
+        }
+        // Enter presses the focused button, though it is not the default button.
+        if (LOWORD(wParam) == IDOK && GetFocus() == btnGenerate && IsWindowEnabled(btnGenerate)) {
+            btnGenerateClick();
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        if (sLen && sLen->notify(*reinterpret_cast<const NMHDR*>(lParam), result))
+            return result;
+        break;
+    }
+    case WM_ACTIVATE:
+        // The focus comes back to the control that had it, not to the window.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            m_focus = GetFocus();
+        } else if (m_focus && IsWindow(m_focus) && IsWindowEnabled(m_focus)) {
+            SetFocus(m_focus);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        closeRequested();
+        return 0;
+    case WM_QUERYENDSESSION:
+        // The end of the session stops a run as a signal to end does: on a whole line.
+        if (m_interruptions)
+            m_interruptions->requestStop(SIGTERM);
+        return TRUE;
+    case WM_DESTROY:
+        PostQuitMessage(m_exitCode);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        m_window = nullptr;
+        break;
+    }
+    return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+void TfmrMain::sLenChange()
+{
+    UpdateStats();
+}
+
+void TfmrMain::UpdateStats()
+{
+    SetWindowTextW(lblStats, wide(combination::statisticsText(sLen->value(), m_decimalSeparator)).c_str());
+    fitLabelToText(lblStats, m_font);
+}
+
+void TfmrMain::UpdateProgress(std::int64_t index, std::int64_t total)
+{
+    showProgress(index, total);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));
+            break;
+        }
+        if (!m_window || !IsDialogMessageW(m_window, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void TfmrMain::showProgress(std::int64_t index, std::int64_t total)
+{
+    const int shift = windowrules::progressShift(total);
+    SendMessageW(pbStatus, PBM_SETRANGE32, 0, LPARAM(total >> shift));
+    SendMessageW(pbStatus, PBM_SETPOS, WPARAM(index >> shift), 0);
+    SetWindowTextW(lblProgress, wide(combination::progressText(index, total)).c_str());
+    fitLabelToText(lblProgress, m_font);
+}
+
+void TfmrMain::btnGenerateClick()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    bool goOn = true;
+    bool failed = false;
+    combination::RunResult result;
+    try {
+        // A stop asked by the user or the session's end ends the run on a whole line first.
+        combination::InterruptionGuard interruptions;
+        m_interruptions = &interruptions;
+        combination::RunOptions options;
+        options.stopRequest = &interruptions.request();
+        result = combination::runGeneration(*this, options);
+        m_interruptions = nullptr;
+    } catch (const std::exception& error) {
+        // The error box pumps messages while the guard is already gone.
+        m_interruptions = nullptr;
+        failed = true;
+        const windowrules::ErrorReportText text = windowrules::errorReportText(error);
+        goOn = showErrorReport(m_window, text.message, text.details);
+    }
+    m_running = false;
+
+    if (result.status == combination::RunResult::Status::Interrupted) {
+        if (result.stopSignal == combination::kStopAskedByUser) {
+            showInformationBox(m_window, windowrules::stoppedText(result));
+            endProgram(0);
+            return;
+        }
+        reportInterruption(result);
+        endProgram(combination::exitStatusForSignal(result.stopSignal));
+        return;
+    }
+    if (!goOn || m_closeRequested)
+        endProgram(failed ? 1 : 0);
+}
+
+void TfmrMain::reportInterruption(const combination::RunResult& result)
+{
+    std::fputs(windowrules::interruptionReport(result).c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void TfmrMain::closeRequested()
+{
+    // A run in progress finishes its file first and the program ends after
+    // it, unless the user chooses to stop it on a whole line.
+    if (m_running) {
+        if (m_closeRequested || !m_interruptions)
+            return;
+        if (askToStopTheRun(m_window)) {
+            if (m_interruptions)
+                m_interruptions->requestStop(combination::kStopAskedByUser);
+        } else {
+            m_closeRequested = true;
+        }
+        return;
+    }
+    endProgram(0);
+}
+
+void TfmrMain::endProgram(int exitCode)
+{
+    m_exitCode = exitCode;
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+std::optional<combination::OutputTarget> TfmrMain::askOutputTarget()
+{
+    const std::optional<std::filesystem::path> confirmed = dlgSave.execute(m_window);
+    if (!confirmed)
+        return std::nullopt;
+    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(*confirmed);
+    if (!path)
+        return std::nullopt;
+    dlgSave.setFileName(*path);
+    return combination::OutputTarget{*path};
+}
+
+int TfmrMain::readLength()
+{
+    return sLen->value();
+}
+
+void TfmrMain::setStartEnabled(bool enabled)
+{
+    if (!enabled && GetFocus() == btnGenerate)
+        SetFocus(m_window);
+    EnableWindow(btnGenerate, enabled);
+    if (enabled && (GetFocus() == m_window || GetFocus() == nullptr))
+        SetFocus(btnGenerate);
+    // A run that starts shows an empty bar first, not what the last run left;
+    // no messages are pumped before the run has taken its length.
+    if (!enabled) {
+        m_progressThrottle.restart();
+        showProgress(0, combination::combinationCount(sLen->value()));
+    }
+}
+
+void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
+{
+    if (m_progressThrottle.shouldShow(index, total))
+        UpdateProgress(index, total);
+}
+
+void TfmrMain::showInformation(const std::string& text)
+{
+    showInformationBox(m_window, text);
+}

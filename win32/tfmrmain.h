@@ -1,0 +1,74 @@
+#pragma once
+
+#include "lengthedit.h"
+#include "savedialog.h"
+
+#include "combination/generationrun.h"
+#include "combination/interruption.h"
+#include "combination/progressthrottle.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+// The program's window on the Win32 API. A generation run happens inside
+// btnGenerateClick on this thread; the window stays live because progress
+// reports pump the waiting messages.
+class TfmrMain : private combination::RunFrontEnd {
+public:
+    // Creates the window, still hidden, with the figures for the starting length.
+    TfmrMain();
+    ~TfmrMain() override;
+    TfmrMain(const TfmrMain&) = delete;
+    TfmrMain& operator=(const TfmrMain&) = delete;
+
+    HWND window() const { return m_window; }
+    void show();
+    // What the program ends with once the window is gone.
+    int exitCode() const { return m_exitCode; }
+
+    void btnGenerateClick();
+    void sLenChange();
+    void UpdateStats();
+    void UpdateProgress(std::int64_t index, std::int64_t total);
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createComponents();
+    void closeRequested();
+    void endProgram(int exitCode);
+    // The bar and the label for a position, without pumping messages.
+    void showProgress(std::int64_t index, std::int64_t total);
+    void reportInterruption(const combination::RunResult& result);
+
+    std::optional<combination::OutputTarget> askOutputTarget() override;
+    int readLength() override;
+    void setStartEnabled(bool enabled) override;
+    void reportProgress(std::int64_t index, std::int64_t total) override;
+    void showInformation(const std::string& text) override;
+
+    HWND m_window = nullptr;
+    HFONT m_font = nullptr;
+
+public:
+    HWND btnGenerate = nullptr;
+    HWND lblProgress = nullptr;
+    HWND lblStats = nullptr;
+    HWND lblLengt = nullptr;
+    HWND pbStatus = nullptr;
+    SaveDialog dlgSave;
+    std::unique_ptr<LengthEdit> sLen;
+
+private:
+    std::string m_decimalSeparator;
+    // The control that had the focus when the window was last deactivated.
+    HWND m_focus = nullptr;
+    bool m_running = false;
+    bool m_closeRequested = false;
+    int m_exitCode = 0;
+    combination::InterruptionGuard* m_interruptions = nullptr;
+    // Repaints and message pumps are worth it only as often as a person can see them.
+    combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
+};

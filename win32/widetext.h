@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// Win32 speaks UTF-16; the program's texts are UTF-8.
+std::wstring wide(const std::string& utf8);
+std::string narrow(const std::wstring& utf16);
