@@ -5,13 +5,13 @@
 
 #include "combination/estimate.h"
 #include "combination/lines.h"
+#include "combination/pathtext.h"
 #include "windowrules/progressscale.h"
 #include "windowrules/savepath.h"
 #include "windowrules/windowtexts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -25,9 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-
-#include <cstdio>
 
 namespace {
 
@@ -57,15 +54,6 @@ QString firstCharacter(const QString& text)
     return text.left(text.at(0).isHighSurrogate() ? 2 : 1);
 }
 
-std::filesystem::path toPath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-QString fromPath(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
 
 } // namespace
 
@@ -94,10 +82,7 @@ TfmrMain::TfmrMain(QWidget* parent)
     connect(btnGenerate, &QPushButton::clicked, this, &TfmrMain::btnGenerateClick);
     connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
     // The end of the desktop session stops a run as a signal to end does.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
-        if (m_interruptions)
-            m_interruptions->requestStop(SIGTERM);
-    });
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { m_run.sessionEnds(); });
 }
 
 void TfmrMain::scaleToFont()
@@ -167,55 +152,13 @@ void TfmrMain::showProgress(qint64 index, qint64 total)
 
 void TfmrMain::btnGenerateClick()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    bool goOn = true;
-    bool failed = false;
-    combination::RunResult result;
-    try {
-        // A signal to end the program (the session ends, say) stops the run
-        // on a whole line first.
-        combination::InterruptionGuard interruptions;
-        m_interruptions = &interruptions;
-        combination::RunOptions options;
-        options.stopRequest = &interruptions.request();
-        result = combination::runGeneration(*this, options);
-        m_interruptions = nullptr;
-    } catch (const std::exception& error) {
-        m_interruptions = nullptr;
-        failed = true;
-        goOn = showErrorReport(windowrules::errorReportText(error));
-    }
-    m_running = false;
-
-    if (result.status == combination::RunResult::Status::Interrupted) {
-        if (result.stopSignal == combination::kStopAskedByUser) {
-            showStopped(result);
-            hide();
-            emit endProgram(0);
-            return;
-        }
-        reportInterruption(result);
-        hide();
-        emit endProgram(combination::exitStatusForSignal(result.stopSignal));
-        return;
-    }
-    if (!goOn || m_closeRequested) {
-        hide();
-        emit endProgram(failed ? 1 : 0);
-    }
+    m_run.start();
 }
 
-void TfmrMain::reportInterruption(const combination::RunResult& result)
+void TfmrMain::finishProgram(int exitCode)
 {
-    std::fputs(windowrules::interruptionReport(result).c_str(), stderr);
-    std::fflush(stderr);
-}
-
-void TfmrMain::showStopped(const combination::RunResult& result)
-{
-    showInformationBox(QString::fromStdString(windowrules::stoppedText(result)));
+    hide();
+    emit endProgram(exitCode);
 }
 
 bool TfmrMain::askToStopTheRun()
@@ -255,18 +198,8 @@ bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
 
 void TfmrMain::closeEvent(QCloseEvent* event)
 {
-    // A run in progress finishes its file first and the program ends after
-    // it, unless the user chooses to stop it on a whole line.
-    if (m_running) {
+    if (!m_run.closeRequested()) {
         event->ignore();
-        if (m_closeRequested || !m_interruptions)
-            return;
-        if (askToStopTheRun()) {
-            if (m_interruptions)
-                m_interruptions->requestStop(combination::kStopAskedByUser);
-        } else {
-            m_closeRequested = true;
-        }
         return;
     }
     QWidget::closeEvent(event);
@@ -282,10 +215,10 @@ std::optional<combination::OutputTarget> TfmrMain::askOutputTarget()
     const QString confirmed = dlgSave->selectedFiles().value(0);
     if (confirmed.isEmpty())
         return std::nullopt;
-    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(toPath(confirmed));
+    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(combination::pathFromUtf8(confirmed.toStdString()));
     if (!path)
         return std::nullopt;
-    m_lastFileName = fromPath(*path);
+    m_lastFileName = QString::fromStdString(combination::utf8Path(*path));
     return combination::OutputTarget{*path};
 }
 
@@ -313,12 +246,8 @@ void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 
 void TfmrMain::showInformation(const std::string& text)
 {
-    showInformationBox(QString::fromStdString(text));
-}
-
-void TfmrMain::showInformationBox(const QString& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("information"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);

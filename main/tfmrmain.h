@@ -1,9 +1,7 @@
 #pragma once
 
-#include "combination/generationrun.h"
-#include "combination/interruption.h"
 #include "combination/progressthrottle.h"
-#include "windowrules/windowtexts.h"
+#include "windowrules/windowrun.h"
 
 #include <QWidget>
 
@@ -22,7 +20,7 @@ class TfmrMain;
 
 // The program's window. A generation run happens inside btnGenerateClick on
 // this thread; the window stays live because progress reports pump events.
-class TfmrMain : public QWidget, private combination::RunFrontEnd {
+class TfmrMain : public QWidget, private windowrules::WindowRun::Window {
     Q_OBJECT
 
 public:
@@ -49,21 +47,14 @@ private:
     void setStartEnabled(bool enabled) override;
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void showInformation(const std::string& text) override;
+    bool showErrorReport(const windowrules::ErrorReportText& text) override;
+    bool askToStopTheRun() override;
+    void finishProgram(int exitCode) override;
 
     // Message boxes titled with the application's name, wide enough to show that title.
-    void showInformationBox(const QString& text);
     void widenToTitle(QMessageBox& box);
-
-    // Says on standard error which file is incomplete and how to complete it.
-    void reportInterruption(const combination::RunResult& result);
-    // The user stopped the run: says the same in an information box.
-    void showStopped(const combination::RunResult& result);
-    // True when the user chose to stop the run rather than let it finish.
-    bool askToStopTheRun();
     // Scales the form's positions and sizes with the font, as dialog units do.
     void scaleToFont();
-    // True when the user chose to go on.
-    bool showErrorReport(const windowrules::ErrorReportText& text);
     void centreOnPrimaryScreen();
     // The bar and the label for a position, without pumping events.
     void showProgress(qint64 index, qint64 total);
@@ -84,7 +75,5 @@ private:
     QString m_lastFileName;
     // Repaints and event pumps are worth it only as often as a person can see them.
     combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
-    bool m_running = false;
-    bool m_closeRequested = false;
-    combination::InterruptionGuard* m_interruptions = nullptr;
+    windowrules::WindowRun m_run{*this};
 };

@@ -11,8 +11,6 @@
 
 #include <commctrl.h>
 
-#include <csignal>
-#include <cstdio>
 
 namespace {
 
@@ -209,12 +207,12 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_CLOSE:
-        closeRequested();
+        if (m_run.closeRequested())
+            finishProgram(0);
         return 0;
     case WM_QUERYENDSESSION:
         // The end of the session stops a run as a signal to end does: on a whole line.
-        if (m_interruptions)
-            m_interruptions->requestStop(SIGTERM);
+        m_run.sessionEnds();
         return TRUE;
     case WM_DESTROY:
         PostQuitMessage(m_exitCode);
@@ -265,68 +263,20 @@ void TfmrMain::showProgress(std::int64_t index, std::int64_t total)
 
 void TfmrMain::btnGenerateClick()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    bool goOn = true;
-    bool failed = false;
-    combination::RunResult result;
-    try {
-        // A stop asked by the user or the session's end ends the run on a whole line first.
-        combination::InterruptionGuard interruptions;
-        m_interruptions = &interruptions;
-        combination::RunOptions options;
-        options.stopRequest = &interruptions.request();
-        result = combination::runGeneration(*this, options);
-        m_interruptions = nullptr;
-    } catch (const std::exception& error) {
-        // The error box pumps messages while the guard is already gone.
-        m_interruptions = nullptr;
-        failed = true;
-        const windowrules::ErrorReportText text = windowrules::errorReportText(error);
-        goOn = showErrorReport(m_window, text.message, text.details);
-    }
-    m_running = false;
-
-    if (result.status == combination::RunResult::Status::Interrupted) {
-        if (result.stopSignal == combination::kStopAskedByUser) {
-            showInformationBox(m_window, windowrules::stoppedText(result));
-            endProgram(0);
-            return;
-        }
-        reportInterruption(result);
-        endProgram(combination::exitStatusForSignal(result.stopSignal));
-        return;
-    }
-    if (!goOn || m_closeRequested)
-        endProgram(failed ? 1 : 0);
+    m_run.start();
 }
 
-void TfmrMain::reportInterruption(const combination::RunResult& result)
+bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
 {
-    std::fputs(windowrules::interruptionReport(result).c_str(), stderr);
-    std::fflush(stderr);
+    return ::showErrorReport(m_window, text.message, text.details);
 }
 
-void TfmrMain::closeRequested()
+bool TfmrMain::askToStopTheRun()
 {
-    // A run in progress finishes its file first and the program ends after
-    // it, unless the user chooses to stop it on a whole line.
-    if (m_running) {
-        if (m_closeRequested || !m_interruptions)
-            return;
-        if (askToStopTheRun(m_window)) {
-            if (m_interruptions)
-                m_interruptions->requestStop(combination::kStopAskedByUser);
-        } else {
-            m_closeRequested = true;
-        }
-        return;
-    }
-    endProgram(0);
+    return ::askToStopTheRun(m_window);
 }
 
-void TfmrMain::endProgram(int exitCode)
+void TfmrMain::finishProgram(int exitCode)
 {
     m_exitCode = exitCode;
     if (m_window)

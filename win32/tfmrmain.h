@@ -3,9 +3,8 @@
 #include "lengthedit.h"
 #include "savedialog.h"
 
-#include "combination/generationrun.h"
-#include "combination/interruption.h"
 #include "combination/progressthrottle.h"
+#include "windowrules/windowrun.h"
 
 #include <windows.h>
 
@@ -15,7 +14,7 @@
 // The program's window on the Win32 API. A generation run happens inside
 // btnGenerateClick on this thread; the window stays live because progress
 // reports pump the waiting messages.
-class TfmrMain : private combination::RunFrontEnd {
+class TfmrMain : private windowrules::WindowRun::Window {
 public:
     // Creates the window, still hidden, with the figures for the starting length.
     TfmrMain();
@@ -37,17 +36,17 @@ private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createComponents();
-    void closeRequested();
-    void endProgram(int exitCode);
     // The bar and the label for a position, without pumping messages.
     void showProgress(std::int64_t index, std::int64_t total);
-    void reportInterruption(const combination::RunResult& result);
 
     std::optional<combination::OutputTarget> askOutputTarget() override;
     int readLength() override;
     void setStartEnabled(bool enabled) override;
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void showInformation(const std::string& text) override;
+    bool showErrorReport(const windowrules::ErrorReportText& text) override;
+    bool askToStopTheRun() override;
+    void finishProgram(int exitCode) override;
 
     HWND m_window = nullptr;
     HFONT m_font = nullptr;
@@ -65,10 +64,8 @@ private:
     std::string m_decimalSeparator;
     // The control that had the focus when the window was last deactivated.
     HWND m_focus = nullptr;
-    bool m_running = false;
-    bool m_closeRequested = false;
     int m_exitCode = 0;
-    combination::InterruptionGuard* m_interruptions = nullptr;
     // Repaints and message pumps are worth it only as often as a person can see them.
     combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
+    windowrules::WindowRun m_run{*this};
 };

@@ -8,15 +8,22 @@
 #include "windowrules/lengthtext.h"
 #include "windowrules/progressscale.h"
 #include "windowrules/savepath.h"
+#include "windowrules/windowrun.h"
 #include "windowrules/windowtexts.h"
+
+#include "combination/lines.h"
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace windowrules;
 
@@ -88,12 +95,37 @@ std::string shownPath(const std::optional<std::filesystem::path>& path)
     return path ? combination::utf8Path(*path) : std::string("<nothing>");
 }
 
+// A folder of its own below the system's temporary folder, removed at the end.
+struct TemporaryFolder {
+    std::filesystem::path path;
+
+    TemporaryFolder()
+    {
+        std::mt19937_64 random(std::random_device{}());
+        path = std::filesystem::temp_directory_path() / ("windowrules-" + std::to_string(random()));
+        std::filesystem::create_directory(path);
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(path); }
+};
+
+std::string contents(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string("<missing>");
+}
+
+std::string reference(int length)
+{
+    std::string bytes;
+    for (std::int64_t i = 0; i < combination::combinationCount(length); ++i)
+        bytes += combination::buildLine(i, length);
+    return bytes;
+}
+
 void savePaths()
 {
-    std::mt19937_64 random(std::random_device{}());
-    const std::filesystem::path folder
-        = std::filesystem::temp_directory_path() / ("windowrules-" + std::to_string(random()));
-    std::filesystem::create_directory(folder);
+    const TemporaryFolder temporary;
+    const std::filesystem::path& folder = temporary.path;
     std::ofstream(folder / "plain").put('x');
     std::ofstream(folder / "a.file").put('x');
     const auto in = [&](const std::string& name) { return combination::utf8Path(folder / combination::pathFromUtf8(name)); };
@@ -115,8 +147,6 @@ void savePaths()
     std::filesystem::current_path(folder);
     CHECK_EQ(shownPath(completeSavePath("here")), in("here.txt"));
     std::filesystem::current_path(before);
-
-    std::filesystem::remove_all(folder);
 }
 
 void progressBar()
@@ -177,6 +207,149 @@ void windowTexts()
     CHECK_EQ(errorReportText(std::runtime_error("x")).details, std::string());
 }
 
+// A window without a window: it answers the run's questions from its fields
+// and records what the run showed.
+struct FakeWindow : WindowRun::Window {
+    std::optional<std::filesystem::path> target;
+    int length = 10;
+    bool goOnAfterError = true;
+    bool stopWhenAsked = false;
+    std::function<void()> onProgress;
+
+    int targetsAsked = 0;
+    int questions = 0;
+    std::vector<bool> startEnabled;
+    std::vector<std::string> informations;
+    std::vector<ErrorReportText> errors;
+    std::optional<int> exitCode;
+
+    std::optional<combination::OutputTarget> askOutputTarget() override
+    {
+        ++targetsAsked;
+        if (!target)
+            return std::nullopt;
+        return combination::OutputTarget{*target};
+    }
+    int readLength() override { return length; }
+    void setStartEnabled(bool enabled) override { startEnabled.push_back(enabled); }
+    void reportProgress(std::int64_t, std::int64_t) override
+    {
+        if (onProgress)
+            onProgress();
+    }
+    void showInformation(const std::string& text) override { informations.push_back(text); }
+    bool showErrorReport(const ErrorReportText& text) override
+    {
+        errors.push_back(text);
+        return goOnAfterError;
+    }
+    bool askToStopTheRun() override
+    {
+        ++questions;
+        return stopWhenAsked;
+    }
+    void finishProgram(int code) override { exitCode = code; }
+};
+
+std::string endsWith(const std::string& text, std::size_t count)
+{
+    return text.size() < count ? text : text.substr(text.size() - count);
+}
+
+void runsFromTheWindow()
+{
+    const TemporaryFolder folder;
+    const std::string whole = reference(10);
+
+    {
+        // A whole run; a second click while it runs is not a second run.
+        FakeWindow window;
+        WindowRun run(window);
+        window.target = folder.path / "out.txt";
+        window.onProgress = [&] { run.start(); };
+        CHECK_EQ(run.closeRequested(), true);
+        run.start();
+        CHECK_EQ(contents(folder.path / "out.txt") == whole, true);
+        CHECK_EQ(window.targetsAsked, 1);
+        CHECK_EQ(window.informations.size(), std::size_t(1));
+        CHECK_EQ(window.informations.at(0), std::string("Dogenerov\xC3\xA1no!"));
+        CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
+        CHECK_EQ(window.exitCode.has_value(), false);
+        CHECK_EQ(run.running(), false);
+    }
+    {
+        FakeWindow window;
+        WindowRun run(window);
+        run.start();
+        CHECK_EQ(window.targetsAsked, 1);
+        CHECK_EQ(window.informations.empty() && window.errors.empty() && !window.exitCode, true);
+    }
+    // The error report: OK goes on with the button enabled, Cancel ends with 1.
+    for (const bool goOn : {true, false}) {
+        FakeWindow window;
+        WindowRun run(window);
+        window.target = folder.path / "missing" / "out.txt";
+        window.goOnAfterError = goOn;
+        run.start();
+        CHECK_EQ(window.errors.size(), std::size_t(1));
+        CHECK_EQ(window.errors.at(0).message, std::string("Access denied."));
+        CHECK_EQ(window.errors.at(0).details.find("out.txt") != std::string::npos, true);
+        CHECK_EQ(window.startEnabled.empty() ? false : bool(window.startEnabled.back()), true);
+        CHECK_EQ(window.exitCode.value_or(-1), goOn ? -1 : 1);
+    }
+}
+
+void closingDuringARun()
+{
+    const TemporaryFolder folder;
+    {
+        // Going on: the question comes once, the file is whole, then the program ends with 0.
+        FakeWindow window;
+        WindowRun run(window);
+        window.target = folder.path / "goes-on.txt";
+        window.onProgress = [&] { CHECK_EQ(run.closeRequested(), false); };
+        run.start();
+        CHECK_EQ(window.questions, 1);
+        CHECK_EQ(contents(folder.path / "goes-on.txt") == reference(10), true);
+        CHECK_EQ(window.informations.size(), std::size_t(1));
+        CHECK_EQ(window.exitCode.value_or(-1), 0);
+    }
+    {
+        // Stopping: whole lines, the box says how to complete the file, exit code 0.
+        FakeWindow window;
+        WindowRun run(window);
+        window.length = 20;
+        window.target = folder.path / "stopped.txt";
+        window.stopWhenAsked = true;
+        window.onProgress = [&] { run.closeRequested(); };
+        run.start();
+        const std::string written = contents(folder.path / "stopped.txt");
+        CHECK_EQ(written.size() < std::size_t(combination::exactFileSize(20)), true);
+        CHECK_EQ(reference(20).compare(0, written.size(), written), 0);
+        CHECK_EQ(endsWith(written, 2), std::string("\r\n"));
+        CHECK_EQ(window.informations.size(), std::size_t(1));
+        const std::string text = window.informations.empty() ? std::string() : window.informations.at(0);
+        CHECK_EQ(text.rfind("Generov\xC3\xA1n\xC3\xAD zastaveno. Soubor ", 0), std::size_t(0));
+        CHECK_EQ(text.find("kombinace-cli --resume 20 ") != std::string::npos, true);
+        CHECK_EQ(window.exitCode.value_or(-1), 0);
+    }
+    {
+        // The end of the session: whole lines and 128 + SIGTERM, without a question.
+        FakeWindow window;
+        WindowRun run(window);
+        window.length = 20;
+        window.target = folder.path / "session.txt";
+        window.onProgress = [&] { run.sessionEnds(); };
+        run.start();
+        const std::string written = contents(folder.path / "session.txt");
+        CHECK_EQ(written.size() < std::size_t(combination::exactFileSize(20)), true);
+        CHECK_EQ(endsWith(written, 2), std::string("\r\n"));
+        CHECK_EQ(window.questions, 0);
+        CHECK_EQ(window.informations.empty(), true);
+        CHECK_EQ(window.exitCode.value_or(-1), 128 + SIGTERM);
+    }
+}
+
 } // namespace
 
 int main()
@@ -186,5 +359,7 @@ int main()
     progressBar();
     progressThrottle();
     windowTexts();
+    runsFromTheWindow();
+    closingDuringARun();
     return check::result("tst_windowrules");
 }

@@ -1,0 +1,73 @@
+#include "windowrun.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace windowrules {
+
+WindowRun::WindowRun(Window& window)
+    : m_window(window)
+{
+}
+
+void WindowRun::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    bool goOn = true;
+    bool failed = false;
+    combination::RunResult result;
+    try {
+        // A signal to end the program (the session ends, say) stops the run on a whole line first.
+        combination::InterruptionGuard interruptions;
+        m_interruptions = &interruptions;
+        combination::RunOptions options;
+        options.stopRequest = &interruptions.request();
+        result = combination::runGeneration(m_window, options);
+        m_interruptions = nullptr;
+    } catch (const std::exception& error) {
+        // The error report pumps events while the guard is already gone.
+        m_interruptions = nullptr;
+        failed = true;
+        goOn = m_window.showErrorReport(errorReportText(error));
+    }
+    m_running = false;
+
+    if (result.status == combination::RunResult::Status::Interrupted) {
+        if (result.stopSignal == combination::kStopAskedByUser) {
+            m_window.showInformation(stoppedText(result));
+            m_window.finishProgram(0);
+            return;
+        }
+        std::fputs(interruptionReport(result).c_str(), stderr);
+        std::fflush(stderr);
+        m_window.finishProgram(combination::exitStatusForSignal(result.stopSignal));
+        return;
+    }
+    if (!goOn || m_closeRequested)
+        m_window.finishProgram(failed ? 1 : 0);
+}
+
+bool WindowRun::closeRequested()
+{
+    if (!m_running)
+        return true;
+    if (m_closeRequested || !m_interruptions)
+        return false;
+    if (m_window.askToStopTheRun()) {
+        if (m_interruptions)
+            m_interruptions->requestStop(combination::kStopAskedByUser);
+    } else {
+        m_closeRequested = true;
+    }
+    return false;
+}
+
+void WindowRun::sessionEnds()
+{
+    if (m_interruptions)
+        m_interruptions->requestStop(SIGTERM);
+}
+
+} // namespace windowrules
