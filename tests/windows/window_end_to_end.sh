@@ -4,7 +4,8 @@
 # Czech file name without extension in the save dialog, "Dogenerováno!", the
 # file against the reference; then a read-only file chosen, its error box, and
 # a run that succeeds after it; then the window closed with exit code 0.
-# A long run is stopped by closing the window and completed with kombinace-cli.
+# Cancel in an error report ends the program with 1; a long run is stopped by
+# closing the window and completed with kombinace-cli.
 # Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE
 set -euo pipefail
 program=$1
@@ -41,31 +42,50 @@ setxkbmap -layout us,cz
 inspect() {
     wine "$inspector" "$1" 2> /dev/null | tr -d '\r' > "$work/inspect"
 }
-# wait_until TITLE PATTERN: until the window of that title shows a line matching PATTERN.
+# wait_until TITLE PATTERN [TRIES]: until the window of that title shows a line
+# matching PATTERN (by default for about 30 s).
 wait_until() {
-    for _ in $(seq 300); do
+    for _ in $(seq "${3:-300}"); do
         inspect "$1" && grep -qE -- "$2" "$work/inspect" && return 0
         sleep 0.1
     done
     return 1
 }
+# wine_window NAME: the id of the visible window of that name, waiting up to 30 s
+# (Wine is slower than a native program to map its windows).
+wine_window() {
+    local id
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 # run_to NAME: clicks "Generuj", types the file NAME in the work folder into the
-# save dialog (as a Windows path: the first dialog opens in the user's folder)
-# and confirms it.
+# save dialog (as a Windows path: the first dialog opens in the user's folder),
+# checks that the name box holds it and confirms it.
 run_to() {
+    local path="Z:${work//\//\\}\\$1" dialog typed=
     xdotool mousemove --window "$main" 268 66 click 1
-    local dialog
-    dialog=$(wait_for_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
-    xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
-    sleep 0.5
-    xdotool key --window "$dialog" ctrl+a
-    xdotool type --delay 20 "Z:${work//\//\\}\\$1"
+    dialog=$(wine_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+        sleep 0.5
+        xdotool key --window "$dialog" ctrl+a
+        xdotool type --delay 30 "$path"
+        if wait_until "Kam to mám naklopit" "^control Edit 1148 .* ${path//\\/\\\\}\$" 20; then
+            typed=yes
+            break
+        fi
+    done
+    [ -n "$typed" ] || fail "the save dialog's name box does not hold $path"
     xdotool key Return
 }
 # confirm_box TEXT: the box titled with the program's name shows TEXT; Return presses its OK.
 confirm_box() {
     local box
-    box=$(wait_for_window "kombinace") || fail "no box titled kombinace appeared"
+    box=$(wine_window "kombinace") || fail "no box titled kombinace appeared"
     wait_until kombinace "$1" || fail "the box does not say '$1'"
     pass
     xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
@@ -78,12 +98,35 @@ confirm_box() {
     fail "the box titled kombinace did not close"
 }
 
+# start_program: starts kombinace.exe and activates its window (sets pid and main).
+start_program() {
+    wine "$program" > "$work/stdout" 2> "$work/stderr" &
+    pid=$!
+    main=$(wine_window "Generátor kombinací") || fail "the window did not appear"
+    xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+    sleep 0.5
+}
+# program_ends_with CODE WHAT: the program ends within 30 s with that exit code.
+program_ends_with() {
+    local code
+    set +e
+    timeout 30 tail --pid="$pid" -f /dev/null
+    wait "$pid"
+    code=$?
+    set -e
+    pid=
+    [ "$code" -eq "$1" ] || fail "$2 ended the program with exit code $code: $(cat "$work/stderr")"
+    pass
+}
+# type_length TEXT: types TEXT over the length box's text.
+type_length() {
+    xdotool mousemove --window "$main" 270 27 click 1
+    xdotool key ctrl+a
+    xdotool type --delay 40 "$1"
+}
+
 cd "$work"
-wine "$program" > "$work/stdout" 2> "$work/stderr" &
-pid=$!
-main=$(wait_for_window "Generátor kombinací") || fail "the window did not appear"
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-sleep 0.5
+start_program
 
 # The first screen: the layout's client size, places and texts, and a dialog frame.
 wait_until "Generátor kombinací" "^control Static .* Počet kombinací: 1024," || fail "no statistics at start-up"
@@ -114,9 +157,7 @@ length_shows() {
     grep -q "Počet kombinací: $2," "$work/inspect" || fail "the statistics do not show $2 for the text '$1'"
     pass
 }
-xdotool mousemove --window "$main" 270 27 click 1
-xdotool key ctrl+a
-xdotool type --delay 40 "40"
+type_length 40
 length_shows 40 4294967296
 xdotool key Tab
 length_shows 32 4294967296
@@ -134,12 +175,10 @@ length_shows 31 2147483648
 xdotool mousemove --window "$main" 298 34 click 1 click 1
 length_shows 29 536870912
 # Typed 5, then "Generuj": leaving the box settles it at 8 before the run reads it.
-xdotool mousemove --window "$main" 270 27 click 1
-xdotool key ctrl+a
-xdotool type --delay 40 "5"
+type_length 5
 length_shows 5 256
 xdotool mousemove --window "$main" 268 66 click 1
-dialog=$(wait_for_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
+dialog=$(wine_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
 length_shows 8 256
 # Cancelling the dialog writes nothing and leaves the window as it was.
 xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
@@ -149,9 +188,7 @@ grep -q "Flákám se$" "$work/inspect" || fail "a cancelled dialog changed the p
 ! compgen -G "$work/*.txt" > /dev/null || fail "a cancelled dialog left files: $(ls "$work")"
 pass
 
-xdotool mousemove --window "$main" 270 27 click 1
-xdotool key ctrl+a
-xdotool type --delay 40 "12"
+type_length 12
 wait_until "Generátor kombinací" "Počet kombinací: 4096," || fail "typing 12 did not refresh the statistics"
 pass
 
@@ -181,25 +218,22 @@ pass
 # Closing the window ends the program with exit code 0.
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
-set +e
-timeout 30 tail --pid="$pid" -f /dev/null
-wait "$pid"
-code=$?
-set -e
-pid=
-[ "$code" -eq 0 ] || fail "the program ended with exit code $code: $(cat "$work/stderr")"
-pass
+program_ends_with 0 "closing the window"
+
+# Cancel in the error report ends the program with a non-zero code.
+start_program
+run_to "zamčený.txt"
+wait_until kombinace "Access denied\." || fail "no error box for the read-only file"
+box=$(wine_window "kombinace") || fail "no error box"
+xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+sleep 0.3
+xdotool key Escape
+program_ends_with 1 "Cancel in the error report"
 
 # Closing the window during a long run asks; "Zastavit" (Alt+Z) stops it on a
 # whole line, says how to complete the file, and the program ends with 0.
-wine "$program" > "$work/stdout" 2> "$work/stderr" &
-pid=$!
-main=$(wait_for_window "Generátor kombinací") || fail "the window did not appear a second time"
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-sleep 0.5
-xdotool mousemove --window "$main" 270 27 click 1
-xdotool key ctrl+a
-xdotool type --delay 40 "27"
+start_program
+type_length 27
 wait_until "Generátor kombinací" "Počet kombinací: 134217728," || fail "typing 27 did not refresh the statistics"
 run_to "dlouhý"
 wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the long run did not start"
@@ -207,7 +241,7 @@ xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 wait_until kombinace "Generování ještě běží. Zastavit ho?" || fail "closing during the run asked nothing"
 pass
-box=$(wait_for_window "kombinace")
+box=$(wine_window "kombinace") || fail "no question box"
 xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
 sleep 0.3
 xdotool key alt+z
@@ -215,13 +249,7 @@ wait_until kombinace "Generování zastaveno. Soubor .*dlouhý\.txt.? není úpl
 grep -q "kombinace-cli --resume 27 " "$work/inspect" || fail "the box does not say how to complete the file"
 pass
 confirm_box "Generování zastaveno"
-set +e
-timeout 30 tail --pid="$pid" -f /dev/null
-wait "$pid"
-code=$?
-set -e
-pid=
-[ "$code" -eq 0 ] || fail "the stopped run ended with exit code $code"
+program_ends_with 0 "a stopped run"
 size=$(stat -c %s "$work/dlouhý.txt")
 [ "$size" -gt 0 ] && [ "$size" -lt 5100000000 ] || fail "the stopped file has $size bytes"
 [ "$(tail -c 2 "$work/dlouhý.txt" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the stopped file does not end on a whole line"
