@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png, the window under Xvfb as it first opens, and
-# docs/screenshot-15pt.png, the same with a desktop font of 15 pt (qt6ct).
-# Usage: scripts/screenshot.sh [KOMBINACE]
+# Takes docs/screenshot.png, the window under Xvfb as it first opens,
+# docs/screenshot-15pt.png, the same with a desktop font of 15 pt (qt6ct), and
+# docs/screenshot-windows.png, the Win32 window kombinace.exe under Wine.
+# Usage: scripts/screenshot.sh [KOMBINACE [KOMBINACE_EXE]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build screenshot
@@ -12,10 +13,18 @@ if [ -z "$program" ]; then
     cmake --build build/app --target kombinace
     program=build/app/main/kombinace
 fi
+windows_program=${2:-}
+if [ -z "$windows_program" ]; then
+    scripts/install-deps.sh windows
+    cmake -S . -B build/windows-app -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF > /dev/null
+    cmake --build build/windows-app --target kombinace
+    windows_program=build/windows-app/win32/kombinace.exe
+fi
 source tests/e2e/xsession.sh
 work=$(mktemp -d)
 pid=
-trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
 
 # shoot FILE: the window with its frame and a margin, then the program is ended.
@@ -37,3 +46,11 @@ shoot docs/screenshot.png
 mkdir -p "$work/config/qt6ct"
 printf '[Appearance]\nstyle=Fusion\n[Fonts]\ngeneral="DejaVu Sans,15,-1,5,50,0,0,0,0,0"\n' > "$work/config/qt6ct/qt6ct.conf"
 QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config" shoot docs/screenshot-15pt.png
+
+export WINEPREFIX="$PWD/build/windows-app/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || { wineboot --init > /dev/null 2>&1; wineserver --wait; }
+wine_kombinace() { wine "$windows_program" "$@"; }
+program=wine_kombinace
+shoot docs/screenshot-windows.png
+wineserver -k 2> /dev/null || true
