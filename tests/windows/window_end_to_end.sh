@@ -62,13 +62,31 @@ wine_window() {
     done
     return 1
 }
-# run_to NAME: clicks "Generuj", types the file NAME in the work folder into the
-# save dialog (as a Windows path: the first dialog opens in the user's folder),
-# checks that the name box holds it and confirms it.
+# windows_path NAME: the file NAME in the work folder as Windows names it.
+windows_path() {
+    echo "Z:${work//\//\\}\\$1"
+}
+# run_to NAME [PREVIOUS]: clicks "Generuj", checks that the save dialog opens at
+# the PREVIOUS file (or with an empty name, for "(none)"), types the file NAME in the work folder (as a Windows
+# path: the first dialog opens in the user's folder), checks that the box holds
+# it and confirms it.
 run_to() {
-    local path="Z:${work//\//\\}\\$1" dialog typed=
+    local path dialog typed=
+    path=$(windows_path "$1")
     xdotool mousemove --window "$main" 268 66 click 1
     dialog=$(wine_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
+    if [ "${2:-}" = "(none)" ]; then
+        wait_until "Kam to mám naklopit" "^control Edit 1148 enabled visible( -?[0-9]+){4} \$" \
+            || fail "the first save dialog does not open with an empty name"
+        pass
+    elif [ -n "${2:-}" ]; then
+        # Wine's dialog shows the previous path as its folder and its name.
+        wait_until "Kam to mám naklopit" "^control Edit 1148 .* $2\$" \
+            || fail "the save dialog does not open at the previous file $2"
+        grep -q "^control ComboBox 1137 .* $(basename "$work")\$" "$work/inspect" \
+            || fail "the save dialog does not open in the previous file's folder"
+        pass
+    fi
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
         sleep 0.5
@@ -144,6 +162,11 @@ read -r edit_left edit_width < <(awk '$2 == "Edit" { print $6, $8 }' "$work/insp
 read -r arrows_left arrows_width < <(awk '$2 == "msctls_updown32" { print $6, $8 }' "$work/inspect")
 [ "$((edit_left + edit_width))" -eq "$arrows_left" ] && [ "$((arrows_left + arrows_width))" -eq 306 ] \
     || fail "the length box with its arrows does not span 256 to 306"
+# Centred on the screen (1024 x 768 here).
+eval "$(xdotool getwindowgeometry --shell "$main")"
+[ "$(( (2 * X + 320 - 1024) / 16 ))" -eq 0 ] && [ "$(( (2 * Y + 147 - 768) / 64 ))" -eq 0 ] \
+    || fail "the window is not centred: its client area is at $X, $Y"
+pass
 style=$(awk '$1 == "window" { print $(NF - 3) }' "$work/inspect")
 # No sizing border and no minimise or maximise box.
 [ $((0x$style & 0x70000)) -eq 0 ] || fail "the frame has style $style"
@@ -193,7 +216,7 @@ wait_until "Generátor kombinací" "Počet kombinací: 4096," || fail "typing 12
 pass
 
 "$reference" 12 > "$work/ref12"
-run_to "výstup-čeština"
+run_to "výstup-čeština" "(none)"
 confirm_box "^control .*Dogenerováno!"
 cmp -s "$work/ref12" "$work/výstup-čeština.txt" || fail "the file named in Czech is not the reference for 12: $(ls "$work")"
 wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the run"
@@ -203,14 +226,14 @@ pass
 # A read-only file: the error box, the file untouched, and the window usable after OK.
 echo "do not touch" > "$work/zamčený.txt"
 chmod a-w "$work/zamčený.txt"
-run_to "zamčený.txt"
+run_to "zamčený.txt" "výstup-čeština.txt"
 wait_until kombinace "Access denied\." || fail "no error box saying Access denied."
 grep -q "zamčený.txt" "$work/inspect" || fail "the error box does not name the file"
 confirm_box "Access denied\."
 [ "$(cat "$work/zamčený.txt")" = "do not touch" ] || fail "the read-only file was changed"
 wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the error"
 pass
-run_to "druhý"
+run_to "druhý" "zamčený.txt"
 confirm_box "^control .*Dogenerováno!"
 cmp -s "$work/ref12" "$work/druhý.txt" || fail "the run after the error is not the reference for 12"
 pass
@@ -237,6 +260,12 @@ type_length 27
 wait_until "Generátor kombinací" "Počet kombinací: 134217728," || fail "typing 27 did not refresh the statistics"
 run_to "dlouhý"
 wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the long run did not start"
+# A length changed during the run refreshes the statistics, never the lines being written.
+xdotool mousemove --window "$main" 270 27 click 1
+xdotool key Up
+wait_until "Generátor kombinací" "Počet kombinací: 268435456," || fail "a length change during the run did not refresh the statistics"
+grep -q "Button [0-9]* disabled .* Generuj$" "$work/inspect" || fail "the run ended before the window was closed"
+pass
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 wait_until kombinace "Generování ještě běží. Zastavit ho?" || fail "closing during the run asked nothing"
