@@ -174,6 +174,8 @@ LRESULT CALLBACK TfmrMain::windowProcedure(HWND window, UINT message, WPARAM wPa
 
 LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The window is forgotten on its last message, which still needs the default handling.
+    const HWND window = m_window;
     switch (message) {
     case WM_CREATE:
         createComponents();
@@ -218,11 +220,11 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(m_exitCode);
         return 0;
     case WM_NCDESTROY:
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         m_window = nullptr;
         break;
     }
-    return DefWindowProcW(m_window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void TfmrMain::sLenChange()
