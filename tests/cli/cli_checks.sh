@@ -242,27 +242,32 @@ check "--resume completes a plain range" cmp -s "$work/plain-ref" "$work/plain c
 rm -f "$work/plain-ref" "$work/plain cut.txt"
 
 # A split output stopped while its second part is written goes on from there.
-mkdir "$work/split23"
+# n = 25 (1.3 GB in nine parts) leaves a fast build plenty to write after the
+# second part has begun, however slowly this loop sees it on a busy machine.
+mkdir "$work/split25"
+whole25=$(kc --stats --first 0 25 | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p')
 set -m
-kc --split 140M 23 "$work/split23/out.txt" 2> "$work/err-split" &
+kc --split 140M 25 "$work/split25/out.txt" 2> "$work/err-split" &
 pid=$!
 set +m
 for _ in $(seq 4000); do
-    [ -f "$work/split23/out.002.txt" ] && [ "$(size_of "$work/split23/out.002.txt")" -ge 8388608 ] && break
+    [ -f "$work/split25/out.002.txt" ] && [ "$(size_of "$work/split25/out.002.txt")" -ge 8388608 ] && break
     sleep 0.005
 done
 kill -INT -- "-$pid"
 wait "$pid"
 check "a split run stopped: exit 130" [ $? -eq 130 ]
 # Where exactly it stops depends on the machine's speed; the parts left are never empty.
-check "a split run stopped: no empty part is left" bash -c "! find '$work/split23' -name 'out.*.txt' -empty | grep -q ."
-check "a split run stopped: not all parts are written" [ "$(cat "$work/split23"/out.*.txt | wc -c)" -lt "$(size_of "$work/full23")" ]
+check "a split run stopped: no empty part is left" bash -c "! find '$work/split25' -name 'out.*.txt' -empty | grep -q ."
+check "a split run stopped: not all parts are written" [ "$(cat "$work/split25"/out.*.txt | wc -c)" -lt "$whole25" ]
 check "a split run stopped: the command names --split" \
-    grep -qF "kombinace-cli --resume --split 146800640 23 $work/split23/out.txt" "$work/err-split"
-kc --resume --split 140M 23 "$work/split23/out.txt" 2> /dev/null
+    grep -qF "kombinace-cli --resume --split 146800640 25 $work/split25/out.txt" "$work/err-split"
+kc --resume --split 140M 25 "$work/split25/out.txt" 2> /dev/null
 check "--resume of a split output: exit 0" [ $? -eq 0 ]
-check "--resume of a split output completes it" bash -c "cat '$work/split23'/out.*.txt | cmp -s - '$work/full23'"
-rm -rf "$work/split23"
+kc --check --split 140M 25 "$work/split25/out.txt" > /dev/null 2> "$work/err"
+check "--resume of a split output completes it" [ $? -eq 0 ]
+check "--resume of a split output: every part is whole" [ "$(cat "$work/split25"/out.*.txt | wc -c)" -eq "$whole25" ]
+rm -rf "$work/split25"
 
 head -c 54321987 "$work/full23" > "$work/torn.txt"
 kc --resume 23 "$work/torn.txt" 2> /dev/null
