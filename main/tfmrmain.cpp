@@ -232,16 +232,13 @@ void TfmrMain::setStartEnabled(bool enabled)
     btnGenerate->setEnabled(enabled);
     // A run that starts shows an empty bar first, not what the last run left;
     // no events are pumped before the run has taken its length.
-    if (!enabled) {
-        m_progressThrottle.restart();
+    if (!enabled)
         showProgress(0, combination::combinationCount(sLen->value()));
-    }
 }
 
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 {
-    if (m_progressThrottle.shouldShow(index, total))
-        UpdateProgress(index, total);
+    UpdateProgress(index, total);
 }
 
 void TfmrMain::showInformation(const std::string& text)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "combination/progressthrottle.h"
 #include "windowrules/windowrun.h"
 
 #include <QWidget>
@@ -73,7 +72,5 @@ public:
 private:
     QString m_decimalSeparator;
     QString m_lastFileName;
-    // Repaints and event pumps are worth it only as often as a person can see them.
-    combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     windowrules::WindowRun m_run{*this};
 };

@@ -42,9 +42,7 @@ LengthEdit::LengthEdit(HWND parent, int id, const RECT& bounds, HFONT font, int 
 
 std::string LengthEdit::text() const
 {
-    std::wstring text(std::size_t(GetWindowTextLengthW(m_edit)) + 1, L'\0');
-    text.resize(std::size_t(GetWindowTextW(m_edit, text.data(), int(text.size()))));
-    return narrow(text);
+    return narrow(windowText(m_edit));
 }
 
 void LengthEdit::showValue(int value)

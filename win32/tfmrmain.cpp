@@ -51,13 +51,6 @@ std::string decimalSeparator()
     return narrow(separator);
 }
 
-std::wstring windowText(HWND window)
-{
-    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-    return text;
-}
-
 // A label grows with its caption, on as many lines as the caption has.
 void fitLabelToText(HWND label, HFONT font)
 {
@@ -311,16 +304,13 @@ void TfmrMain::setStartEnabled(bool enabled)
         SetFocus(btnGenerate);
     // A run that starts shows an empty bar first, not what the last run left;
     // no messages are pumped before the run has taken its length.
-    if (!enabled) {
-        m_progressThrottle.restart();
+    if (!enabled)
         showProgress(0, combination::combinationCount(sLen->value()));
-    }
 }
 
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 {
-    if (m_progressThrottle.shouldShow(index, total))
-        UpdateProgress(index, total);
+    UpdateProgress(index, total);
 }
 
 void TfmrMain::showInformation(const std::string& text)

@@ -3,7 +3,6 @@
 #include "lengthedit.h"
 #include "savedialog.h"
 
-#include "combination/progressthrottle.h"
 #include "windowrules/windowrun.h"
 
 #include <windows.h>
@@ -65,7 +64,5 @@ private:
     // The control that had the focus when the window was last deactivated.
     HWND m_focus = nullptr;
     int m_exitCode = 0;
-    // Repaints and message pumps are worth it only as often as a person can see them.
-    combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     windowrules::WindowRun m_run{*this};
 };

@@ -1,7 +1,5 @@
 #include "widetext.h"
 
-#include <windows.h>
-
 std::wstring wide(const std::string& utf8)
 {
     if (utf8.empty())
@@ -19,5 +17,12 @@ std::string narrow(const std::wstring& utf16)
     const int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), nullptr, 0, nullptr, nullptr);
     std::string text(std::size_t(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
     return text;
 }

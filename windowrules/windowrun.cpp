@@ -5,6 +5,34 @@
 
 namespace windowrules {
 
+namespace {
+
+// The window as the run sees it: its progress reports thinned by the throttle.
+class ThrottledWindow : public combination::RunFrontEnd {
+public:
+    ThrottledWindow(WindowRun::Window& window, combination::ProgressThrottle& throttle)
+        : m_window(window)
+        , m_throttle(throttle)
+    {
+    }
+
+    std::optional<combination::OutputTarget> askOutputTarget() override { return m_window.askOutputTarget(); }
+    int readLength() override { return m_window.readLength(); }
+    void setStartEnabled(bool enabled) override { m_window.setStartEnabled(enabled); }
+    void reportProgress(std::int64_t index, std::int64_t total) override
+    {
+        if (m_throttle.shouldShow(index, total))
+            m_window.reportProgress(index, total);
+    }
+    void showInformation(const std::string& text) override { m_window.showInformation(text); }
+
+private:
+    WindowRun::Window& m_window;
+    combination::ProgressThrottle& m_throttle;
+};
+
+} // namespace
+
 WindowRun::WindowRun(Window& window)
     : m_window(window)
 {
@@ -24,7 +52,9 @@ void WindowRun::start()
         m_interruptions = &interruptions;
         combination::RunOptions options;
         options.stopRequest = &interruptions.request();
-        result = combination::runGeneration(m_window, options);
+        m_progressThrottle.restart();
+        ThrottledWindow throttled(m_window, m_progressThrottle);
+        result = combination::runGeneration(throttled, options);
         m_interruptions = nullptr;
     } catch (const std::exception& error) {
         // The error report pumps events while the guard is already gone.

@@ -4,15 +4,19 @@
 
 #include "combination/generationrun.h"
 #include "combination/interruption.h"
+#include "combination/progressthrottle.h"
 
 namespace windowrules {
 
 // What the click on "Generuj" and the closing of the window do in both
-// windows: one run at a time, the error report, the question when the window
-// is closed during a run, and when the program ends with which exit code.
+// windows: one run at a time, progress shown as often as a person can follow
+// it, the error report, the question when the window is closed during a run,
+// and when the program ends with which exit code.
 class WindowRun {
 public:
     // What a window offers beyond what the run itself needs.
+    // Its reportProgress gets the first and the final report of a run and
+    // at most one every 30 ms in between: each is worth a repaint and an event pump.
     class Window : public combination::RunFrontEnd {
     public:
         // The error report; true when the user chose to go on.
@@ -41,6 +45,7 @@ private:
     Window& m_window;
     bool m_running = false;
     bool m_closeRequested = false;
+    combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     // The running run's guard, while there is one.
     combination::InterruptionGuard* m_interruptions = nullptr;
 };

@@ -221,6 +221,7 @@ struct FakeWindow : WindowRun::Window {
     std::vector<bool> startEnabled;
     std::vector<std::string> informations;
     std::vector<ErrorReportText> errors;
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     std::optional<int> exitCode;
 
     std::optional<combination::OutputTarget> askOutputTarget() override
@@ -232,8 +233,9 @@ struct FakeWindow : WindowRun::Window {
     }
     int readLength() override { return length; }
     void setStartEnabled(bool enabled) override { startEnabled.push_back(enabled); }
-    void reportProgress(std::int64_t, std::int64_t) override
+    void reportProgress(std::int64_t index, std::int64_t total) override
     {
+        progress.emplace_back(index, total);
         if (onProgress)
             onProgress();
     }
@@ -276,6 +278,24 @@ void runsFromTheWindow()
         CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
         CHECK_EQ(window.exitCode.has_value(), false);
         CHECK_EQ(run.running(), false);
+    }
+    {
+        // The window sees the first and the final report and few between:
+        // the run's 1049 reports at n = 20 take far less than 30 ms each.
+        FakeWindow window;
+        WindowRun run(window);
+        window.length = 20;
+        window.target = folder.path / "n20.txt";
+        run.start();
+        const std::int64_t total = combination::combinationCount(20);
+        CHECK_EQ(window.progress.empty() ? -1 : window.progress.front().first, std::int64_t{0});
+        CHECK_EQ(window.progress.empty() ? -1 : window.progress.back().first, total);
+        CHECK_EQ(window.progress.size() < std::size_t(100), true);
+        // A second run starts its reports afresh.
+        window.progress.clear();
+        window.target = folder.path / "n20-again.txt";
+        run.start();
+        CHECK_EQ(window.progress.empty() ? -1 : window.progress.front().first, std::int64_t{0});
     }
     {
         FakeWindow window;

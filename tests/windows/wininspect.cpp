@@ -2,22 +2,14 @@
 // drive a program through X: its client size, and for each control its class,
 // id, state, place in the client area and text (UTF-8).
 // Usage: wininspect TITLE
+#include "win32/widetext.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size, nullptr, nullptr);
-    return result;
-}
 
 std::wstring textOf(HWND window)
 {
@@ -45,10 +37,10 @@ BOOL CALLBACK printChild(HWND child, LPARAM topLevel)
     RECT bounds{};
     GetWindowRect(child, &bounds);
     MapWindowPoints(nullptr, reinterpret_cast<HWND>(topLevel), reinterpret_cast<POINT*>(&bounds), 2);
-    std::printf("control %s %d %s %s %ld %ld %ld %ld %s\n", utf8(className).c_str(), GetDlgCtrlID(child),
+    std::printf("control %s %d %s %s %ld %ld %ld %ld %s\n", narrow(className).c_str(), GetDlgCtrlID(child),
                 IsWindowEnabled(child) ? "enabled" : "disabled", IsWindowVisible(child) ? "visible" : "hidden",
                 bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                utf8(textOf(child)).c_str());
+                narrow(textOf(child)).c_str());
     return TRUE;
 }
 
@@ -69,7 +61,7 @@ int wmain(int argc, wchar_t** argv)
     GetClientRect(window, &client);
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
-    std::printf("window %s client %ldx%ld style %08lx exstyle %08lx %s\n", utf8(textOf(window)).c_str(), client.right,
+    std::printf("window %s client %ldx%ld style %08lx exstyle %08lx %s\n", narrow(textOf(window)).c_str(), client.right,
                 client.bottom, static_cast<unsigned long>(style), static_cast<unsigned long>(exStyle),
                 IsWindowEnabled(window) ? "enabled" : "disabled");
     EnumChildWindows(window, printChild, reinterpret_cast<LPARAM>(window));
