@@ -21,4 +21,4 @@ elif ! build_app > "$log" 2>&1; then
     exit 1
 fi
 rm -f "$log"
-exec "$build/main/kombinace" "$@"
+exec "$build/qt/kombinace" "$@"

@@ -1,8 +1,8 @@
 // The command-line run to a file without setting the file's space aside
 // first: what bench/compare measures the reservation's cost against.
 // Usage: unreservedrun LENGTH FILE
-#include "combination/generationrun.h"
 #include "combination/lines.h"
+#include "run/generationrun.h"
 
 #include <cstdlib>
 #include <exception>
@@ -10,18 +10,18 @@
 
 namespace {
 
-class QuietFrontEnd : public combination::RunFrontEnd {
+class QuietFrontEnd : public run::RunFrontEnd {
 public:
     QuietFrontEnd(int length, std::filesystem::path path)
         : m_length(length)
         , m_path(std::move(path))
     {
     }
-    std::optional<combination::OutputTarget> askOutputTarget() override { return combination::OutputTarget{m_path}; }
+    std::optional<run::OutputTarget> askOutputTarget() override { return run::OutputTarget{m_path}; }
     int readLength() override { return m_length; }
     void setStartEnabled(bool) override {}
     void reportProgress(std::int64_t, std::int64_t) override {}
-    void showInformation(const std::string&) override {}
+    void reportCompletion(run::Completion) override {}
 
 private:
     int m_length;
@@ -38,10 +38,10 @@ int main(int argc, char** argv)
     if (length < combination::kMinLength || length > combination::kMaxLength)
         return 2;
     QuietFrontEnd frontEnd(length, argv[2]);
-    combination::RunOptions options;
+    run::RunOptions options;
     options.reserveSpace = false;
     try {
-        return combination::runGeneration(frontEnd, options).status == combination::RunResult::Status::Completed ? 0 : 1;
+        return run::runGeneration(frontEnd, options).status == run::RunResult::Status::Completed ? 0 : 1;
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return 1;

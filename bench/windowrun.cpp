@@ -3,11 +3,16 @@
 // standard error the time of the run itself, from the moment the button goes
 // disabled (the dialog has returned) to the moment the completion box shows.
 // Usage: windowrun LENGTH FOLDER NAME
-#include "modalhelper.h"
 #include "spinedit.h"
 #include "tfmrmain.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,38 @@ protected:
     }
 };
 
+// Answers the modal dialogs as they come: the save dialog with the file, the
+// completion box with OK, noting when it showed and what it said.
+class Answers : public QObject {
+public:
+    Answers(QString file, QElapsedTimer& runClock)
+        : m_file(std::move(file))
+        , m_runClock(runClock)
+    {
+        connect(&m_poll, &QTimer::timeout, this, &Answers::answer);
+        m_poll.start(1);
+    }
+    qint64 runTime = -1;
+    QString completion;
+
+private:
+    void answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(m_file);
+            static_cast<QDialog*>(dialog)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            runTime = m_runClock.nsecsElapsed();
+            completion = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    }
+    QString m_file;
+    QElapsedTimer& m_runClock;
+    QTimer m_poll;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,7 +78,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int length = std::atoi(argv[1]);
 
-    QObject answers;
     TfmrMain window;
     window.dlgSave->setOption(QFileDialog::DontUseNativeDialog);
     window.dlgSave->setDirectory(QString::fromLocal8Bit(argv[2]));
@@ -49,15 +85,8 @@ int main(int argc, char** argv)
     window.show();
 
     RunClock run(window.btnGenerate);
-    qint64 runTime = -1;
-    QString completion;
-    answerSaveDialog(&answers, QString::fromLocal8Bit(argv[3]));
-    whenModal<QMessageBox>(&answers, [&](QMessageBox* box) {
-        runTime = run.clock.nsecsElapsed();
-        completion = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    Answers answers(QDir(QString::fromLocal8Bit(argv[2])).filePath(QString::fromLocal8Bit(argv[3])), run.clock);
     window.btnGenerate->click();
-    std::fprintf(stderr, "window run: %.6f s\n", double(runTime) / 1e9);
-    return completion == QStringLiteral("Dogenerováno!") ? 0 : 1;
+    std::fprintf(stderr, "window run: %.6f s\n", double(answers.runTime) / 1e9);
+    return answers.completion == QStringLiteral("Dogenerováno!") ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 #include "cliarguments.h"
 
-#include "combination/pathtext.h"
-#include "combination/quotedname.h"
+#include "sizeargument.h"
+
+#include "cli/version.h"
 #include "combination/splitplan.h"
-#include "combination/version.h"
+#include "platform/pathtext.h"
+#include "platform/quotedname.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -14,32 +16,32 @@ namespace cli {
 namespace {
 
 enum Option : int {
-    kFirst = 256,
-    kLast,
-    kPlain,
-    kCheck,
-    kResume,
-    kStats,
-    kVersion,
-    kSplit,
+    kFirstOption = 256,
+    kLastOption,
+    kPlainOption,
+    kCheckOption,
+    kResumeOption,
+    kStatsOption,
+    kVersionOption,
+    kSplitOption,
 };
 
 const option kOptions[] = {
-    {"first", required_argument, nullptr, kFirst},
-    {"last", required_argument, nullptr, kLast},
-    {"plain", no_argument, nullptr, kPlain},
-    {"split", required_argument, nullptr, kSplit},
-    {"check", no_argument, nullptr, kCheck},
-    {"resume", no_argument, nullptr, kResume},
-    {"stats", no_argument, nullptr, kStats},
+    {"first", required_argument, nullptr, kFirstOption},
+    {"last", required_argument, nullptr, kLastOption},
+    {"plain", no_argument, nullptr, kPlainOption},
+    {"split", required_argument, nullptr, kSplitOption},
+    {"check", no_argument, nullptr, kCheckOption},
+    {"resume", no_argument, nullptr, kResumeOption},
+    {"stats", no_argument, nullptr, kStatsOption},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
 std::string inQuotes(const std::string& text)
 {
-    return "„" + combination::quotedName(text) + "“";
+    return "„" + platform::quotedName(text) + "“";
 }
 
 bool parseLength(const std::string& text, int& length, std::string& error)
@@ -93,6 +95,143 @@ bool parseLine(const char* option, const std::string& text, int length, std::int
     return true;
 }
 
+// The arguments as the C strings that getopt_long reads and reorders.
+class ArgumentVector {
+public:
+    explicit ArgumentVector(const std::vector<std::filesystem::path>& arguments)
+        : m_texts{"kombinace-cli"}
+    {
+        for (const std::filesystem::path& argument : arguments)
+            m_texts.push_back(platform::utf8Path(argument));
+        for (std::string& text : m_texts)
+            m_argv.push_back(text.data());
+        m_argv.push_back(nullptr);
+    }
+    int argc() const { return int(m_argv.size() - 1); }
+    char** argv() { return m_argv.data(); }
+    // After the scan getopt_long has moved the options before the other arguments.
+    std::vector<std::string> positional() const { return {m_argv.begin() + optind, m_argv.end() - 1}; }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_argv;
+};
+
+// What the options said, before the length gives them a meaning.
+struct GivenOptions {
+    // --help or --version: nothing else matters.
+    std::optional<CliRequest::Action> early;
+    run::OutputTarget target{{}, true};
+    std::optional<std::string> first;
+    std::optional<std::string> last;
+    std::optional<std::string> split;
+    bool stats = false;
+    bool check = false;
+};
+
+std::optional<GivenOptions> readOptions(ArgumentVector& arguments, ParseResult& parsed)
+{
+    GivenOptions given;
+    opterr = 0;
+    // 0 starts the scan afresh, in glibc and in mingw-w64 alike.
+    optind = 0;
+    char** argv = arguments.argv();
+    // A leading ':' reports a missing value apart from an unknown option.
+    for (int option; (option = getopt_long(arguments.argc(), argv, ":h", kOptions, nullptr)) != -1;) {
+        switch (option) {
+        case kFirstOption: given.first = optarg; break;
+        case kLastOption: given.last = optarg; break;
+        case kPlainOption: given.target.format = combination::LineFormat::Plain; break;
+        case kSplitOption: given.split = optarg; break;
+        case kCheckOption: given.check = true; break;
+        case kResumeOption: given.target.resume = true; break;
+        case kStatsOption: given.stats = true; break;
+        case 'h': given.early = CliRequest::Action::Help; return given;
+        case kVersionOption: given.early = CliRequest::Action::Version; return given;
+        case ':':
+            parsed.error = "Volba " + inQuotes(argv[optind - 1]) + " potřebuje hodnotu.";
+            return std::nullopt;
+        default: {
+            const std::string name = optopt ? std::string{'-', char(optopt)} : std::string(argv[optind - 1]);
+            parsed.error = "Neznámá volba " + inQuotes(name) + ".";
+            return std::nullopt;
+        }
+        }
+    }
+    return given;
+}
+
+// The length and the file, and whether the options allow them.
+bool readPositional(const std::vector<std::string>& positional, const GivenOptions& given, CliRequest& request,
+                    std::string& error)
+{
+    if (positional.empty()) {
+        error = "Chybí délka kombinací.";
+        return false;
+    }
+    if (!parseLength(positional[0], request.length, error))
+        return false;
+    if (int(given.stats) + int(given.check) + int(given.target.resume) > 1) {
+        error = "Volby --stats, --check a --resume nejdou spojit.";
+        return false;
+    }
+    const std::size_t allowed = given.stats ? 1 : 2;
+    if (positional.size() > allowed) {
+        error = "Přebytečný argument " + inQuotes(positional[allowed])
+            + (given.stats ? ": --stats nezapisuje žádný soubor." : ": po DÉLCE následuje nejvýš SOUBOR.");
+        return false;
+    }
+    request.target.standardOutput = positional.size() < 2 || positional[1] == "-";
+    if (!request.target.standardOutput)
+        request.target.path = platform::pathFromUtf8(positional[1]);
+    if ((request.target.resume || given.check) && request.target.standardOutput) {
+        error = std::string("Volba ") + (given.check ? "--check" : "--resume") + " potřebuje SOUBOR.";
+        return false;
+    }
+    return true;
+}
+
+// --first and --last, once the length is known.
+bool readRange(const GivenOptions& given, CliRequest& request, std::string& error)
+{
+    std::int64_t last = combination::combinationCount(request.length) - 1;
+    if (given.first && !parseLine("--first", *given.first, request.length, request.target.first, error))
+        return false;
+    if (given.last && !parseLine("--last", *given.last, request.length, last, error))
+        return false;
+    if (request.target.first > last) {
+        error = "Řádek --first (" + std::to_string(request.target.first) + ") je až za řádkem --last ("
+            + std::to_string(last) + ").";
+        return false;
+    }
+    request.target.last = last;
+    request.ranged = given.first || given.last;
+    return true;
+}
+
+// --split: a size, a file to split, and a plan that can be made.
+bool readSplit(const GivenOptions& given, CliRequest& request, std::string& error)
+{
+    if (!given.split)
+        return true;
+    request.target.splitSize = parseSize(*given.split);
+    if (!request.target.splitSize) {
+        error = "Volba --split: " + inQuotes(*given.split) + " není velikost (bajty, nebo číslo s K, M, G).";
+        return false;
+    }
+    if (request.target.standardOutput) {
+        error = "Volba --split potřebuje SOUBOR.";
+        return false;
+    }
+    try {
+        combination::SplitPlan plan(run::shapeOf(request.target, request.length), *request.target.splitSize);
+    } catch (const std::invalid_argument& refused) {
+        error = std::string("Volba --split: ") + refused.what();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string usageText()
@@ -121,112 +260,29 @@ std::string usageText()
 
 std::string versionText()
 {
-    return std::string("kombinace-cli ") + combination::kVersion
+    return std::string("kombinace-cli ") + kVersion
         + "\nCopyright (c) 2026 the kombinace authors. Licence MIT: smíte ho volně používat, měnit a šířit, "
           "bez jakékoli záruky.\n";
 }
 
 ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
 {
-    std::vector<std::string> texts{"kombinace-cli"};
-    for (const std::filesystem::path& argument : arguments)
-        texts.push_back(combination::utf8Path(argument));
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
     ParseResult parsed;
-    CliRequest& request = parsed.request;
-    std::optional<std::string> firstText;
-    std::optional<std::string> lastText;
-    std::optional<std::string> splitText;
-    bool stats = false;
-    bool check = false;
-    opterr = 0;
-    // 0 starts the scan afresh, in glibc and in mingw-w64 alike.
-    optind = 0;
-    // A leading ':' reports a missing value apart from an unknown option.
-    for (int option; (option = getopt_long(int(argv.size() - 1), argv.data(), ":h", kOptions, nullptr)) != -1;) {
-        switch (option) {
-        case kFirst: firstText = optarg; break;
-        case kLast: lastText = optarg; break;
-        case kPlain: request.target.format = combination::LineFormat::Plain; break;
-        case kSplit: splitText = optarg; break;
-        case kCheck: check = true; break;
-        case kResume: request.target.resume = true; break;
-        case kStats: stats = true; break;
-        case 'h': request.action = CliRequest::Action::Help; return parsed;
-        case kVersion: request.action = CliRequest::Action::Version; return parsed;
-        case ':':
-            parsed.error = "Volba " + inQuotes(argv[optind - 1]) + " potřebuje hodnotu.";
-            return parsed;
-        default: {
-            const std::string name = optopt ? std::string{'-', char(optopt)} : std::string(argv[optind - 1]);
-            parsed.error = "Neznámá volba " + inQuotes(name) + ".";
-            return parsed;
-        }
-        }
-    }
-
-    // getopt_long has moved the options before the other arguments.
-    const std::vector<std::string> positional(argv.begin() + optind, argv.end() - 1);
-    if (positional.empty()) {
-        parsed.error = "Chybí délka kombinací.";
+    ArgumentVector argv(arguments);
+    std::optional<GivenOptions> given = readOptions(argv, parsed);
+    if (!given)
+        return parsed;
+    if (given->early) {
+        parsed.request.action = *given->early;
         return parsed;
     }
-    if (!parseLength(positional[0], request.length, parsed.error))
+    parsed.request.target = given->target;
+    if (!readPositional(argv.positional(), *given, parsed.request, parsed.error)
+        || !readRange(*given, parsed.request, parsed.error) || !readSplit(*given, parsed.request, parsed.error))
         return parsed;
-    if (int(stats) + int(check) + int(request.target.resume) > 1) {
-        parsed.error = "Volby --stats, --check a --resume nejdou spojit.";
-        return parsed;
-    }
-    const std::size_t allowed = stats ? 1 : 2;
-    if (positional.size() > allowed) {
-        parsed.error = "Přebytečný argument " + inQuotes(positional[allowed])
-            + (stats ? ": --stats nezapisuje žádný soubor." : ": po DÉLCE následuje nejvýš SOUBOR.");
-        return parsed;
-    }
-    request.target.standardOutput = positional.size() < 2 || positional[1] == "-";
-    if (!request.target.standardOutput)
-        request.target.path = combination::pathFromUtf8(positional[1]);
-    if ((request.target.resume || check) && request.target.standardOutput) {
-        parsed.error = std::string("Volba ") + (check ? "--check" : "--resume") + " potřebuje SOUBOR.";
-        return parsed;
-    }
-
-    std::int64_t last = combination::combinationCount(request.length) - 1;
-    if (firstText && !parseLine("--first", *firstText, request.length, request.target.first, parsed.error))
-        return parsed;
-    if (lastText && !parseLine("--last", *lastText, request.length, last, parsed.error))
-        return parsed;
-    if (request.target.first > last) {
-        parsed.error = "Řádek --first (" + std::to_string(request.target.first) + ") je až za řádkem --last ("
-            + std::to_string(last) + ").";
-        return parsed;
-    }
-    request.target.last = last;
-    request.ranged = firstText || lastText;
-    if (splitText) {
-        request.target.splitSize = combination::parseSize(*splitText);
-        if (!request.target.splitSize) {
-            parsed.error = "Volba --split: " + inQuotes(*splitText) + " není velikost (bajty, nebo číslo s K, M, G).";
-            return parsed;
-        }
-        if (request.target.standardOutput) {
-            parsed.error = "Volba --split potřebuje SOUBOR.";
-            return parsed;
-        }
-        try {
-            combination::SplitPlan plan(combination::shapeOf(request.target, request.length), *request.target.splitSize);
-        } catch (const std::invalid_argument& refused) {
-            parsed.error = std::string("Volba --split: ") + refused.what();
-            return parsed;
-        }
-    }
-    request.action = stats ? CliRequest::Action::Stats
-        : check            ? CliRequest::Action::Check
-                           : CliRequest::Action::Generate;
+    parsed.request.action = given->stats ? CliRequest::Action::Stats
+        : given->check                   ? CliRequest::Action::Check
+                                         : CliRequest::Action::Generate;
     return parsed;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "combination/generationrun.h"
+#include "run/generationrun.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +15,7 @@ struct CliRequest {
     Action action = Action::Help;
     int length = 0;
     // Where and what the run writes, or what --check reads.
-    combination::OutputTarget target{{}, true};
+    run::OutputTarget target{{}, true};
     // --first or --last was given.
     bool ranged = false;
 };

@@ -2,18 +2,20 @@
 
 #include "terminal.h"
 
+#include "texts/runtexts.h"
+
 #include <utility>
 
 namespace cli {
 
-CliFrontEnd::CliFrontEnd(int length, combination::OutputTarget target, bool showProgress)
+CliFrontEnd::CliFrontEnd(int length, run::OutputTarget target, bool showProgress)
     : m_length(length)
     , m_target(std::move(target))
     , m_showProgress(showProgress)
 {
 }
 
-std::optional<combination::OutputTarget> CliFrontEnd::askOutputTarget()
+std::optional<run::OutputTarget> CliFrontEnd::askOutputTarget()
 {
     return m_target;
 }
@@ -31,13 +33,13 @@ void CliFrontEnd::reportProgress(std::int64_t index, std::int64_t total)
         return;
     const bool last = index == total;
     m_progressLineOpen = !last;
-    writeStandardError("\r" + combination::progressText(index, total) + (last ? "\n" : ""));
+    writeStandardError("\r" + texts::progressText(index, total) + (last ? "\n" : ""));
 }
 
-void CliFrontEnd::showInformation(const std::string& text)
+void CliFrontEnd::reportCompletion(run::Completion completion)
 {
     endProgressLine();
-    writeStandardError(text + "\n");
+    writeStandardError(texts::completionText(completion) + "\n");
 }
 
 void CliFrontEnd::endProgressLine()

@@ -1,31 +1,31 @@
 #pragma once
 
-#include "combination/generationrun.h"
-#include "combination/progressthrottle.h"
+#include "run/generationrun.h"
+#include "run/progressthrottle.h"
 
 namespace cli {
 
 // The generation run's front end on a terminal: the target comes from the
 // arguments, progress goes to standard error as one rewritten line.
-class CliFrontEnd : public combination::RunFrontEnd {
+class CliFrontEnd : public run::RunFrontEnd {
 public:
-    CliFrontEnd(int length, combination::OutputTarget target, bool showProgress);
+    CliFrontEnd(int length, run::OutputTarget target, bool showProgress);
 
-    std::optional<combination::OutputTarget> askOutputTarget() override;
+    std::optional<run::OutputTarget> askOutputTarget() override;
     int readLength() override;
     void setStartEnabled(bool) override {}
     void reportProgress(std::int64_t index, std::int64_t total) override;
-    void showInformation(const std::string& text) override;
+    void reportCompletion(run::Completion completion) override;
     // Ends a progress line left open on the terminal, so that a message starts on its own line.
     void endProgressLine();
 
 private:
     int m_length;
-    combination::OutputTarget m_target;
+    run::OutputTarget m_target;
     bool m_showProgress;
     bool m_progressLineOpen = false;
     // A terminal line rewritten four times a second is easy to read.
-    combination::ProgressThrottle m_throttle{std::chrono::milliseconds(250)};
+    run::ProgressThrottle m_throttle{std::chrono::milliseconds(250)};
 };
 
 } // namespace cli

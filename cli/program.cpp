@@ -4,14 +4,16 @@
 #include "clifrontend.h"
 #include "terminal.h"
 
-#include "combination/estimate.h"
-#include "combination/incompletefile.h"
-#include "combination/interruption.h"
-#include "combination/outputcheck.h"
-#include "combination/outputerror.h"
-#include "combination/quotedname.h"
-#include "combination/resume.h"
+#include "resumecommand.h"
+
 #include "combination/splitplan.h"
+#include "platform/interruption.h"
+#include "platform/outputerror.h"
+#include "platform/quotedname.h"
+#include "run/outputcheck.h"
+#include "run/resume.h"
+#include "texts/runtexts.h"
+#include "texts/statisticstext.h"
 
 #include <clocale>
 #include <cstdio>
@@ -38,9 +40,9 @@ std::string localeDecimalSeparator()
 std::string statisticsLines(const cli::CliRequest& request)
 {
     if (!request.ranged && request.target.format == combination::LineFormat::Numbered) {
-        return combination::statisticsText(request.length, localeDecimalSeparator(), "\n") + "\n";
+        return texts::statisticsText(request.length, localeDecimalSeparator(), "\n") + "\n";
     }
-    const combination::OutputShape shape = combination::shapeOf(request.target, request.length);
+    const combination::OutputShape shape = run::shapeOf(request.target, request.length);
     return "Počet kombinací: " + std::to_string(shape.count()) + ",\nPřesná velikost: " + std::to_string(shape.size())
         + " B\n";
 }
@@ -48,7 +50,7 @@ std::string statisticsLines(const cli::CliRequest& request)
 // Checks the file, or each part of a split output in turn.
 int checkFile(const cli::CliRequest& request)
 {
-    const combination::OutputShape shape = combination::shapeOf(request.target, request.length);
+    const combination::OutputShape shape = run::shapeOf(request.target, request.length);
     std::optional<combination::SplitPlan> plan;
     if (request.target.splitSize)
         plan.emplace(shape, *request.target.splitSize);
@@ -56,18 +58,18 @@ int checkFile(const cli::CliRequest& request)
     try {
         for (std::int64_t k = 0; k < parts; ++k) {
             const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
-            const combination::CheckResult result = combination::checkOutput(path, plan ? plan->part(k) : shape);
+            const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape);
             if (!result.exact) {
-                cli::writeStandardError("kombinace-cli: " + combination::quotedPath(path) + ": " + result.finding + "\n");
+                cli::writeStandardError("kombinace-cli: " + platform::quotedPath(path) + ": " + result.finding + "\n");
                 return kExitFailed;
             }
         }
-    } catch (const combination::OutputError& error) {
+    } catch (const platform::OutputError& error) {
         cli::writeStandardError("kombinace-cli: " + error.pathText() + ": " + error.reason() + "\n");
         return kExitFailed;
     }
     const std::string parted = plan ? " (dílů: " + std::to_string(parts) + ")" : std::string();
-    std::fputs((combination::quotedPath(request.target.path) + parted + ": v pořádku\n").c_str(), stdout);
+    std::fputs((platform::quotedPath(request.target.path) + parted + ": v pořádku\n").c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitFailed;
 }
 
@@ -103,13 +105,13 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
 
     cli::writeStandardError(statisticsLines(request));
     cli::CliFrontEnd frontEnd(request.length, request.target, cli::standardErrorIsTerminal());
-    combination::InterruptionGuard interruptions;
-    combination::RunOptions options;
+    platform::InterruptionGuard interruptions;
+    run::RunOptions options;
     options.stopRequest = &interruptions.request();
-    combination::RunResult result;
+    run::RunResult result;
     try {
-        result = combination::runGeneration(frontEnd, options);
-    } catch (const combination::OutputError& error) {
+        result = run::runGeneration(frontEnd, options);
+    } catch (const platform::OutputError& error) {
         // Only a reader of standard output may end the output early.
         if (error.brokenPipe() && request.target.standardOutput)
             return 0;
@@ -117,8 +119,8 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
         cli::writeStandardError("kombinace-cli: " + std::string(error.what()) + "\nkombinace-cli: " + error.pathText()
                                 + ": " + error.reason() + "\n");
         return kExitFailed;
-    } catch (const combination::ResumeRefused& refused) {
-        cli::writeStandardError("kombinace-cli: " + combination::quotedPath(request.target.path) + ": "
+    } catch (const run::ResumeRefused& refused) {
+        cli::writeStandardError("kombinace-cli: " + platform::quotedPath(request.target.path) + ": "
                                 + refused.what() + " Soubor zůstal beze změny.\n");
         return kExitUsage;
     } catch (const std::exception& error) {
@@ -126,15 +128,14 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
         cli::writeStandardError(std::string("kombinace-cli: ") + error.what() + "\n");
         return kExitFailed;
     }
-    if (result.status != combination::RunResult::Status::Interrupted)
+    if (result.status != run::RunResult::Status::Interrupted)
         return 0;
 
     frontEnd.endProgressLine();
-    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
-    cli::writeStandardError("kombinace-cli: Přerušeno. " + text.state + "\n");
-    if (!text.completion.empty())
-        cli::writeStandardError("kombinace-cli: " + text.completion + "\n");
-    return combination::exitStatusForSignal(result.stopSignal);
+    cli::writeStandardError("kombinace-cli: Přerušeno. " + texts::incompleteFileText(result) + "\n");
+    if (const std::string command = cli::resumeCommand(result); !command.empty())
+        cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command) + "\n");
+    return platform::exitStatusForSignal(result.stopSignal);
 }
 
 } // namespace cli

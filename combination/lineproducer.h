@@ -17,7 +17,6 @@ namespace combination {
 // given).
 class LineProducer {
 public:
-    static constexpr std::size_t kMaxLineLength = 32 + 3 + 10 + 2;
     static constexpr std::size_t kOverhang = 32;
 
     LineProducer(int length, std::int64_t first, std::int64_t end, LineFormat format = LineFormat::Numbered);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,8 @@ namespace combination {
 
 constexpr int kMinLength = 8;
 constexpr int kMaxLength = 32;
+// The longest line of any output: 32 characters, " - ", ten digits, CR LF.
+constexpr std::size_t kMaxLineLength = 32 + 3 + 10 + 2;
 
 // 2^length; every length the program accepts fits easily in 64 bits.
 std::int64_t combinationCount(int length);

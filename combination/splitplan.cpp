@@ -1,7 +1,6 @@
 #include "splitplan.h"
 
-#include <charconv>
-#include <optional>
+#include <algorithm>
 #include <stdexcept>
 
 namespace combination {
@@ -42,27 +41,6 @@ std::filesystem::path SplitPlan::partPath(const std::filesystem::path& base, std
     path.replace_filename(base.stem().native() + std::filesystem::path("." + number).native()
                           + base.extension().native());
     return path;
-}
-
-std::optional<std::uint64_t> parseSize(const std::string& text)
-{
-    std::uint64_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr == text.data())
-        return std::nullopt;
-    const std::string unit(result.ptr, text.data() + text.size());
-    int shift = 0;
-    if (unit == "K")
-        shift = 10;
-    else if (unit == "M")
-        shift = 20;
-    else if (unit == "G")
-        shift = 30;
-    else if (!unit.empty())
-        return std::nullopt;
-    if (value > (std::uint64_t(-1) >> shift))
-        return std::nullopt;
-    return value << shift;
 }
 
 } // namespace combination

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace combination {
@@ -32,9 +30,5 @@ private:
     std::vector<std::int64_t> m_starts;
     int m_digits = 3;
 };
-
-// "10M" and the like: bytes, or K, M, G for KiB, MiB, GiB; nothing when the
-// text is no such size.
-std::optional<std::uint64_t> parseSize(const std::string& text);
 
 } // namespace combination

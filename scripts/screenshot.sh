@@ -11,7 +11,7 @@ if [ -z "$program" ]; then
     # The tree that run.sh builds, with the same settings.
     cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF > /dev/null
     cmake --build build/app --target kombinace
-    program=build/app/main/kombinace
+    program=build/app/qt/kombinace
 fi
 windows_program=${2:-}
 if [ -z "$windows_program" ]; then

@@ -3,8 +3,9 @@
 #include "messageboxes.h"
 #include "widetext.h"
 
-#include "combination/estimate.h"
 #include "combination/lines.h"
+#include "texts/runtexts.h"
+#include "texts/statisticstext.h"
 #include "windowrules/progressscale.h"
 #include "windowrules/savepath.h"
 #include "windowrules/windowtexts.h"
@@ -227,7 +228,7 @@ void TfmrMain::sLenChange()
 
 void TfmrMain::UpdateStats()
 {
-    SetWindowTextW(lblStats, wide(combination::statisticsText(sLen->value(), m_decimalSeparator)).c_str());
+    SetWindowTextW(lblStats, wide(texts::statisticsText(sLen->value(), m_decimalSeparator)).c_str());
     fitLabelToText(lblStats, m_font);
 }
 
@@ -252,7 +253,7 @@ void TfmrMain::showProgress(std::int64_t index, std::int64_t total)
     const int shift = windowrules::progressShift(total);
     SendMessageW(pbStatus, PBM_SETRANGE32, 0, LPARAM(total >> shift));
     SendMessageW(pbStatus, PBM_SETPOS, WPARAM(index >> shift), 0);
-    SetWindowTextW(lblProgress, wide(combination::progressText(index, total)).c_str());
+    SetWindowTextW(lblProgress, wide(texts::progressText(index, total)).c_str());
     fitLabelToText(lblProgress, m_font);
 }
 
@@ -278,7 +279,7 @@ void TfmrMain::finishProgram(int exitCode)
         DestroyWindow(m_window);
 }
 
-std::optional<combination::OutputTarget> TfmrMain::askOutputTarget()
+std::optional<run::OutputTarget> TfmrMain::askOutputTarget()
 {
     const std::optional<std::filesystem::path> confirmed = dlgSave.execute(m_window);
     if (!confirmed)
@@ -287,7 +288,7 @@ std::optional<combination::OutputTarget> TfmrMain::askOutputTarget()
     if (!path)
         return std::nullopt;
     dlgSave.setFileName(*path);
-    return combination::OutputTarget{*path};
+    return run::OutputTarget{*path};
 }
 
 int TfmrMain::readLength()

@@ -38,7 +38,7 @@ private:
     // The bar and the label for a position, without pumping messages.
     void showProgress(std::int64_t index, std::int64_t total);
 
-    std::optional<combination::OutputTarget> askOutputTarget() override;
+    std::optional<run::OutputTarget> askOutputTarget() override;
     int readLength() override;
     void setStartEnabled(bool enabled) override;
     void reportProgress(std::int64_t index, std::int64_t total) override;

@@ -8,15 +8,15 @@ namespace windowrules {
 namespace {
 
 // The window as the run sees it: its progress reports thinned by the throttle.
-class ThrottledWindow : public combination::RunFrontEnd {
+class ThrottledWindow : public run::RunFrontEnd {
 public:
-    ThrottledWindow(WindowRun::Window& window, combination::ProgressThrottle& throttle)
+    ThrottledWindow(WindowRun::Window& window, run::ProgressThrottle& throttle)
         : m_window(window)
         , m_throttle(throttle)
     {
     }
 
-    std::optional<combination::OutputTarget> askOutputTarget() override { return m_window.askOutputTarget(); }
+    std::optional<run::OutputTarget> askOutputTarget() override { return m_window.askOutputTarget(); }
     int readLength() override { return m_window.readLength(); }
     void setStartEnabled(bool enabled) override { m_window.setStartEnabled(enabled); }
     void reportProgress(std::int64_t index, std::int64_t total) override
@@ -24,11 +24,11 @@ public:
         if (m_throttle.shouldShow(index, total))
             m_window.reportProgress(index, total);
     }
-    void showInformation(const std::string& text) override { m_window.showInformation(text); }
+    void reportCompletion(run::Completion completion) override { m_window.reportCompletion(completion); }
 
 private:
     WindowRun::Window& m_window;
-    combination::ProgressThrottle& m_throttle;
+    run::ProgressThrottle& m_throttle;
 };
 
 } // namespace
@@ -45,16 +45,16 @@ void WindowRun::start()
     m_running = true;
     bool goOn = true;
     bool failed = false;
-    combination::RunResult result;
+    run::RunResult result;
     try {
         // A signal to end the program (the session ends, say) stops the run on a whole line first.
-        combination::InterruptionGuard interruptions;
+        platform::InterruptionGuard interruptions;
         m_interruptions = &interruptions;
-        combination::RunOptions options;
+        run::RunOptions options;
         options.stopRequest = &interruptions.request();
         m_progressThrottle.restart();
         ThrottledWindow throttled(m_window, m_progressThrottle);
-        result = combination::runGeneration(throttled, options);
+        result = run::runGeneration(throttled, options);
         m_interruptions = nullptr;
     } catch (const std::exception& error) {
         // The error report pumps events while the guard is already gone.
@@ -64,15 +64,15 @@ void WindowRun::start()
     }
     m_running = false;
 
-    if (result.status == combination::RunResult::Status::Interrupted) {
-        if (result.stopSignal == combination::kStopAskedByUser) {
+    if (result.status == run::RunResult::Status::Interrupted) {
+        if (result.stopSignal == platform::kStopAskedByUser) {
             m_window.showInformation(stoppedText(result));
             m_window.finishProgram(0);
             return;
         }
         std::fputs(interruptionReport(result).c_str(), stderr);
         std::fflush(stderr);
-        m_window.finishProgram(combination::exitStatusForSignal(result.stopSignal));
+        m_window.finishProgram(platform::exitStatusForSignal(result.stopSignal));
         return;
     }
     if (!goOn || m_closeRequested)
@@ -87,7 +87,7 @@ bool WindowRun::closeRequested()
         return false;
     if (m_window.askToStopTheRun()) {
         if (m_interruptions)
-            m_interruptions->requestStop(combination::kStopAskedByUser);
+            m_interruptions->requestStop(platform::kStopAskedByUser);
     } else {
         m_closeRequested = true;
     }

@@ -2,9 +2,10 @@
 
 #include "windowtexts.h"
 
-#include "combination/generationrun.h"
-#include "combination/interruption.h"
-#include "combination/progressthrottle.h"
+#include "platform/interruption.h"
+#include "run/generationrun.h"
+#include "run/progressthrottle.h"
+#include "texts/runtexts.h"
 
 namespace windowrules {
 
@@ -17,8 +18,11 @@ public:
     // What a window offers beyond what the run itself needs.
     // Its reportProgress gets the first and the final report of a run and
     // at most one every 30 ms in between: each is worth a repaint and an event pump.
-    class Window : public combination::RunFrontEnd {
+    class Window : public run::RunFrontEnd {
     public:
+        // The information box.
+        virtual void showInformation(const std::string& text) = 0;
+        void reportCompletion(run::Completion completion) final { showInformation(texts::completionText(completion)); }
         // The error report; true when the user chose to go on.
         virtual bool showErrorReport(const ErrorReportText& text) = 0;
         // Closing during a run; true when the user chose to stop it.
@@ -45,9 +49,9 @@ private:
     Window& m_window;
     bool m_running = false;
     bool m_closeRequested = false;
-    combination::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
+    run::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     // The running run's guard, while there is one.
-    combination::InterruptionGuard* m_interruptions = nullptr;
+    platform::InterruptionGuard* m_interruptions = nullptr;
 };
 
 } // namespace windowrules

@@ -1,20 +1,21 @@
 #include "windowtexts.h"
 
-#include "combination/incompletefile.h"
-#include "combination/outputerror.h"
+#include "cli/resumecommand.h"
+#include "platform/outputerror.h"
+#include "texts/runtexts.h"
 
 namespace windowrules {
 
-std::string stoppedText(const combination::RunResult& result)
+std::string stoppedText(const run::RunResult& result)
 {
-    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
-    return "Generování zastaveno. " + text.state + "\n" + text.completion;
+    return "Generování zastaveno. " + texts::incompleteFileText(result) + "\n"
+        + texts::completionCommandText(cli::resumeCommand(result));
 }
 
-std::string interruptionReport(const combination::RunResult& result)
+std::string interruptionReport(const run::RunResult& result)
 {
-    const combination::IncompleteFileText text = combination::describeIncompleteFile(result);
-    return "kombinace: Přerušeno. " + text.state + "\nkombinace: " + text.completion + "\n";
+    return "kombinace: Přerušeno. " + texts::incompleteFileText(result) + "\nkombinace: "
+        + texts::completionCommandText(cli::resumeCommand(result)) + "\n";
 }
 
 ErrorReportText errorReportText(const std::exception& error)
@@ -22,7 +23,7 @@ ErrorReportText errorReportText(const std::exception& error)
     ErrorReportText text{error.what(), std::string()};
     if (text.message.empty() || text.message.back() != '.')
         text.message += '.';
-    if (const auto* outputError = dynamic_cast<const combination::OutputError*>(&error))
+    if (const auto* outputError = dynamic_cast<const platform::OutputError*>(&error))
         text.details = outputError->pathText() + "\n" + outputError->reason();
     return text;
 }

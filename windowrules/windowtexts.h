@@ -1,6 +1,6 @@
 #pragma once
 
-#include "combination/generationrun.h"
+#include "run/generationrun.h"
 
 #include <exception>
 #include <string>
@@ -19,11 +19,11 @@ inline constexpr const char* kStopButton = "&Zastavit";
 inline constexpr const char* kGoOnButton = "Pokračovat";
 
 // What the information box says after the user stopped a run.
-std::string stoppedText(const combination::RunResult& result);
+std::string stoppedText(const run::RunResult& result);
 
 // What the window writes to standard error when a signal (or the end of the
 // session) stopped a run.
-std::string interruptionReport(const combination::RunResult& result);
+std::string interruptionReport(const run::RunResult& result);
 
 // The error report: its first line, with a full stop, and what goes below it
 // (the path and the system's reason, for an output error).

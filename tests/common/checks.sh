@@ -1,9 +1,24 @@
-# Sourced by the black-box check scripts: counts what passed and failed and
-# ends with the summary line. check NAME COMMAND...: passes when COMMAND succeeds.
+# Sourced by every shell check: counts what passed and failed and ends with the
+# summary line.
+#   pass                 one more check passed
+#   fail TEXT...         one failed: prints FAIL: TEXT
+#   check NAME COMMAND…  passes when COMMAND succeeds, else fails NAME
+#   summary              prints "N passed, N failed"; true when none failed
+# A script that cannot go on after a failure (a window left in an unknown
+# state, say) sets stop_at_first_failure to a command: the first failure runs
+# it and ends the script with 1.
 passed=0
 failed=0
+stop_at_first_failure=
 pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+fail() {
+    failed=$((failed + 1))
+    echo "FAIL: $*"
+    if [ -n "$stop_at_first_failure" ]; then
+        $stop_at_first_failure
+        exit 1
+    fi
+}
 check() { local name=$1; shift; if "$@"; then pass; else fail "$name"; fi; }
 summary() {
     echo "$passed passed, $failed failed"

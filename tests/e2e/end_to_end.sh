@@ -11,12 +11,9 @@ cli=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 
-passed=0
-fail() {
-    echo "FAIL: $*"
-    kill "$pid" 2> /dev/null || true
-    exit 1
-}
+source "$here/../common/checks.sh"
+end_the_program() { kill "$pid" 2> /dev/null || true; }
+stop_at_first_failure=end_the_program
 
 # Without an X server behind DISPLAY the program says so instead of aborting.
 for display in "" ":987"; do
@@ -27,7 +24,7 @@ for display in "" ":987"; do
     [ "$code" -eq 1 ] || { echo "FAIL: DISPLAY='$display': exit $code: $(cat start.err)"; exit 1; }
     grep -q "není k dispozici žádný displej" start.err || { echo "FAIL: DISPLAY='$display': $(cat start.err)"; exit 1; }
     rm -f start.err
-    passed=$((passed + 1))
+    pass
 done
 
 # On tmpfs, so that the long run below is quick.
@@ -48,7 +45,7 @@ bands=$(convert first.png -crop 214x32+16+63 +repage -colorspace gray -threshold
     -scale 1x32! -threshold 1% txt:- | awk -F'[ ,:]+' 'NR > 1 { dark = ($0 ~ /#FFFFFF|white/) }
         NR > 1 { if (dark && !inside) bands++; inside = dark } END { print bands + 0 }')
 [ "$bands" -eq 2 ] || fail "the statistics label shows $bands lines of text at start-up"
-passed=$((passed + 1))
+pass
 
 # start_run LENGTH NAME: types the length into the box, clicks "Generuj" and
 # names the file in the save dialog.
@@ -80,7 +77,7 @@ done
 
 "$reference" 12 > expected.txt
 cmp -s expected.txt vystup.txt || fail "vystup.txt differs from the expected lines for length 12"
-passed=$((passed + 1))
+pass
 
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
@@ -96,7 +93,7 @@ if kill -0 "$pid" 2> /dev/null; then
 fi
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
-passed=$((passed + 1))
+pass
 
 # A long run stopped by closing the window and answering "Zastavit" with Alt+Z.
 start_kombinace "$program" "$work"
@@ -134,7 +131,7 @@ wait "$pid" || code=$?
 size=$(stat -c %s velky.txt)
 [ "$size" -lt 11163178042 ] || fail "the stopped file is complete"
 [ "$(tail -c 2 velky.txt | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the stopped file does not end in CR LF"
-passed=$((passed + 1))
+pass
 
 "$cli" --resume 28 velky.txt 2> /dev/null || fail "kombinace-cli --resume 28 velky.txt failed"
 [ "$(stat -c %s velky.txt)" -eq 11163178042 ] || fail "the resumed file has $(stat -c %s velky.txt) bytes"
@@ -145,5 +142,5 @@ cmp -s tail.txt <(tail -c "$(stat -c %s tail.txt)" velky.txt) || fail "the resum
 cmp -s <("$reference" 28 0 3000000) <(head -c "$(stat -c %s velky.txt)" velky.txt | head -n 3000000) ||
     fail "the resumed file's first lines are wrong"
 rm -f velky.txt
-passed=$((passed + 1))
-echo "$passed passed, 0 failed"
+pass
+summary

@@ -2,9 +2,9 @@
 // the Windows build, under Wine.
 #include "check.h"
 
-#include "combination/outputerror.h"
-#include "combination/pathtext.h"
-#include "combination/progressthrottle.h"
+#include "platform/outputerror.h"
+#include "platform/pathtext.h"
+#include "run/progressthrottle.h"
 #include "windowrules/lengthtext.h"
 #include "windowrules/progressscale.h"
 #include "windowrules/savepath.h"
@@ -92,7 +92,7 @@ void lengthRules()
 
 std::string shownPath(const std::optional<std::filesystem::path>& path)
 {
-    return path ? combination::utf8Path(*path) : std::string("<nothing>");
+    return path ? platform::utf8Path(*path) : std::string("<nothing>");
 }
 
 // A folder of its own below the system's temporary folder, removed at the end.
@@ -128,8 +128,8 @@ void savePaths()
     const std::filesystem::path& folder = temporary.path;
     std::ofstream(folder / "plain").put('x');
     std::ofstream(folder / "a.file").put('x');
-    const auto in = [&](const std::string& name) { return combination::utf8Path(folder / combination::pathFromUtf8(name)); };
-    const auto completed = [&](const std::string& name) { return shownPath(completeSavePath(folder / combination::pathFromUtf8(name))); };
+    const auto in = [&](const std::string& name) { return platform::utf8Path(folder / platform::pathFromUtf8(name)); };
+    const auto completed = [&](const std::string& name) { return shownPath(completeSavePath(folder / platform::pathFromUtf8(name))); };
 
     CHECK_EQ(completed("out"), in("out.txt"));
     CHECK_EQ(completed("v\xC3\xBDstup"), in("v\xC3\xBDstup.txt"));
@@ -163,8 +163,8 @@ void progressBar()
 void progressThrottle()
 {
     using namespace std::chrono_literals;
-    combination::ProgressThrottle throttle(30ms);
-    const auto start = combination::ProgressThrottle::Clock::time_point{} + 1h;
+    run::ProgressThrottle throttle(30ms);
+    const auto start = run::ProgressThrottle::Clock::time_point{} + 1h;
     const std::int64_t total = 1 << 20;
     CHECK_EQ(throttle.shouldShow(0, total, start), true);
     CHECK_EQ(throttle.shouldShow(1000, total, start + 10ms), false);
@@ -182,8 +182,8 @@ void progressThrottle()
 
 void windowTexts()
 {
-    combination::RunResult result;
-    result.status = combination::RunResult::Status::Interrupted;
+    run::RunResult result;
+    result.status = run::RunResult::Status::Interrupted;
     result.target.path = "/tmp/a b.txt";
     result.length = 22;
     result.lines = 5;
@@ -198,7 +198,7 @@ void windowTexts()
                          "kombinace: Dokon\xC4\x8D\xC3\xADte ho p\xC5\x99\xC3\xADkazem: kombinace-cli --resume 22 "
                          "'/tmp/a b.txt'\n"));
 
-    const combination::OutputError denied(combination::OutputError::Kind::AccessDenied, "/tmp/x.txt",
+    const platform::OutputError denied(platform::OutputError::Kind::AccessDenied, "/tmp/x.txt",
                                           "Permission denied");
     CHECK_EQ(errorReportText(denied).message, std::string("Access denied."));
     CHECK_EQ(errorReportText(denied).details, std::string("/tmp/x.txt\nPermission denied"));
@@ -224,12 +224,12 @@ struct FakeWindow : WindowRun::Window {
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     std::optional<int> exitCode;
 
-    std::optional<combination::OutputTarget> askOutputTarget() override
+    std::optional<run::OutputTarget> askOutputTarget() override
     {
         ++targetsAsked;
         if (!target)
             return std::nullopt;
-        return combination::OutputTarget{*target};
+        return run::OutputTarget{*target};
     }
     int readLength() override { return length; }
     void setStartEnabled(bool enabled) override { startEnabled.push_back(enabled); }

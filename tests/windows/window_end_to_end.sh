@@ -20,14 +20,10 @@ source "$here/../e2e/xsession.sh"
 # Not below /dev: Wine does not show it as folders in its dialogs.
 work=$(mktemp -d)
 pid=
-passed=0
+source "$here/../common/checks.sh"
 trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/inspect" ] && sed 's/^/    /' "$work/inspect"
-    exit 1
-}
-pass() { passed=$((passed + 1)); }
+show_last_inspection() { [ -f "$work/inspect" ] && sed 's/^/    /' "$work/inspect"; }
+stop_at_first_failure=show_last_inspection
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 300 wineboot --init > /dev/null 2>&1
@@ -286,4 +282,4 @@ wine "$cli" --resume 27 "$work/dlouhý.txt" > /dev/null 2>&1 || fail "kombinace-
 "$reference" 27 | cmp -s - "$work/dlouhý.txt" || fail "the completed file is not the reference for 27"
 pass
 
-echo "window_end_to_end: $passed checks passed"
+summary

@@ -20,10 +20,7 @@ fi
 bash "$cli_checks" "$cli" "$reference" wine
 common=$?
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+source "$(dirname "$0")/../common/checks.sh"
 expect_failure() {
     local name=$1 code=$2 text=$3
     shift 3
@@ -89,5 +86,4 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$tiny" 2> /dev/null;
     umount "$tiny"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$common" -eq 0 ] && [ "$failed" -eq 0 ]
+summary && [ "$common" -eq 0 ]

@@ -1,0 +1,25 @@
+#include "resumecommand.h"
+
+#include "combination/lines.h"
+#include "platform/quotedname.h"
+
+namespace cli {
+
+std::string resumeCommand(const run::RunResult& result)
+{
+    if (result.target.standardOutput)
+        return std::string();
+    const run::OutputTarget& target = result.target;
+    std::string options = " --resume";
+    if (target.format == combination::LineFormat::Plain)
+        options += " --plain";
+    if (target.first != 0)
+        options += " --first " + std::to_string(target.first);
+    if (target.last && *target.last != combination::combinationCount(result.length) - 1)
+        options += " --last " + std::to_string(*target.last);
+    if (target.splitSize)
+        options += " --split " + std::to_string(*target.splitSize);
+    return "kombinace-cli" + options + " " + std::to_string(result.length) + " " + platform::quotedPath(target.path);
+}
+
+} // namespace cli

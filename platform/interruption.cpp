@@ -1,0 +1,32 @@
+#include "interruption.h"
+#include "interruptionstate.h"
+
+// What InterruptionGuard does the same way on every platform; installing the
+// handlers is in interruption_posix.cpp and interruption_windows.cpp.
+namespace platform {
+
+namespace {
+
+// Constant-initialised, so that a signal handler may touch it at any time.
+static_assert(std::atomic<int>::is_always_lock_free);
+constinit std::atomic<int> g_stopRequest{0};
+
+} // namespace
+
+std::atomic<int>& stopRequestState()
+{
+    return g_stopRequest;
+}
+
+const std::atomic<int>& InterruptionGuard::request() const
+{
+    return stopRequestState();
+}
+
+void InterruptionGuard::requestStop(int reason)
+{
+    int none = 0;
+    stopRequestState().compare_exchange_strong(none, reason);
+}
+
+} // namespace platform

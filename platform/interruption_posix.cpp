@@ -1,0 +1,48 @@
+#include "interruption.h"
+#include "interruptionstate.h"
+
+#include <csignal>
+
+namespace platform {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct sigaction g_previous[3];
+struct sigaction g_previousPipe;
+
+void onStopSignal(int signal)
+{
+    int none = 0;
+    if (!stopRequestState().compare_exchange_strong(none, signal)) {
+        // Asked twice: end now, as the signal would have without us.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+} // namespace
+
+InterruptionGuard::InterruptionGuard()
+{
+    stopRequestState().store(0);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int k = 0; k < 3; ++k)
+        sigaction(kStopSignals[k], &action, &g_previous[k]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &g_previousPipe);
+}
+
+InterruptionGuard::~InterruptionGuard()
+{
+    for (int k = 0; k < 3; ++k)
+        sigaction(kStopSignals[k], &g_previous[k], nullptr);
+    sigaction(SIGPIPE, &g_previousPipe, nullptr);
+}
+
+} // namespace platform

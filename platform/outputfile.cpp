@@ -1,0 +1,32 @@
+#include "outputfile.h"
+
+#include <utility>
+
+// The parts of OutputFile that do not touch the operating system; the rest is
+// in outputfile_posix.cpp and outputfile_windows.cpp.
+namespace platform {
+
+OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created)
+    : m_handle(handle)
+    , m_path(std::move(path))
+    , m_ownsHandle(ownsHandle)
+    , m_created(created)
+{
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNoHandle))
+    , m_path(std::move(other.m_path))
+    , m_ownsHandle(other.m_ownsHandle)
+    , m_created(other.m_created)
+    , m_position(other.m_position)
+    , m_reservedEnd(other.m_reservedEnd)
+{
+}
+
+OutputFile::~OutputFile()
+{
+    release();
+}
+
+} // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+// What the file system that holds an open file can take.
+struct VolumeFacts {
+    // Bytes free for the user; nothing when the system cannot tell.
+    std::optional<std::uint64_t> available;
+    // The largest file it holds (FAT: 4 GiB - 1); nothing when there is no known limit.
+    std::optional<std::uint64_t> largestFile;
+};
+
+// The file a run writes. Opening never changes an existing file: only
+// truncate() does, once the run has been found able to finish. Every failure
+// throws OutputError; the file is released on every way out.
+class OutputFile {
+public:
+    enum class Mode {
+        // Create the file, or open an existing one to be replaced.
+        Replace,
+        // Open an existing file to read its end and append to it.
+        Resume,
+        // Open an existing file to read it only.
+        Read,
+    };
+
+    static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
+    static OutputFile standardOutput();
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Devices and pipes have no size, space or reservation.
+    bool isRegularFile() const;
+    std::uint64_t size() const;
+    // What the file really occupies: a sparse file less than its length.
+    std::uint64_t allocatedBytes() const;
+    VolumeFacts volume() const;
+
+    // Reads up to `size` bytes at `offset`; returns how many it got.
+    std::size_t readAt(std::uint64_t offset, char* data, std::size_t size) const;
+    // Cuts or empties the file; writing goes on at its new end.
+    void truncate(std::uint64_t length);
+    // Sets aside `bytes` of space from `offset` on without changing the length.
+    // False where the file system cannot; a lack of space throws Disk Full.
+    bool reserve(std::uint64_t offset, std::uint64_t bytes);
+    // Gives back what reserve() set aside beyond the bytes written.
+    void releaseReservation() noexcept;
+    // Lets the reservation outlive this handle: the file is written later.
+    void keepReservation() { m_reservedEnd = 0; }
+
+    void write(const char* data, std::size_t size);
+    // Releases the file even when closing reports an error.
+    void close();
+    // For a run that never started: closes the file and removes it again when
+    // this open created it.
+    void discard() noexcept;
+
+    bool isOpen() const { return m_handle != kNoHandle; }
+    bool created() const { return m_created; }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    using Handle = std::intptr_t;
+    static constexpr Handle kNoHandle = -1;
+
+    OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created);
+    void release() noexcept;
+
+    Handle m_handle;
+    std::filesystem::path m_path;
+    bool m_ownsHandle;
+    bool m_created;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_reservedEnd = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,249 @@
+#include "outputfile.h"
+#include "outputerror.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <utility>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+std::string systemReason(int error)
+{
+    return std::strerror(error);
+}
+
+int descriptor(std::intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+int openRetrying(const char* path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+struct stat statusOf(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        status.st_mode = 0;
+    return status;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
+{
+    if (mode == Mode::Resume || mode == Mode::Read) {
+        const int fd = openRetrying(path.c_str(), mode == Mode::Read ? O_RDONLY : O_RDWR);
+        if (fd < 0)
+            throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
+        OutputFile file(fd, path, true, false);
+        file.m_position = file.size();
+        return file;
+    }
+    // Exclusive creation tells a new file from an existing one; a link to a
+    // missing file is followed and creates that file.
+    bool created = true;
+    int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = openRetrying(path.c_str(), O_WRONLY);
+        if (fd < 0 && errno == ENOENT) {
+            created = true;
+            fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT);
+        }
+    }
+    if (fd < 0)
+        throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
+    return OutputFile(fd, path, true, created);
+}
+
+OutputFile OutputFile::standardOutput()
+{
+#ifdef F_SETPIPE_SZ
+    // A pipe as large as one block lets each write go through in one piece.
+    if (S_ISFIFO(statusOf(STDOUT_FILENO).st_mode))
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
+    return OutputFile(STDOUT_FILENO, "-", false, false);
+}
+
+bool OutputFile::isRegularFile() const
+{
+    return S_ISREG(statusOf(descriptor(m_handle)).st_mode);
+}
+
+std::uint64_t OutputFile::size() const
+{
+    return static_cast<std::uint64_t>(statusOf(descriptor(m_handle)).st_size);
+}
+
+std::uint64_t OutputFile::allocatedBytes() const
+{
+    // st_blocks counts 512-byte units whatever the file system's block size.
+    return static_cast<std::uint64_t>(statusOf(descriptor(m_handle)).st_blocks) * 512;
+}
+
+VolumeFacts OutputFile::volume() const
+{
+    VolumeFacts facts;
+    struct statvfs space {};
+    if (fstatvfs(descriptor(m_handle), &space) == 0 && space.f_frsize > 0)
+        facts.available = std::uint64_t(space.f_bavail) * std::uint64_t(space.f_frsize);
+#ifdef __linux__
+    // pathconf(_PC_FILESIZEBITS) answers 32 for every file system that the C
+    // library does not know (tmpfs among them), so the type is asked instead.
+    constexpr unsigned long kFatMagic = 0x4d44;
+    struct statfs type {};
+    if (fstatfs(descriptor(m_handle), &type) == 0 && static_cast<unsigned long>(type.f_type) == kFatMagic)
+        facts.largestFile = (std::uint64_t{1} << 32) - 1;
+#endif
+    return facts;
+}
+
+std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = ::pread(descriptor(m_handle), data + got, size - got, off_t(offset + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+        if (read == 0)
+            break;
+        got += std::size_t(read);
+    }
+    return got;
+}
+
+void OutputFile::truncate(std::uint64_t length)
+{
+    if (::ftruncate(descriptor(m_handle), off_t(length)) != 0
+        || ::lseek(descriptor(m_handle), off_t(length), SEEK_SET) < 0)
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+    m_position = length;
+}
+
+bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
+{
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (bytes == 0)
+        return true;
+    int result;
+    do {
+        result = ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(bytes));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        m_reservedEnd = offset + bytes;
+        return true;
+    }
+    if (errno == ENOSPC || errno == EFBIG)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
+#else
+    (void)offset;
+    (void)bytes;
+#endif
+    return false;
+}
+
+void OutputFile::releaseReservation() noexcept
+{
+    if (isOpen() && m_reservedEnd > m_position) {
+        // ext4 gives back blocks past the end when the length is set again,
+        // tmpfs when they are punched out.
+        [[maybe_unused]] const int ignored = ::ftruncate(descriptor(m_handle), off_t(m_position));
+#ifdef FALLOC_FL_PUNCH_HOLE
+        ::fallocate(descriptor(m_handle), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(m_position),
+                    off_t(m_reservedEnd - m_position));
+#endif
+    }
+    m_reservedEnd = 0;
+}
+
+void OutputFile::write(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor(m_handle), data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error), error == EPIPE);
+        }
+        if (written == 0)
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ENOSPC));
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        m_position += static_cast<std::uint64_t>(written);
+    }
+}
+
+void OutputFile::close()
+{
+    if (!isOpen())
+        return;
+    releaseReservation();
+    const int fd = descriptor(std::exchange(m_handle, kNoHandle));
+    // Standard output stays open for the process; its data has been handed over.
+    if (!m_ownsHandle)
+        return;
+    // Linux releases the descriptor even when close reports an error, so never retry it.
+    if (::close(fd) != 0 && errno != EINTR)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
+}
+
+void OutputFile::discard() noexcept
+{
+    if (!isOpen())
+        return;
+    const int fd = descriptor(m_handle);
+    if (m_created && m_ownsHandle) {
+        // Through a link the file that was made is the link's target; remove
+        // exactly that file and nothing that has taken its name meanwhile.
+        const struct stat opened = statusOf(fd);
+        std::string made = m_path.native();
+        char target[PATH_MAX];
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(self.c_str(), target, sizeof target - 1);
+        if (length > 0)
+            made.assign(target, std::size_t(length));
+        struct stat named {};
+        if (::lstat(made.c_str(), &named) == 0 && S_ISREG(named.st_mode) && sameFile(named, opened))
+            ::unlink(made.c_str());
+    }
+    release();
+}
+
+void OutputFile::release() noexcept
+{
+    if (isOpen()) {
+        releaseReservation();
+        if (m_ownsHandle)
+            ::close(descriptor(m_handle));
+    }
+    m_handle = kNoHandle;
+}
+
+} // namespace platform

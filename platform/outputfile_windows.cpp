@@ -1,0 +1,251 @@
+#include "outputfile.h"
+#include "outputerror.h"
+
+#include <utility>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+std::string systemReason(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0 && text) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
+        reason.resize(std::size_t(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, text, int(length), reason.data(), bytes, nullptr, nullptr);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+            reason.pop_back();
+    }
+    LocalFree(text);
+    if (reason.empty())
+        reason = "Windows error " + std::to_string(error);
+    return reason;
+}
+
+// Paths of MAX_PATH characters and more reach the file system only with the \\?\ prefix,
+// which in turn takes an absolute path with backslashes and no . or .. parts.
+std::wstring extendedLengthPath(const std::filesystem::path& path)
+{
+    std::wstring text = path.native();
+    if (text.size() < MAX_PATH - 12 || text.rfind(LR"(\\?\)", 0) == 0)
+        return text;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return text;
+    text = absolute.lexically_normal().make_preferred().native();
+    if (text.rfind(LR"(\\)", 0) == 0)
+        return LR"(\\?\UNC\)" + text.substr(2);
+    return LR"(\\?\)" + text;
+}
+
+HANDLE toHandle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+} // namespace
+
+OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
+{
+    const std::wstring name = extendedLengthPath(path);
+    // Others may read the file while it is written, but not write, rename or delete it.
+    constexpr DWORD kShare = FILE_SHARE_READ;
+    constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    if (mode == Mode::Resume || mode == Mode::Read) {
+        const bool readOnly = mode == Mode::Read;
+        const HANDLE handle = CreateFileW(name.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                                          readOnly ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShare, nullptr,
+                                          OPEN_EXISTING, kFlags, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(GetLastError()));
+        OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
+        file.m_position = file.size();
+        return file;
+    }
+    // Windows refuses to replace read-only, hidden and system files; Wine run by root
+    // does not, so the attributes are looked at first and the answer is the same.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kProtected))
+        throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(ERROR_ACCESS_DENIED));
+    bool created = true;
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW, kFlags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        created = false;
+        handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
+    }
+    if (handle == INVALID_HANDLE_VALUE)
+        throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(GetLastError()));
+    return OutputFile(reinterpret_cast<Handle>(handle), path, true, created);
+}
+
+OutputFile OutputFile::standardOutput()
+{
+    return OutputFile(reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)), "-", false, false);
+}
+
+bool OutputFile::isRegularFile() const
+{
+    if (GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information {};
+    return GetFileInformationByHandle(toHandle(m_handle), &information)
+        && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::uint64_t OutputFile::size() const
+{
+    LARGE_INTEGER size {};
+    return GetFileSizeEx(toHandle(m_handle), &size) ? std::uint64_t(size.QuadPart) : 0;
+}
+
+std::uint64_t OutputFile::allocatedBytes() const
+{
+    FILE_STANDARD_INFO information {};
+    if (!GetFileInformationByHandleEx(toHandle(m_handle), FileStandardInfo, &information, sizeof information))
+        return 0;
+    return std::uint64_t(information.AllocationSize.QuadPart);
+}
+
+VolumeFacts OutputFile::volume() const
+{
+    VolumeFacts facts;
+    // The volume of the opened file, wherever links and mount points led.
+    std::wstring finalPath(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(toHandle(m_handle), finalPath.data(), DWORD(finalPath.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length > 0 && length < finalPath.size()) {
+        finalPath.resize(length);
+        std::wstring root(finalPath.size() + 1, L'\0');
+        ULARGE_INTEGER available {};
+        if (GetVolumePathNameW(finalPath.c_str(), root.data(), DWORD(root.size()))
+            && GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr))
+            facts.available = std::uint64_t(available.QuadPart);
+    }
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (GetVolumeInformationByHandleW(toHandle(m_handle), nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                                      MAX_PATH + 1)) {
+        const std::wstring name = fileSystem;
+        if (name == L"FAT" || name == L"FAT32")
+            facts.largestFile = (std::uint64_t{1} << 32) - 1;
+    }
+    return facts;
+}
+
+std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
+{
+    std::size_t got = 0;
+    while (got < size) {
+        OVERLAPPED at {};
+        const std::uint64_t position = offset + got;
+        at.Offset = DWORD(position & 0xFFFFFFFFu);
+        at.OffsetHigh = DWORD(position >> 32);
+        DWORD read = 0;
+        if (!ReadFile(toHandle(m_handle), data + got, DWORD(size - got), &read, &at)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                break;
+            throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(error));
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
+    return got;
+}
+
+void OutputFile::truncate(std::uint64_t length)
+{
+    LARGE_INTEGER position {};
+    position.QuadPart = LONGLONG(length);
+    if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN) || !SetEndOfFile(toHandle(m_handle)))
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
+    m_position = length;
+}
+
+bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
+{
+    FILE_ALLOCATION_INFO allocation {};
+    allocation.AllocationSize.QuadPart = LONGLONG(offset + bytes);
+    if (SetFileInformationByHandle(toHandle(m_handle), FileAllocationInfo, &allocation, sizeof allocation)) {
+        m_reservedEnd = offset + bytes;
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+    return false;
+}
+
+void OutputFile::releaseReservation() noexcept
+{
+    if (isOpen() && m_reservedEnd > m_position) {
+        FILE_ALLOCATION_INFO allocation {};
+        allocation.AllocationSize.QuadPart = LONGLONG(m_position);
+        SetFileInformationByHandle(toHandle(m_handle), FileAllocationInfo, &allocation, sizeof allocation);
+    }
+    m_reservedEnd = 0;
+}
+
+void OutputFile::write(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const DWORD chunk = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : DWORD(size);
+        DWORD written = 0;
+        if (!WriteFile(toHandle(m_handle), data, chunk, &written, nullptr)) {
+            const DWORD error = GetLastError();
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error),
+                              error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA);
+        }
+        if (written == 0)
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ERROR_DISK_FULL));
+        data += written;
+        size -= written;
+        m_position += written;
+    }
+}
+
+void OutputFile::close()
+{
+    if (!isOpen())
+        return;
+    releaseReservation();
+    const HANDLE handle = toHandle(std::exchange(m_handle, kNoHandle));
+    if (!m_ownsHandle)
+        return;
+    if (!CloseHandle(handle))
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
+}
+
+void OutputFile::discard() noexcept
+{
+    // Deleting through the handle would need DELETE access, and with it every
+    // reader would have to share deletion; the name is removed after closing.
+    const bool remove = isOpen() && m_created && m_ownsHandle;
+    release();
+    if (remove)
+        DeleteFileW(extendedLengthPath(m_path).c_str());
+}
+
+void OutputFile::release() noexcept
+{
+    if (isOpen()) {
+        releaseReservation();
+        if (m_ownsHandle)
+            CloseHandle(toHandle(m_handle));
+    }
+    m_handle = kNoHandle;
+}
+
+} // namespace platform

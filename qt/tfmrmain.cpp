@@ -1,0 +1,254 @@
+#include "tfmrmain.h"
+
+#include "spinedit.h"
+#include "ui_tfmrmain.h"
+
+#include "combination/lines.h"
+#include "platform/pathtext.h"
+#include "texts/runtexts.h"
+#include "texts/statisticstext.h"
+#include "windowrules/progressscale.h"
+#include "windowrules/savepath.h"
+#include "windowrules/windowtexts.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The form's positions and sizes are drawn for a font whose lines are this
+// many pixels high (9 pt at 96 dpi); larger fonts scale the whole form.
+constexpr double kDesignLineHeight = 15.0;
+// What a window manager's title bar needs beside the title: icon and buttons.
+constexpr int kTitleBarDecoration = 120;
+
+QFileDialog* createSaveDialog(QWidget* parent)
+{
+    auto* dialog = new QFileDialog(parent, QString::fromUtf8(windowrules::kSaveDialogTitle));
+    dialog->setObjectName(QStringLiteral("dlgSave"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QString::fromUtf8(windowrules::kSaveFilterName) + QStringLiteral(" (")
+                          + QString::fromUtf8(windowrules::kSaveFilterPattern) + u')');
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+QString firstCharacter(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral(".");
+    return text.left(text.at(0).isHighSurrogate() ? 2 : 1);
+}
+
+
+} // namespace
+
+TfmrMain::TfmrMain(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TfmrMain>())
+    , btnGenerate((ui->setupUi(this), ui->btnGenerate))
+    , lblProgress(ui->lblProgress)
+    , lblStats(ui->lblStats)
+    , lblLengt(ui->lblLengt)
+    , pbStatus(ui->pbStatus)
+    , dlgSave(createSaveDialog(this))
+    , sLen(ui->sLen)
+    , m_decimalSeparator(firstCharacter(QLocale::system().decimalPoint()))
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    scaleToFont();
+    // The figures for the starting length, rather than the label's design text.
+    UpdateStats();
+    for (QLabel* label : {lblLengt, lblProgress})
+        label->adjustSize();
+    centreOnPrimaryScreen();
+
+    btnGenerate->installEventFilter(this);
+    connect(btnGenerate, &QPushButton::clicked, this, &TfmrMain::btnGenerateClick);
+    connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
+    // The end of the desktop session stops a run as a signal to end does.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { m_run.sessionEnds(); });
+}
+
+void TfmrMain::scaleToFont()
+{
+    ensurePolished();
+    const double scale = std::max(1.0, QFontMetricsF(font()).height() / kDesignLineHeight);
+    const auto scaled = [scale](int value) { return int(std::lround(value * scale)); };
+    for (QWidget* child : {static_cast<QWidget*>(lblLengt), static_cast<QWidget*>(sLen),
+                           static_cast<QWidget*>(lblStats), static_cast<QWidget*>(btnGenerate),
+                           static_cast<QWidget*>(pbStatus), static_cast<QWidget*>(lblProgress)}) {
+        const QRect design = child->geometry();
+        child->setGeometry(scaled(design.x()), scaled(design.y()), scaled(design.width()), scaled(design.height()));
+    }
+    setFixedSize(scaled(320), scaled(147));
+}
+
+bool TfmrMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter presses the focused button as Space does, though it is not the default button.
+    if (watched == btnGenerate && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && btnGenerate->isEnabled()) {
+            btnGenerate->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TfmrMain::~TfmrMain() = default;
+
+void TfmrMain::centreOnPrimaryScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = rect();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TfmrMain::sLenChange()
+{
+    UpdateStats();
+}
+
+void TfmrMain::UpdateStats()
+{
+    lblStats->setText(QString::fromStdString(
+        texts::statisticsText(sLen->value(), m_decimalSeparator.toStdString())));
+    lblStats->adjustSize();
+}
+
+void TfmrMain::UpdateProgress(qint64 index, qint64 total)
+{
+    showProgress(index, total);
+    QCoreApplication::processEvents();
+}
+
+void TfmrMain::showProgress(qint64 index, qint64 total)
+{
+    const int shift = windowrules::progressShift(total);
+    pbStatus->setMaximum(int(total >> shift));
+    pbStatus->setValue(int(index >> shift));
+    lblProgress->setText(QString::fromStdString(texts::progressText(index, total)));
+    lblProgress->adjustSize();
+}
+
+void TfmrMain::btnGenerateClick()
+{
+    m_run.start();
+}
+
+void TfmrMain::finishProgram(int exitCode)
+{
+    hide();
+    emit endProgram(exitCode);
+}
+
+bool TfmrMain::askToStopTheRun()
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    QString::fromUtf8(windowrules::kStopQuestion),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("stopQuestion"));
+    QPushButton* stop = box.addButton(QString::fromUtf8(windowrules::kStopButton), QMessageBox::DestructiveRole);
+    QPushButton* goOn = box.addButton(QString::fromUtf8(windowrules::kGoOnButton), QMessageBox::RejectRole);
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    widenToTitle(box);
+    box.exec();
+    return box.clickedButton() == stop;
+}
+
+void TfmrMain::widenToTitle(QMessageBox& box)
+{
+    // A message box sizes itself to its text; a short text left the title cut.
+    const int titleWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarDecoration;
+    if (auto* layout = qobject_cast<QGridLayout*>(box.layout()))
+        layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), layout->rowCount(),
+                        0, 1, layout->columnCount());
+}
+
+bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
+{
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(text.message),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("errorReport"));
+    box.setInformativeText(QString::fromStdString(text.details));
+    box.setDefaultButton(QMessageBox::Ok);
+    widenToTitle(box);
+    return box.exec() != QMessageBox::Cancel;
+}
+
+void TfmrMain::closeEvent(QCloseEvent* event)
+{
+    if (!m_run.closeRequested()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+std::optional<run::OutputTarget> TfmrMain::askOutputTarget()
+{
+    // Every dialog after the first opens at the previous file.
+    if (!m_lastFileName.isEmpty())
+        dlgSave->selectFile(m_lastFileName);
+    if (dlgSave->exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString confirmed = dlgSave->selectedFiles().value(0);
+    if (confirmed.isEmpty())
+        return std::nullopt;
+    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(platform::pathFromUtf8(confirmed.toStdString()));
+    if (!path)
+        return std::nullopt;
+    m_lastFileName = QString::fromStdString(platform::utf8Path(*path));
+    return run::OutputTarget{*path};
+}
+
+int TfmrMain::readLength()
+{
+    return sLen->value();
+}
+
+void TfmrMain::setStartEnabled(bool enabled)
+{
+    btnGenerate->setEnabled(enabled);
+    // A run that starts shows an empty bar first, not what the last run left;
+    // no events are pumped before the run has taken its length.
+    if (!enabled)
+        showProgress(0, combination::combinationCount(sLen->value()));
+}
+
+void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
+{
+    UpdateProgress(index, total);
+}
+
+void TfmrMain::showInformation(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("information"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    widenToTitle(box);
+    box.exec();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "windowrules/windowrun.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QFileDialog;
+class QMessageBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class SpinEdit;
+
+namespace Ui {
+class TfmrMain;
+}
+
+// The program's window. A generation run happens inside btnGenerateClick on
+// this thread; the window stays live because progress reports pump events.
+class TfmrMain : public QWidget, private windowrules::WindowRun::Window {
+    Q_OBJECT
+
+public:
+    explicit TfmrMain(QWidget* parent = nullptr);
+    ~TfmrMain() override;
+
+    void btnGenerateClick();
+    void sLenChange();
+    void UpdateStats();
+    void UpdateProgress(qint64 index, qint64 total);
+
+signals:
+    // The program should end with this exit code (the window was closed
+    // during a run, or the user chose to end it in the error report).
+    void endProgram(int exitCode);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<run::OutputTarget> askOutputTarget() override;
+    int readLength() override;
+    void setStartEnabled(bool enabled) override;
+    void reportProgress(std::int64_t index, std::int64_t total) override;
+    void showInformation(const std::string& text) override;
+    bool showErrorReport(const windowrules::ErrorReportText& text) override;
+    bool askToStopTheRun() override;
+    void finishProgram(int exitCode) override;
+
+    // Message boxes titled with the application's name, wide enough to show that title.
+    void widenToTitle(QMessageBox& box);
+    // Scales the form's positions and sizes with the font, as dialog units do.
+    void scaleToFont();
+    void centreOnPrimaryScreen();
+    // The bar and the label for a position, without pumping events.
+    void showProgress(qint64 index, qint64 total);
+
+    std::unique_ptr<Ui::TfmrMain> ui;
+
+public:
+    QPushButton* const btnGenerate;
+    QLabel* const lblProgress;
+    QLabel* const lblStats;
+    QLabel* const lblLengt;
+    QProgressBar* const pbStatus;
+    QFileDialog* const dlgSave;
+    SpinEdit* const sLen;
+
+private:
+    QString m_decimalSeparator;
+    QString m_lastFileName;
+    windowrules::WindowRun m_run{*this};
+};

@@ -1,0 +1,340 @@
+#include "generationrun.h"
+
+#include "resume.h"
+
+#include "combination/lineproducer.h"
+#include "combination/lines.h"
+#include "combination/splitplan.h"
+#include "platform/outputerror.h"
+#include "platform/outputfile.h"
+
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace run {
+
+using combination::LineProducer;
+using combination::OutputShape;
+using combination::SplitPlan;
+using platform::OutputFile;
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+// The files an output goes into: the one file, or the parts of a split.
+class Pieces {
+public:
+    Pieces(const OutputTarget& target, const OutputShape& shape)
+        : m_path(target.path)
+        , m_shape(shape)
+    {
+        if (target.splitSize)
+            m_plan.emplace(shape, *target.splitSize);
+    }
+    std::int64_t count() const { return m_plan ? m_plan->partCount() : 1; }
+    std::filesystem::path path(std::int64_t k) const { return m_plan ? m_plan->partPath(m_path, k) : m_path; }
+    OutputShape shape(std::int64_t k) const { return m_plan ? m_plan->part(k) : m_shape; }
+    bool split() const { return m_plan.has_value(); }
+
+private:
+    std::filesystem::path m_path;
+    OutputShape m_shape;
+    std::optional<SplitPlan> m_plan;
+};
+
+std::uint64_t sizeOf(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : std::uint64_t(size);
+}
+
+bool pathExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Removes the parts after `last` that hold nothing: the ones set aside for
+// lines that were never written.
+void removeEmptyPartsAfter(const Pieces& pieces, std::int64_t last) noexcept
+{
+    for (std::int64_t k = last + 1; k < pieces.count(); ++k) {
+        std::error_code error;
+        if (pathExists(pieces.path(k)) && sizeOf(pieces.path(k)) == 0)
+            std::filesystem::remove(pieces.path(k), error);
+    }
+}
+
+// Where a resumed split output goes on: the last part that holds anything.
+// The parts before it must be whole.
+std::int64_t partToResume(const Pieces& pieces)
+{
+    std::int64_t last = 0;
+    for (std::int64_t k = 0; k < pieces.count() && pathExists(pieces.path(k)); ++k) {
+        if (sizeOf(pieces.path(k)) > 0)
+            last = k;
+    }
+    for (std::int64_t k = 0; k < last; ++k) {
+        if (sizeOf(pieces.path(k)) != pieces.shape(k).size())
+            throw ResumeRefused("Díl " + pieces.path(k).filename().string() + " nemá délku, jakou má mít ("
+                                + std::to_string(pieces.shape(k).size()) + " B).");
+    }
+    return last;
+}
+
+// An open output with the part it is in and the index of its first missing line.
+struct PreparedOutput {
+    OutputFile file;
+    std::int64_t piece = 0;
+    std::int64_t first = 0;
+};
+
+// The parts after the first that preparing an output has made, removed again
+// when the preparation does not finish.
+class CreatedParts {
+public:
+    CreatedParts() = default;
+    CreatedParts(const CreatedParts&) = delete;
+    CreatedParts& operator=(const CreatedParts&) = delete;
+    ~CreatedParts()
+    {
+        for (const std::filesystem::path& path : m_paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+    void add(const std::filesystem::path& path) { m_paths.push_back(path); }
+    void keep() { m_paths.clear(); }
+
+private:
+    std::vector<std::filesystem::path> m_paths;
+};
+
+// Proves that the run can finish in the open file (and the parts after it)
+// before anything in them changes.
+ResumePoint proveRunFits(const OutputFile& file, const Pieces& pieces, std::int64_t piece, bool resume,
+                         const OutputShape& shape, const RunOptions& options)
+{
+    const OutputShape pieceShape = pieces.shape(piece);
+    ResumePoint point{pieceShape.first, 0};
+    if (resume)
+        point = findResumePoint(file, pieceShape);
+    // The later parts that exist are replaced and give their space back.
+    std::uint64_t laterParts = 0;
+    for (std::int64_t k = piece + 1; k < pieces.count() && pathExists(pieces.path(k)); ++k)
+        laterParts += OutputFile::open(pieces.path(k), OutputFile::Mode::Read).allocatedBytes();
+    const std::uint64_t remaining = shape.size() - shape.offsetOf(pieceShape.first) - point.offset;
+    platform::checkSpaceFor(file, point.offset + remaining, point.offset, options.volume, laterParts);
+    return point;
+}
+
+// Cuts the open file to the point where the run goes on, and sets aside the
+// space of what it and every later part will hold.
+void makeRoom(OutputFile& file, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+              const RunOptions& options, CreatedParts& created)
+{
+    file.truncate(point.offset);
+    if (!options.reserveSpace)
+        return;
+    file.reserve(point.offset, pieces.shape(piece).size() - point.offset);
+    for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
+        OutputFile part = OutputFile::open(pieces.path(k));
+        if (part.created())
+            created.add(pieces.path(k));
+        part.truncate(0);
+        part.reserve(0, pieces.shape(k).size());
+        part.keepReservation();
+        part.close();
+    }
+}
+
+// Opens the target and prepares it as one step: either the run can start
+// writing, or the step fails and the file and parts that it created are gone.
+PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape,
+                             const RunOptions& options)
+{
+    if (target.standardOutput)
+        return {OutputFile::standardOutput(), 0, shape.first};
+    const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces) : 0;
+    const std::filesystem::path path = pieces.path(piece);
+    const bool resume = target.resume && (!pieces.split() || pathExists(path));
+    OutputFile file = OutputFile::open(path, resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
+    CreatedParts created;
+    try {
+        const ResumePoint point = proveRunFits(file, pieces, piece, resume, shape, options);
+        if (file.isRegularFile())
+            makeRoom(file, pieces, piece, point, options, created);
+        created.keep();
+        return {std::move(file), piece, point.nextIndex};
+    } catch (...) {
+        file.discard();
+        throw;
+    }
+}
+
+struct WrittenLines {
+    std::int64_t end = 0;
+    int stopSignal = 0;
+};
+
+// Progress in the whole output's own count, from 0 at its first line, across parts.
+struct ProgressCounter {
+    RunFrontEnd& frontEnd;
+    const OutputShape& whole;
+    std::int64_t stride;
+    std::int64_t next;
+
+    void reportUpTo(std::int64_t index)
+    {
+        for (; next < index - whole.first; next = (next / stride + 1) * stride)
+            frontEnd.reportProgress(next, whole.count());
+    }
+};
+
+// Produces the lines into a buffer a little larger than a block and writes
+// whole blocks; what spills over a block boundary moves to the front. A stop
+// request writes out the whole lines produced so far and ends there.
+WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t from, ProgressCounter& progress,
+                        const std::atomic<int>* stopRequest)
+{
+    const std::size_t capacity = kBlockSize + combination::kMaxLineLength + LineProducer::kOverhang;
+    const std::unique_ptr<char[]> buffer(new char[capacity]);
+    LineProducer producer(shape.length, from, shape.end, shape.format);
+    std::size_t used = 0;
+
+    while (!producer.finished()) {
+        used += producer.fill(buffer.get() + used, capacity - used);
+        progress.reportUpTo(producer.next());
+        if (used >= kBlockSize) {
+            file.write(buffer.get(), kBlockSize);
+            used -= kBlockSize;
+            std::memmove(buffer.get(), buffer.get() + kBlockSize, used);
+        }
+        if (stopRequest && !producer.finished()) {
+            if (const int signal = stopRequest->load(std::memory_order_relaxed); signal != 0) {
+                file.write(buffer.get(), used);
+                return {producer.next(), signal};
+            }
+        }
+    }
+    file.write(buffer.get(), used);
+    return {shape.end, 0};
+}
+
+// Writes every part from the prepared one on; a stop request ends the part
+// being written on a whole line, and the empty parts after it are removed.
+WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, ProgressCounter& progress,
+                           const RunOptions& options, std::filesystem::path& lastFile)
+{
+    WrittenLines written;
+    std::int64_t k = output.piece;
+    try {
+        for (std::int64_t from = output.first; k < pieces.count(); ++k) {
+            lastFile = pieces.path(k);
+            OutputFile file = k == output.piece ? std::move(output.file) : OutputFile::open(pieces.path(k));
+            const OutputShape part = pieces.shape(k);
+            if (k != output.piece) {
+                from = part.first;
+                if (file.size() != 0)
+                    file.truncate(0);
+                if (options.reserveSpace)
+                    file.reserve(0, part.size());
+            }
+            written = writeLines(file, part, from, progress, options.stopRequest);
+            file.close();
+            if (written.stopSignal != 0)
+                break;
+        }
+    } catch (...) {
+        if (pieces.split())
+            removeEmptyPartsAfter(pieces, k);
+        throw;
+    }
+    if (pieces.split() && written.stopSignal != 0)
+        removeEmptyPartsAfter(pieces, k);
+    return written;
+}
+
+class StartControlGuard {
+public:
+    explicit StartControlGuard(RunFrontEnd& frontEnd)
+        : m_frontEnd(frontEnd)
+    {
+        m_frontEnd.setStartEnabled(false);
+    }
+    ~StartControlGuard()
+    {
+        if (!m_released)
+            m_frontEnd.setStartEnabled(true);
+    }
+    void enable()
+    {
+        m_released = true;
+        m_frontEnd.setStartEnabled(true);
+    }
+
+private:
+    RunFrontEnd& m_frontEnd;
+    bool m_released = false;
+};
+
+} // namespace
+
+std::int64_t progressStride(std::int64_t count)
+{
+    return count >= 2000 ? 1000 : 100;
+}
+
+OutputShape shapeOf(const OutputTarget& target, int length)
+{
+    OutputShape shape = OutputShape::whole(length, target.format);
+    shape.first = target.first;
+    if (target.last)
+        shape.end = *target.last + 1;
+    return shape;
+}
+
+RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
+{
+    RunResult result;
+    const std::optional<OutputTarget> target = frontEnd.askOutputTarget();
+    if (!target)
+        return result;
+    result.target = *target;
+
+    StartControlGuard startControl(frontEnd);
+    // The length is taken once: a change during the run affects the next run only.
+    result.length = frontEnd.readLength();
+    const OutputShape shape = shapeOf(*target, result.length);
+    result.count = shape.count();
+    const Pieces pieces(*target, shape);
+    PreparedOutput output = prepareOutput(*target, pieces, shape, options);
+    result.lastFile = pieces.path(output.piece);
+    if (output.first == shape.end) {
+        output.file.close();
+        result.status = RunResult::Status::AlreadyComplete;
+        result.lines = result.count;
+        startControl.enable();
+        frontEnd.reportCompletion(Completion::AlreadyComplete);
+        return result;
+    }
+    ProgressCounter progress{frontEnd, shape, progressStride(shape.count()), output.first - shape.first};
+    const WrittenLines written = writeAllParts(output, pieces, progress, options, result.lastFile);
+    result.lines = written.end - shape.first;
+    if (written.stopSignal != 0) {
+        result.status = RunResult::Status::Interrupted;
+        result.stopSignal = written.stopSignal;
+        return result;
+    }
+    result.status = RunResult::Status::Completed;
+    frontEnd.reportProgress(result.count, result.count);
+    startControl.enable();
+    frontEnd.reportCompletion(Completion::Written);
+    return result;
+}
+
+} // namespace run

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "combination/outputshape.h"
+#include "platform/spacecheck.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace run {
+
+// Where a run writes: a file, or the process's standard output.
+struct OutputTarget {
+    std::filesystem::path path;
+    bool standardOutput = false;
+    // Complete a file that an earlier run of the same output began.
+    bool resume = false;
+    combination::LineFormat format = combination::LineFormat::Numbered;
+    // Only the lines first to last (both included; nothing: to the end).
+    std::int64_t first = 0;
+    std::optional<std::int64_t> last = std::nullopt;
+    // Write parts of at most this many bytes, out.001.txt, out.002.txt, …
+    std::optional<std::uint64_t> splitSize = std::nullopt;
+};
+
+// How a run that was not stopped ended.
+enum class Completion {
+    // Every line was written.
+    Written,
+    // A resumed file held every line already; nothing was written.
+    AlreadyComplete,
+};
+
+// What a run needs from the program that starts it: the window or the command line.
+class RunFrontEnd {
+public:
+    virtual ~RunFrontEnd() = default;
+
+    // Nothing when the user cancelled.
+    virtual std::optional<OutputTarget> askOutputTarget() = 0;
+    virtual int readLength() = 0;
+    virtual void setStartEnabled(bool enabled) = 0;
+    // Called with the position in the output's own count: at the first line
+    // written, at every multiple of the stride after it, and once with
+    // (total, total) at the end.
+    virtual void reportProgress(std::int64_t index, std::int64_t total) = 0;
+    // The run has ended without a stop: the file is complete.
+    virtual void reportCompletion(Completion completion) = 0;
+};
+
+struct RunOptions {
+    platform::VolumeQuery volume = platform::systemVolume;
+    // Set aside the whole file's space before writing, where the file system can.
+    bool reserveSpace = true;
+    // When it holds a signal number, the run stops after the block it is
+    // writing, on a whole line.
+    const std::atomic<int>* stopRequest = nullptr;
+};
+
+struct RunResult {
+    enum class Status { Cancelled, Completed, AlreadyComplete, Interrupted };
+    Status status = Status::Cancelled;
+    OutputTarget target;
+    int length = 0;
+    // Lines the output holds now, out of `count` (those of its range).
+    std::int64_t lines = 0;
+    std::int64_t count = 0;
+    // What stopped an interrupted run.
+    int stopSignal = 0;
+    // The file it was writing when it ended (a part of a split output).
+    std::filesystem::path lastFile;
+};
+
+// 100 items between progress reports for small counts, 1000 from 2000 items on.
+std::int64_t progressStride(std::int64_t count);
+
+// The lines and format that a target asks for, for a length.
+combination::OutputShape shapeOf(const OutputTarget& target, int length);
+
+// The whole generation run. On a failure the file is released and the start
+// control is enabled again before the OutputError (or ResumeRefused) leaves
+// this function; a file that could not be started is as it was.
+RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options = {});
+
+} // namespace run

@@ -1,0 +1,63 @@
+#include "outputcheck.h"
+
+#include "combination/lineproducer.h"
+#include "platform/outputfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace run {
+
+using combination::LineProducer;
+using combination::OutputShape;
+using platform::OutputFile;
+
+namespace {
+
+// Both buffers stay in the second-level cache, where comparing them is quickest.
+constexpr std::size_t kBlockSize = std::size_t{1} << 17;
+
+std::string lineNumber(std::int64_t index)
+{
+    return "řádek " + std::to_string(index);
+}
+
+} // namespace
+
+CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& shape)
+{
+    const OutputFile file = OutputFile::open(path, OutputFile::Mode::Read);
+    const std::uint64_t fileSize = file.size();
+    const std::uint64_t size = shape.size();
+    const std::size_t capacity = kBlockSize + combination::kMaxLineLength + LineProducer::kOverhang;
+    const std::unique_ptr<char[]> expected(new char[capacity]);
+    const std::unique_ptr<char[]> actual(new char[capacity]);
+    LineProducer producer(shape.length, shape.first, shape.end, shape.format);
+    std::uint64_t offset = 0;
+
+    while (!producer.finished()) {
+        const std::size_t produced = producer.fill(expected.get(), capacity);
+        const std::size_t got = file.readAt(offset, actual.get(), produced);
+        // memcmp is vectorised; the first differing byte is looked for only once there is one.
+        const std::size_t same = std::memcmp(expected.get(), actual.get(), got) == 0
+            ? got
+            : std::size_t(std::mismatch(expected.get(), expected.get() + got, actual.get()).first - expected.get());
+        if (same < got)
+            return {false, lineNumber(shape.lineAt(offset + same)) + " se liší (bajt " + std::to_string(offset + same)
+                               + ")."};
+        if (got < produced) {
+            const std::int64_t missing = shape.lineAt(offset + got);
+            const bool cut = shape.offsetOf(missing) < offset + got;
+            return {false, lineNumber(missing) + (cut ? " je useknutý" : " chybí") + ": soubor má jen "
+                               + std::to_string(fileSize) + " B z " + std::to_string(size) + " B."};
+        }
+        offset += produced;
+    }
+    char extra = 0;
+    if (file.readAt(size, &extra, 1) == 1)
+        return {false, "za posledním řádkem je navíc text, od bajtu " + std::to_string(size) + "."};
+    return {true, "v pořádku"};
+}
+
+} // namespace run

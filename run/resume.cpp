@@ -1,0 +1,95 @@
+#include "resume.h"
+
+#include "combination/lines.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace run {
+
+using combination::LineFormat;
+using combination::OutputShape;
+using platform::OutputFile;
+
+namespace {
+
+std::string readPart(const OutputFile& file, std::uint64_t offset, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    bytes.resize(file.readAt(offset, bytes.data(), size));
+    return bytes;
+}
+
+bool isBeginningOf(std::string_view part, const std::string& line)
+{
+    return part.size() <= line.size() && line.compare(0, part.size(), part) == 0;
+}
+
+// The index of a line without its line end, when it is exactly the line of
+// that index in the output.
+std::optional<std::int64_t> indexOfLine(std::string_view line, const OutputShape& shape)
+{
+    const auto length = std::size_t(shape.length);
+    if (line.size() < length)
+        return std::nullopt;
+    std::int64_t index = 0;
+    for (const char c : line.substr(0, length)) {
+        if (c != 'I' && c != 'l')
+            return std::nullopt;
+        index = index * 2 + (c == 'I' ? 1 : 0);
+    }
+    if (index < shape.first || index >= shape.end)
+        return std::nullopt;
+    const std::string expected = shape.line(index);
+    const std::size_t lineEnd = shape.format == LineFormat::Plain ? 1 : 2;
+    if (expected.size() != line.size() + lineEnd || expected.compare(0, line.size(), line) != 0)
+        return std::nullopt;
+    return index;
+}
+
+} // namespace
+
+ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape)
+{
+    if (!file.isRegularFile())
+        throw ResumeRefused("Dokončit lze jen obyčejný soubor.");
+    const std::uint64_t size = file.size();
+    const std::string lengthText = std::to_string(shape.length);
+    const std::string firstLine = shape.line(shape.first);
+    const std::string_view lineEnd = shape.format == LineFormat::Plain ? "\n" : "\r\n";
+
+    const std::string head = readPart(file, 0, firstLine.size());
+    if (head.size() < firstLine.size()) {
+        if (!isBeginningOf(head, firstLine))
+            throw ResumeRefused("Soubor nezačíná prvním řádkem výstupu délky " + lengthText + ".");
+        return {shape.first, 0};
+    }
+    if (head != firstLine)
+        throw ResumeRefused("Soubor nezačíná prvním řádkem výstupu délky " + lengthText + ".");
+
+    // The last whole line and a cut one after it fit in twice the longest line.
+    const std::uint64_t tailSize = 2 * combination::kMaxLineLength + 2;
+    const std::uint64_t tailStart = size > tailSize ? size - tailSize : 0;
+    const std::string tail = readPart(file, tailStart, std::size_t(size - tailStart));
+    const std::size_t lastEnd = tail.rfind(lineEnd);
+    const std::size_t before = lastEnd == 0 || lastEnd == std::string::npos ? std::string::npos
+                                                                            : tail.rfind(lineEnd, lastEnd - 1);
+    if (lastEnd == std::string::npos || (before == std::string::npos && tailStart > 0))
+        throw ResumeRefused("Konec souboru není řádek výstupu délky " + lengthText + ".");
+    const std::size_t lineStart = before == std::string::npos ? 0 : before + lineEnd.size();
+
+    const std::string_view lastLine = std::string_view(tail).substr(lineStart, lastEnd - lineStart);
+    const std::optional<std::int64_t> index = indexOfLine(lastLine, shape);
+    const std::uint64_t offset = tailStart + lastEnd + lineEnd.size();
+    if (!index || shape.offsetOf(*index + 1) != offset)
+        throw ResumeRefused("Poslední celý řádek souboru nepatří na své místo ve výstupu délky " + lengthText + ".");
+
+    const std::string_view rest = std::string_view(tail).substr(offset - tailStart);
+    const std::int64_t next = *index + 1;
+    if (!rest.empty() && (next == shape.end || !isBeginningOf(rest, shape.line(next))))
+        throw ResumeRefused("Za posledním celým řádkem souboru je cizí text.");
+    return {next, offset};
+}
+
+} // namespace run

@@ -1,0 +1,276 @@
+#include "common/testfiles.h"
+#include "platform/outputerror.h"
+#include "platform/outputfile.h"
+#include "platform/quotedname.h"
+#include "platform/spacecheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace testfiles;
+
+class TestOutputFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensWithoutChangingThenReplaces()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Příliš žluťoučký kůň.txt");
+        writeFile(path, "older and longer contents");
+        OutputFile file = OutputFile::open(pathOf(path));
+        QVERIFY(!file.created());
+        QVERIFY(file.isRegularFile());
+        QCOMPARE(file.size(), std::uint64_t(25));
+        QCOMPARE(contents(path), QByteArray("older and longer contents"));
+        file.truncate(0);
+        file.write("abc\r\n", 5);
+        file.close();
+        QVERIFY(!file.isOpen());
+        QCOMPARE(contents(path), QByteArray("abc\r\n"));
+    }
+
+    void resumeReadsAndAppendsAfterACut()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("part.txt");
+        writeFile(path, "line one\r\nline tw");
+        OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
+        char head[8];
+        QCOMPARE(file.readAt(5, head, sizeof head), std::size_t(8));
+        QCOMPARE(QByteArray(head, 8), QByteArray("one\r\nlin"));
+        QCOMPARE(file.readAt(15, head, sizeof head), std::size_t(2));
+        file.truncate(10);
+        file.write("two\r\n", 5);
+        file.close();
+        QCOMPARE(contents(path), QByteArray("line one\r\ntwo\r\n"));
+    }
+
+    // A run that cannot start removes the file it made and nothing else.
+    void discardRemovesOnlyWhatItCreated()
+    {
+        QTemporaryDir folder;
+        const QString fresh = folder.filePath("new.txt");
+        OutputFile created = OutputFile::open(pathOf(fresh));
+        QVERIFY(created.created());
+        created.discard();
+        QVERIFY(!QFile::exists(fresh));
+
+        const QString old = folder.filePath("old.txt");
+        writeFile(old, "keep me");
+        OutputFile existing = OutputFile::open(pathOf(old));
+        existing.discard();
+        QCOMPARE(contents(old), QByteArray("keep me"));
+
+        // Through a link to a missing file: the file appears at the link's
+        // target and goes again, the link stays.
+        const QString link = folder.filePath("link.txt");
+        QVERIFY(QFile::link(folder.filePath("target.txt"), link));
+        OutputFile throughLink = OutputFile::open(pathOf(link));
+        QVERIFY(throughLink.created());
+        QVERIFY(QFile::exists(folder.filePath("target.txt")));
+        throughLink.discard();
+        QVERIFY(!QFile::exists(folder.filePath("target.txt")));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    void sparseFilesOccupyLessThanTheirLength()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("sparse.txt");
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(100 << 20));
+        sparse.close();
+        OutputFile file = OutputFile::open(pathOf(path));
+        QCOMPARE(file.size(), std::uint64_t(100 << 20));
+        QVERIFY(file.allocatedBytes() < (1 << 20));
+    }
+
+    // The reservation takes space without changing the length, and what is
+    // not written is given back when the file is closed.
+    void reservationKeepsTheLength()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("reserved.txt");
+        OutputFile file = OutputFile::open(pathOf(path));
+        if (!file.reserve(0, 8 << 20))
+            QSKIP("this file system cannot reserve space");
+        QCOMPARE(file.size(), std::uint64_t(0));
+        QVERIFY(file.allocatedBytes() >= (8 << 20));
+        file.write("abc\r\n", 5);
+        file.close();
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(status.st_size, off_t(5));
+        QVERIFY(status.st_blocks * 512 < (1 << 20));
+    }
+
+    void cannotCreate_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("below a regular file") << "plain.txt/out.txt";
+        QTest::newRow("in a missing folder") << "missing/out.txt";
+    }
+    void cannotCreate()
+    {
+        QFETCH(QString, relative);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("folder"));
+        writeFile(folder.filePath("plain.txt"), "x");
+        const int before = openDescriptors();
+        try {
+            OutputFile::open(pathOf(folder.filePath(relative)));
+            QFAIL("no error");
+        } catch (const OutputError& error) {
+            QCOMPARE(error.kind(), OutputError::Kind::AccessDenied);
+            QCOMPARE(QString(error.what()), QString("Access denied"));
+            QCOMPARE(QString::fromStdString(error.pathText()), folder.filePath(relative));
+            QVERIFY(!error.reason().empty());
+        }
+        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(contents(folder.filePath("plain.txt")), QByteArray("x"));
+    }
+
+    void writeToAFullDevice()
+    {
+        const int before = openDescriptors();
+        try {
+            OutputFile file = OutputFile::open("/dev/full");
+            QVERIFY(!file.isRegularFile());
+            const std::string block(1 << 20, 'l');
+            file.write(block.data(), block.size());
+            QFAIL("no error");
+        } catch (const OutputError& error) {
+            QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
+            QCOMPARE(QString(error.what()), QString("Disk Full"));
+            QCOMPARE(QString::fromStdString(error.pathText()), QString("/dev/full"));
+            QVERIFY(!error.reason().empty());
+        }
+        QCOMPARE(openDescriptors(), before);
+    }
+
+    void spaceCheck_data()
+    {
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<qint64>("largestFile");
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<qint64>("needed");
+        QTest::addColumn<qint64>("kept");
+        QTest::addColumn<QString>("refusal");
+        const qint64 none = -1;
+        QTest::newRow("room to spare") << qint64(100000) << none << QByteArray() << qint64(99999) << qint64(0) << "";
+        QTest::newRow("exactly enough") << qint64(100000) << none << QByteArray() << qint64(100000) << qint64(0) << "";
+        QTest::newRow("one byte short") << qint64(100000) << none << QByteArray() << qint64(100001) << qint64(0)
+                                        << "soubor bude mít 100001 B, volných je jen 100000 B.";
+        QTest::newRow("the replaced file gives its blocks back")
+            << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150000) << qint64(0) << "";
+        QTest::newRow("a kept beginning needs only the rest")
+            << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150000) << qint64(50000) << "";
+        QTest::newRow("the rest one byte short")
+            << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150001) << qint64(50000)
+            << "zbývá zapsat 100001 B, volných je jen 100000 B.";
+        QTest::newRow("the largest file") << qint64(1) << qint64(1) << QByteArray() << qint64(1) << qint64(0) << "";
+        QTest::newRow("above the largest file")
+            << (qint64(1) << 40) << qint64(4294967295) << QByteArray() << qint64(4294967296) << qint64(0)
+            << "Soubor bude mít 4294967296 B, souborový systém ale pojme soubor nejvýše 4294967295 B.";
+    }
+    void spaceCheck()
+    {
+        QFETCH(qint64, freeBytes);
+        QFETCH(qint64, largestFile);
+        QFETCH(QByteArray, existing);
+        QFETCH(qint64, needed);
+        QFETCH(qint64, kept);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("out.txt");
+        if (!existing.isEmpty())
+            writeFile(path, existing);
+        OutputFile file = OutputFile::open(pathOf(path));
+        // A file's blocks are rounded up to whole blocks of its file system.
+        const std::uint64_t occupied = file.allocatedBytes();
+        QVERIFY(occupied >= std::uint64_t(existing.size()) && occupied < std::uint64_t(existing.size()) + 65536);
+        const VolumeQuery query = [&](const OutputFile& asked) {
+            [&] { QCOMPARE(asked.path(), pathOf(path)); }();
+            VolumeFacts facts;
+            // The blocks beyond the file's own bytes are not the test's business.
+            facts.available = std::uint64_t(freeBytes) - (occupied - std::uint64_t(existing.size()));
+            if (largestFile >= 0)
+                facts.largestFile = std::uint64_t(largestFile);
+            return facts;
+        };
+        QString reason;
+        try {
+            checkSpaceFor(file, std::uint64_t(needed), std::uint64_t(kept), query);
+        } catch (const OutputError& error) {
+            QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
+            reason = QString::fromStdString(error.reason());
+        }
+        if (refusal.isEmpty())
+            QCOMPARE(reason, QString());
+        else
+            QVERIFY2(reason.endsWith(refusal), qPrintable(reason));
+    }
+
+    void noCheckWhereSpaceMeansNothing()
+    {
+        bool asked = false;
+        const VolumeQuery none = [&](const OutputFile&) {
+            asked = true;
+            return VolumeFacts{std::uint64_t(0), std::uint64_t(0)};
+        };
+        OutputFile device = OutputFile::open("/dev/null");
+        checkSpaceFor(device, std::uint64_t(1) << 40, 0, none);
+        QVERIFY(!asked);
+        const VolumeQuery unknown = [](const OutputFile&) { return VolumeFacts{}; };
+        QTemporaryDir folder;
+        OutputFile file = OutputFile::open(pathOf(folder.filePath("out.txt")));
+        checkSpaceFor(file, std::uint64_t(1) << 40, 0, unknown);
+    }
+
+    void systemQueryMeasuresTheOpenFile()
+    {
+        QTemporaryDir folder;
+        OutputFile file = OutputFile::open(pathOf(folder.filePath("out.txt")));
+        const VolumeFacts facts = systemVolume(file);
+        QVERIFY(facts.available.has_value());
+        QVERIFY(!facts.largestFile.has_value());
+    }
+
+    void namesInMessages_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("plain") << QByteArray("/tmp/out-1.txt") << QByteArray("/tmp/out-1.txt");
+        QTest::newRow("Czech letters") << QByteArray("výstup.txt") << QByteArray("výstup.txt");
+        QTest::newRow("a space") << QByteArray("my out.txt") << QByteArray("'my out.txt'");
+        QTest::newRow("an apostrophe") << QByteArray("it's.txt") << QByteArray("'it'\\''s.txt'");
+        QTest::newRow("a newline") << QByteArray("a\nDogenerováno!") << QByteArray("'a'$'\\n''Dogenerováno!'");
+        QTest::newRow("a carriage return at the end") << QByteArray("x\r") << QByteArray("'x'$'\\r'");
+        QTest::newRow("escape sequence") << QByteArray("\x1b[2Jx") << QByteArray("$'\\E''[2Jx'");
+        QTest::newRow("not UTF-8") << QByteArray("a\xff\xfe.txt") << QByteArray("'a'$'\\377\\376''.txt'");
+        QTest::newRow("a cut UTF-8 letter") << QByteArray("\xc5") << QByteArray("$'\\305'");
+        QTest::newRow("right-to-left override") << QByteArray("txt.\xe2\x80\xae" "exe")
+                                                << QByteArray("'txt.'$'\\u202E''exe'");
+        QTest::newRow("empty") << QByteArray() << QByteArray("''");
+    }
+    void namesInMessages()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(QByteArray::fromStdString(quotedName(name.toStdString())), shown);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestOutputFile)
+#include "tst_outputfile.moc"

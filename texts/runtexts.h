@@ -1,0 +1,22 @@
+#pragma once
+
+#include "run/generationrun.h"
+
+#include <cstdint>
+#include <string>
+
+namespace texts {
+
+// "Položka %d z %d": where a run stands, as the window's label and the CLI show it.
+std::string progressText(std::int64_t index, std::int64_t total);
+
+// "Dogenerováno!", or that a resumed file was complete already.
+std::string completionText(run::Completion completion);
+
+// Which file a stopped run left incomplete and how many of its lines it holds.
+std::string incompleteFileText(const run::RunResult& result);
+
+// The sentence that offers the command completing a stopped run's file.
+std::string completionCommandText(const std::string& command);
+
+} // namespace texts
