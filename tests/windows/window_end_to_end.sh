@@ -132,9 +132,20 @@ program_ends_with() {
     [ "$code" -eq "$1" ] || fail "$2 ended the program with exit code $code: $(cat "$work/stderr")"
     pass
 }
+# click_length_box: clicks into the length box and waits until it has the
+# keyboard focus: keys sent before that would go to another control. Wine
+# sometimes lets a click pass unseen; a person then clicks again.
+click_length_box() {
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove --window "$main" 275 25 click 1
+        wait_until "Generátor kombinací" "^focus 101\$" 20 && return 0
+        xdotool mousemove --window "$main" 160 140
+    done
+    fail "the length box did not take the focus"
+}
 # type_length TEXT: types TEXT over the length box's text.
 type_length() {
-    xdotool mousemove --window "$main" 270 27 click 1
+    click_length_box
     xdotool key ctrl+a
     xdotool type --delay 40 "$1"
 }
@@ -180,7 +191,7 @@ type_length 40
 length_shows 40 4294967296
 xdotool key Tab
 length_shows 32 4294967296
-xdotool mousemove --window "$main" 270 27 click 1
+click_length_box
 xdotool key Up
 length_shows 32 4294967296
 xdotool key Down Down
@@ -257,7 +268,7 @@ wait_until "Generátor kombinací" "Počet kombinací: 134217728," || fail "typi
 run_to "dlouhý"
 wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the long run did not start"
 # A length changed during the run refreshes the statistics, never the lines being written.
-xdotool mousemove --window "$main" 270 27 click 1
+click_length_box
 xdotool key Up
 wait_until "Generátor kombinací" "Počet kombinací: 268435456," || fail "a length change during the run did not refresh the statistics"
 grep -q "Button [0-9]* disabled .* Generuj$" "$work/inspect" || fail "the run ended before the window was closed"

@@ -1,6 +1,7 @@
 // Prints what a top-level window of this Wine session shows, for scripts that
 // drive a program through X: its client size, and for each control its class,
-// id, state, place in the client area and text (UTF-8).
+// id, state, place in the client area and text (UTF-8), and which control has
+// the keyboard focus.
 // Usage: wininspect TITLE
 #include "win32/widetext.h"
 
@@ -65,6 +66,10 @@ int wmain(int argc, wchar_t** argv)
                 client.bottom, static_cast<unsigned long>(style), static_cast<unsigned long>(exStyle),
                 IsWindowEnabled(window) ? "enabled" : "disabled");
     EnumChildWindows(window, printChild, reinterpret_cast<LPARAM>(window));
+    GUITHREADINFO input{};
+    input.cbSize = sizeof input;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &input) && input.hwndFocus)
+        std::printf("focus %d\n", GetDlgCtrlID(input.hwndFocus));
     std::fflush(stdout);
     return 0;
 }
