@@ -36,6 +36,15 @@ void CliFrontEnd::reportProgress(std::int64_t index, std::int64_t total)
     writeStandardError("\r" + texts::progressText(index, total) + (last ? "\n" : ""));
 }
 
+void CliFrontEnd::reportProof(std::uint64_t done, std::uint64_t total)
+{
+    if (!m_showProgress || !m_throttle.shouldShow(std::int64_t(done), std::int64_t(total)))
+        return;
+    const bool last = done >= total;
+    m_progressLineOpen = !last;
+    writeStandardError("\r" + texts::proofProgressText(done, total) + (last ? "\n" : ""));
+}
+
 void CliFrontEnd::reportCompletion(run::Completion completion)
 {
     endProgressLine();

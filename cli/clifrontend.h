@@ -16,6 +16,7 @@ public:
     void setStartEnabled(bool) override {}
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void reportCompletion(run::Completion completion) override;
+    void reportProof(std::uint64_t done, std::uint64_t total) override;
     // Ends a progress line left open on the terminal, so that a message starts on its own line.
     void endProgressLine();
 

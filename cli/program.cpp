@@ -73,6 +73,14 @@ int checkFile(const cli::CliRequest& request)
     return std::fflush(stdout) == 0 ? 0 : kExitFailed;
 }
 
+// What a run that ended early left: the lines of the file, and the command that completes it.
+void reportIncompleteFile(const run::RunResult& result, const std::string& what)
+{
+    cli::writeStandardError("kombinace-cli: " + what + texts::incompleteFileText(result) + "\n");
+    if (const std::string command = cli::resumeCommand(result); !command.empty())
+        cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command) + "\n");
+}
+
 } // namespace
 
 namespace cli {
@@ -118,6 +126,8 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
         frontEnd.endProgressLine();
         cli::writeStandardError("kombinace-cli: " + std::string(error.what()) + "\nkombinace-cli: " + error.pathText()
                                 + ": " + error.reason() + "\n");
+        if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error))
+            reportIncompleteFile(incomplete->result(), "");
         return kExitFailed;
     } catch (const run::ResumeRefused& refused) {
         cli::writeStandardError("kombinace-cli: " + platform::quotedPath(request.target.path) + ": "
@@ -132,9 +142,7 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
         return 0;
 
     frontEnd.endProgressLine();
-    cli::writeStandardError("kombinace-cli: Přerušeno. " + texts::incompleteFileText(result) + "\n");
-    if (const std::string command = cli::resumeCommand(result); !command.empty())
-        cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command) + "\n");
+    reportIncompleteFile(result, "Přerušeno. ");
     return platform::exitStatusForSignal(result.stopSignal);
 }
 

@@ -31,4 +31,9 @@ private:
 
 const char* messageFor(OutputError::Kind kind);
 
+// The reasons for a file that another run of kombinace holds: one writing it
+// refuses a second writer, and a check of it until the file is finished.
+inline constexpr const char* kWrittenByAnotherRun = "Soubor právě zapisuje jiný běh kombinace.";
+inline constexpr const char* kStillBeingWritten = "Soubor se právě zapisuje; ověřte ho, až běh skončí.";
+
 } // namespace platform

@@ -21,6 +21,10 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_created(other.m_created)
     , m_position(other.m_position)
     , m_reservedEnd(other.m_reservedEnd)
+    , m_writer(other.m_writer)
+    , m_unsynced(other.m_unsynced)
+    , m_writeBehindFrom(other.m_writeBehindFrom)
+    , m_writeBehindWindow(other.m_writeBehindWindow)
 {
 }
 

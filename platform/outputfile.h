@@ -16,7 +16,9 @@ struct VolumeFacts {
 };
 
 // The file a run writes. Opening never changes an existing file: only
-// truncate() does, once the run has been found able to finish. Every failure
+// truncate() does, once the run has been found able to finish. A file opened
+// to be written is locked against every other writer and reader of kombinace
+// until it is closed; one opened to be read, against writers. Every failure
 // throws OutputError; the file is released on every way out.
 class OutputFile {
 public:
@@ -57,8 +59,16 @@ public:
     // Lets the reservation outlive this handle: the file is written later.
     void keepReservation() { m_reservedEnd = 0; }
 
+    // Writes all of it; on Linux the data written so far goes to the disk as
+    // the file grows and leaves the page cache, so that a long run keeps only
+    // a few windows of it in memory.
     void write(const char* data, std::size_t size);
-    // Releases the file even when closing reports an error.
+    // Bytes written, from the start of the file (after truncate: from there).
+    std::uint64_t position() const { return m_position; }
+    // Gives back the unused reservation and puts the file's data on the disk;
+    // the file stays open (and locked). A failure is Disk Full.
+    void finish();
+    // finish(), then releases the file even when closing reports an error.
     void close();
     // For a run that never started: closes the file and removes it again when
     // this open created it.
@@ -73,6 +83,11 @@ private:
     static constexpr Handle kNoHandle = -1;
 
     OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created);
+#ifndef _WIN32
+    // The write-behind of a file opened to be written.
+    void startWriting();
+    void writeBehind() noexcept;
+#endif
     void release() noexcept;
 
     Handle m_handle;
@@ -81,6 +96,13 @@ private:
     bool m_created;
     std::uint64_t m_position = 0;
     std::uint64_t m_reservedEnd = 0;
+    // Opened to be written: its data is synced when it is finished, if this
+    // handle wrote any or completes a file that an earlier run began.
+    bool m_writer = false;
+    bool m_unsynced = false;
+    // Where the next window of write-behind begins; 0 in writeBehind means off.
+    std::uint64_t m_writeBehindFrom = 0;
+    std::uint64_t m_writeBehindWindow = 0;
 };
 
 } // namespace platform

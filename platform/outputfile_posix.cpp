@@ -6,11 +6,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #ifdef __linux__
+#include <linux/magic.h>
 #include <sys/vfs.h>
 #endif
 
@@ -50,6 +52,42 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A lock of the open file description: a writer holds it exclusively, a
+// reader shared, and it ends with the descriptor. False when another run
+// holds it; a file system without locks is written unlocked.
+bool lockFor(int fd, OutputFile::Mode mode)
+{
+    const int operation = (mode == OutputFile::Mode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno != EWOULDBLOCK;
+}
+
+OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
+{
+    return OutputError(OutputError::Kind::AccessDenied, path,
+                       mode == OutputFile::Mode::Read ? kStillBeingWritten : kWrittenByAnotherRun);
+}
+
+// How much of a file is written at a time before it is sent to the disk and
+// dropped from the page cache; none where the page cache is the file (tmpfs).
+std::uint64_t writeBehindWindow(int fd)
+{
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    struct statfs type {};
+    if (!S_ISREG(statusOf(fd).st_mode) || fstatfs(fd, &type) != 0
+        || static_cast<unsigned long>(type.f_type) == TMPFS_MAGIC
+        || static_cast<unsigned long>(type.f_type) == RAMFS_MAGIC)
+        return 0;
+    return std::uint64_t{32} << 20;
+#else
+    (void)fd;
+    return 0;
+#endif
+}
+
 } // namespace
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
@@ -59,7 +97,13 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         if (fd < 0)
             throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
         OutputFile file(fd, path, true, false);
+        if (!lockFor(fd, mode))
+            throw heldByAnotherRun(path, mode);
         file.m_position = file.size();
+        if (mode == Mode::Resume) {
+            file.startWriting();
+            file.m_unsynced = true;
+        }
         return file;
     }
     // Exclusive creation tells a new file from an existing one; a link to a
@@ -76,7 +120,43 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     }
     if (fd < 0)
         throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
-    return OutputFile(fd, path, true, created);
+    OutputFile file(fd, path, true, created);
+    if (!lockFor(fd, mode)) {
+        file.discard();
+        throw heldByAnotherRun(path, mode);
+    }
+    file.startWriting();
+    return file;
+}
+
+void OutputFile::startWriting()
+{
+    m_writer = true;
+    m_writeBehindWindow = writeBehindWindow(descriptor(m_handle));
+    m_writeBehindFrom = m_position;
+}
+
+void OutputFile::writeBehind() noexcept
+{
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    // Each full window is sent to the disk at once; the one before it, whose
+    // writing has had a window's time, is waited for and dropped from the cache.
+    const int fd = descriptor(m_handle);
+    while (m_writeBehindWindow != 0 && m_position - m_writeBehindFrom >= m_writeBehindWindow) {
+        const off_t from = off_t(m_writeBehindFrom);
+        const off_t window = off_t(m_writeBehindWindow);
+        if (::sync_file_range(fd, from, window, SYNC_FILE_RANGE_WRITE) != 0) {
+            m_writeBehindWindow = 0;
+            return;
+        }
+        if (from >= window) {
+            ::sync_file_range(fd, from - window, window,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            ::posix_fadvise(fd, from - window, window, POSIX_FADV_DONTNEED);
+        }
+        m_writeBehindFrom += m_writeBehindWindow;
+    }
+#endif
 }
 
 OutputFile OutputFile::standardOutput()
@@ -86,7 +166,9 @@ OutputFile OutputFile::standardOutput()
     if (S_ISFIFO(statusOf(STDOUT_FILENO).st_mode))
         fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 #endif
-    return OutputFile(STDOUT_FILENO, "-", false, false);
+    OutputFile file(STDOUT_FILENO, "-", false, false);
+    file.startWriting();
+    return file;
 }
 
 bool OutputFile::isRegularFile() const
@@ -144,6 +226,7 @@ void OutputFile::truncate(std::uint64_t length)
         || ::lseek(descriptor(m_handle), off_t(length), SEEK_SET) < 0)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
     m_position = length;
+    m_writeBehindFrom = length;
 }
 
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
@@ -197,6 +280,30 @@ void OutputFile::write(const char* data, std::size_t size)
         data += written;
         size -= static_cast<std::size_t>(written);
         m_position += static_cast<std::uint64_t>(written);
+        m_unsynced = true;
+    }
+    writeBehind();
+}
+
+void OutputFile::finish()
+{
+    if (!isOpen())
+        return;
+    releaseReservation();
+    // A pipe or a terminal has nothing to sync; standard output that is a file has.
+    const int fd = descriptor(m_handle);
+    if (!m_writer || !m_unsynced || !S_ISREG(statusOf(fd).st_mode))
+        return;
+    int result;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
+    m_unsynced = false;
+    if (m_writeBehindWindow != 0) {
+        const std::uint64_t settled = m_writeBehindFrom > m_writeBehindWindow ? m_writeBehindFrom - m_writeBehindWindow : 0;
+        ::posix_fadvise(fd, off_t(settled), 0, POSIX_FADV_DONTNEED);
     }
 }
 
@@ -204,7 +311,12 @@ void OutputFile::close()
 {
     if (!isOpen())
         return;
-    releaseReservation();
+    try {
+        finish();
+    } catch (...) {
+        release();
+        throw;
+    }
     const int fd = descriptor(std::exchange(m_handle, kNoHandle));
     // Standard output stays open for the process; its data has been handed over.
     if (!m_ownsHandle)

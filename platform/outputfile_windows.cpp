@@ -54,23 +54,36 @@ HANDLE toHandle(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Why a file could not be opened. The share modes are the lock of a run: a
+// sharing violation means that another run of kombinace writes the file (or,
+// for a writer, checks it).
+OutputError refusedOpen(const std::filesystem::path& path, OutputFile::Mode mode, DWORD error)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return OutputError(OutputError::Kind::AccessDenied, path,
+                           mode == OutputFile::Mode::Read ? kStillBeingWritten : kWrittenByAnotherRun);
+    return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
+}
+
 } // namespace
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
 {
     const std::wstring name = extendedLengthPath(path);
-    // Others may read the file while it is written, but not write, rename or delete it.
+    // Others may read the file while it is written, but not write, rename or
+    // delete it; a check reads only what nobody writes.
     constexpr DWORD kShare = FILE_SHARE_READ;
     constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     if (mode == Mode::Resume || mode == Mode::Read) {
         const bool readOnly = mode == Mode::Read;
         const HANDLE handle = CreateFileW(name.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                                          readOnly ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShare, nullptr,
-                                          OPEN_EXISTING, kFlags, nullptr);
+                                          kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
-            throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(GetLastError()));
+            throw refusedOpen(path, mode, GetLastError());
         OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
         file.m_position = file.size();
+        file.m_writer = !readOnly;
+        file.m_unsynced = !readOnly;
         return file;
     }
     // Windows refuses to replace read-only, hidden and system files; Wine run by root
@@ -86,13 +99,17 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE)
-        throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(GetLastError()));
-    return OutputFile(reinterpret_cast<Handle>(handle), path, true, created);
+        throw refusedOpen(path, mode, GetLastError());
+    OutputFile file(reinterpret_cast<Handle>(handle), path, true, created);
+    file.m_writer = true;
+    return file;
 }
 
 OutputFile OutputFile::standardOutput()
 {
-    return OutputFile(reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)), "-", false, false);
+    OutputFile file(reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)), "-", false, false);
+    file.m_writer = true;
+    return file;
 }
 
 bool OutputFile::isRegularFile() const
@@ -213,14 +230,33 @@ void OutputFile::write(const char* data, std::size_t size)
         data += written;
         size -= written;
         m_position += written;
+        m_unsynced = true;
     }
+}
+
+void OutputFile::finish()
+{
+    if (!isOpen())
+        return;
+    releaseReservation();
+    // A pipe or a console has nothing to flush; standard output that is a file has.
+    if (!m_writer || !m_unsynced || GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
+        return;
+    if (!FlushFileBuffers(toHandle(m_handle)))
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
+    m_unsynced = false;
 }
 
 void OutputFile::close()
 {
     if (!isOpen())
         return;
-    releaseReservation();
+    try {
+        finish();
+    } catch (...) {
+        release();
+        throw;
+    }
     const HANDLE handle = toHandle(std::exchange(m_handle, kNoHandle));
     if (!m_ownsHandle)
         return;

@@ -91,6 +91,15 @@ struct PreparedOutput {
     OutputFile file;
     std::int64_t piece = 0;
     std::int64_t first = 0;
+    // The first part of a split set, held open (and locked) for the whole run,
+    // so that no other run starts on the set while this one writes a later part.
+    std::optional<OutputFile> firstPart = std::nullopt;
+};
+
+// A write failed midway; the part has been cut back to the start of line `end`.
+struct CutAfterFailure {
+    platform::OutputError error;
+    std::int64_t end;
 };
 
 // The parts after the first that preparing an output has made, removed again
@@ -117,16 +126,19 @@ private:
 // Proves that the run can finish in the open file (and the parts after it)
 // before anything in them changes.
 ResumePoint proveRunFits(const OutputFile& file, const Pieces& pieces, std::int64_t piece, bool resume,
-                         const OutputShape& shape, const RunOptions& options)
+                         const OutputShape& shape, const RunOptions& options, RunFrontEnd& frontEnd)
 {
     const OutputShape pieceShape = pieces.shape(piece);
     ResumePoint point{pieceShape.first, 0};
     if (resume)
-        point = findResumePoint(file, pieceShape);
-    // The later parts that exist are replaced and give their space back.
+        point = findResumePoint(file, pieceShape, [&](std::uint64_t done, std::uint64_t total) {
+            frontEnd.reportProof(done, total);
+        });
+    // The later parts that exist are replaced and give their space back; none
+    // of them may be another run's.
     std::uint64_t laterParts = 0;
     for (std::int64_t k = piece + 1; k < pieces.count() && pathExists(pieces.path(k)); ++k)
-        laterParts += OutputFile::open(pieces.path(k), OutputFile::Mode::Read).allocatedBytes();
+        laterParts += OutputFile::open(pieces.path(k), OutputFile::Mode::Resume).allocatedBytes();
     const std::uint64_t remaining = shape.size() - shape.offsetOf(pieceShape.first) - point.offset;
     platform::checkSpaceFor(file, point.offset + remaining, point.offset, options.volume, laterParts);
     return point;
@@ -155,21 +167,27 @@ void makeRoom(OutputFile& file, const Pieces& pieces, std::int64_t piece, const 
 // Opens the target and prepares it as one step: either the run can start
 // writing, or the step fails and the file and parts that it created are gone.
 PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape,
-                             const RunOptions& options)
+                             const RunOptions& options, RunFrontEnd& frontEnd)
 {
     if (target.standardOutput)
         return {OutputFile::standardOutput(), 0, shape.first};
+    // A resumed split set goes on in a later part; its first part is its lock.
+    std::optional<OutputFile> firstPart;
+    if (target.resume && pieces.split() && pathExists(pieces.path(0)))
+        firstPart.emplace(OutputFile::open(pieces.path(0), OutputFile::Mode::Resume));
     const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces) : 0;
     const std::filesystem::path path = pieces.path(piece);
     const bool resume = target.resume && (!pieces.split() || pathExists(path));
+    if (piece == 0)
+        firstPart.reset();
     OutputFile file = OutputFile::open(path, resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
     CreatedParts created;
     try {
-        const ResumePoint point = proveRunFits(file, pieces, piece, resume, shape, options);
+        const ResumePoint point = proveRunFits(file, pieces, piece, resume, shape, options, frontEnd);
         if (file.isRegularFile())
             makeRoom(file, pieces, piece, point, options, created);
         created.keep();
-        return {std::move(file), piece, point.nextIndex};
+        return {std::move(file), piece, point.nextIndex, std::move(firstPart)};
     } catch (...) {
         file.discard();
         throw;
@@ -225,8 +243,30 @@ WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t
     return {shape.end, 0};
 }
 
+// writeLines, and when a write fails midway, the part cut back to its last
+// whole line and synced (as far as the disk still lets it) before the failure goes on.
+WrittenLines writeWholeLines(OutputFile& file, const OutputShape& part, std::int64_t from, ProgressCounter& progress,
+                             const std::atomic<int>* stopRequest)
+{
+    try {
+        return writeLines(file, part, from, progress, stopRequest);
+    } catch (const platform::OutputError& error) {
+        if (error.brokenPipe() || !file.isRegularFile())
+            throw;
+        const std::int64_t end = part.lineAt(file.position());
+        try {
+            file.truncate(part.offsetOf(end));
+            file.close();
+        } catch (const platform::OutputError&) {
+            // The first failure is the one to report.
+        }
+        throw CutAfterFailure{error, end};
+    }
+}
+
 // Writes every part from the prepared one on; a stop request ends the part
 // being written on a whole line, and the empty parts after it are removed.
+// Every part written is on the disk when this returns.
 WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, ProgressCounter& progress,
                            const RunOptions& options, std::filesystem::path& lastFile)
 {
@@ -244,11 +284,18 @@ WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, Progres
                 if (options.reserveSpace)
                     file.reserve(0, part.size());
             }
-            written = writeLines(file, part, from, progress, options.stopRequest);
-            file.close();
+            written = writeWholeLines(file, part, from, progress, options.stopRequest);
+            if (k == 0 && pieces.split()) {
+                file.finish();
+                output.firstPart.emplace(std::move(file));
+            } else {
+                file.close();
+            }
             if (written.stopSignal != 0)
                 break;
         }
+        if (output.firstPart)
+            output.firstPart->close();
     } catch (...) {
         if (pieces.split())
             removeEmptyPartsAfter(pieces, k);
@@ -284,6 +331,12 @@ private:
 
 } // namespace
 
+IncompleteOutput::IncompleteOutput(const platform::OutputError& error, RunResult result)
+    : platform::OutputError(error)
+    , m_result(std::move(result))
+{
+}
+
 std::int64_t progressStride(std::int64_t count)
 {
     return count >= 2000 ? 1000 : 100;
@@ -312,10 +365,12 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     const OutputShape shape = shapeOf(*target, result.length);
     result.count = shape.count();
     const Pieces pieces(*target, shape);
-    PreparedOutput output = prepareOutput(*target, pieces, shape, options);
+    PreparedOutput output = prepareOutput(*target, pieces, shape, options, frontEnd);
     result.lastFile = pieces.path(output.piece);
     if (output.first == shape.end) {
         output.file.close();
+        if (output.firstPart)
+            output.firstPart->close();
         result.status = RunResult::Status::AlreadyComplete;
         result.lines = result.count;
         startControl.enable();
@@ -323,7 +378,14 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         return result;
     }
     ProgressCounter progress{frontEnd, shape, progressStride(shape.count()), output.first - shape.first};
-    const WrittenLines written = writeAllParts(output, pieces, progress, options, result.lastFile);
+    WrittenLines written;
+    try {
+        written = writeAllParts(output, pieces, progress, options, result.lastFile);
+    } catch (const CutAfterFailure& cut) {
+        result.status = RunResult::Status::Failed;
+        result.lines = cut.end - shape.first;
+        throw IncompleteOutput(cut.error, result);
+    }
     result.lines = written.end - shape.first;
     if (written.stopSignal != 0) {
         result.status = RunResult::Status::Interrupted;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "combination/outputshape.h"
+#include "platform/outputerror.h"
 #include "platform/spacecheck.h"
 
 #include <atomic>
@@ -47,6 +48,9 @@ public:
     virtual void reportProgress(std::int64_t index, std::int64_t total) = 0;
     // The run has ended without a stop: the file is complete.
     virtual void reportCompletion(Completion completion) = 0;
+    // A resumed file's kept part is being compared with the output: bytes
+    // done of total, at every block. Nothing is shown unless a front end says so.
+    virtual void reportProof(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 };
 
 struct RunOptions {
@@ -59,7 +63,7 @@ struct RunOptions {
 };
 
 struct RunResult {
-    enum class Status { Cancelled, Completed, AlreadyComplete, Interrupted };
+    enum class Status { Cancelled, Completed, AlreadyComplete, Interrupted, Failed };
     Status status = Status::Cancelled;
     OutputTarget target;
     int length = 0;
@@ -70,6 +74,18 @@ struct RunResult {
     int stopSignal = 0;
     // The file it was writing when it ended (a part of a split output).
     std::filesystem::path lastFile;
+};
+
+// A write failed midway: the file has been cut back to its last whole line
+// and synced, and `result()` says how many lines it holds, as for an
+// interrupted run. The OutputError says what failed.
+class IncompleteOutput : public platform::OutputError {
+public:
+    IncompleteOutput(const platform::OutputError& error, RunResult result);
+    const RunResult& result() const { return m_result; }
+
+private:
+    RunResult m_result;
 };
 
 // 100 items between progress reports for small counts, 1000 from 2000 items on.

@@ -1,7 +1,6 @@
 #include "outputcheck.h"
 
 #include "combination/lineproducer.h"
-#include "platform/outputfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,10 +24,8 @@ std::string lineNumber(std::int64_t index)
 
 } // namespace
 
-CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& shape)
+Agreement compareWithOutput(const OutputFile& file, const OutputShape& shape, const ComparisonProgress& progress)
 {
-    const OutputFile file = OutputFile::open(path, OutputFile::Mode::Read);
-    const std::uint64_t fileSize = file.size();
     const std::uint64_t size = shape.size();
     const std::size_t capacity = kBlockSize + combination::kMaxLineLength + LineProducer::kOverhang;
     const std::unique_ptr<char[]> expected(new char[capacity]);
@@ -40,19 +37,34 @@ CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& sh
         const std::size_t produced = producer.fill(expected.get(), capacity);
         const std::size_t got = file.readAt(offset, actual.get(), produced);
         // memcmp is vectorised; the first differing byte is looked for only once there is one.
-        const std::size_t same = std::memcmp(expected.get(), actual.get(), got) == 0
-            ? got
-            : std::size_t(std::mismatch(expected.get(), expected.get() + got, actual.get()).first - expected.get());
-        if (same < got)
-            return {false, lineNumber(shape.lineAt(offset + same)) + " se liší (bajt " + std::to_string(offset + same)
-                               + ")."};
-        if (got < produced) {
-            const std::int64_t missing = shape.lineAt(offset + got);
-            const bool cut = shape.offsetOf(missing) < offset + got;
-            return {false, lineNumber(missing) + (cut ? " je useknutý" : " chybí") + ": soubor má jen "
-                               + std::to_string(fileSize) + " B z " + std::to_string(size) + " B."};
+        if (std::memcmp(expected.get(), actual.get(), got) != 0) {
+            const auto same = std::size_t(std::mismatch(expected.get(), expected.get() + got, actual.get()).first
+                                          - expected.get());
+            return {offset + same, true};
         }
-        offset += produced;
+        offset += got;
+        if (progress)
+            progress(offset, size);
+        if (got < produced)
+            break;
+    }
+    return {offset, false};
+}
+
+CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& shape)
+{
+    const OutputFile file = OutputFile::open(path, OutputFile::Mode::Read);
+    const std::uint64_t fileSize = file.size();
+    const std::uint64_t size = shape.size();
+    const Agreement agreement = compareWithOutput(file, shape);
+    if (agreement.differs)
+        return {false, lineNumber(shape.lineAt(agreement.same)) + " se liší (bajt " + std::to_string(agreement.same)
+                           + ")."};
+    if (agreement.same < size) {
+        const std::int64_t missing = shape.lineAt(agreement.same);
+        const bool cut = shape.offsetOf(missing) < agreement.same;
+        return {false, lineNumber(missing) + (cut ? " je useknutý" : " chybí") + ": soubor má jen "
+                           + std::to_string(fileSize) + " B z " + std::to_string(size) + " B."};
     }
     char extra = 0;
     if (file.readAt(size, &extra, 1) == 1)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "combination/outputshape.h"
+#include "platform/outputfile.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace run {
@@ -13,6 +16,22 @@ struct CheckResult {
     bool exact = false;
     std::string finding;
 };
+
+// How far an open file agrees with an output, read from its start.
+struct Agreement {
+    // Bytes from the start that are exactly the output's.
+    std::uint64_t same = 0;
+    // The byte after them differs; otherwise the file or the output ended there.
+    bool differs = false;
+};
+
+// Called with the bytes compared so far and the bytes to compare.
+using ComparisonProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Compares the file with the lines of `shape` from the first byte of both,
+// as far as both go.
+Agreement compareWithOutput(const platform::OutputFile& file, const combination::OutputShape& shape,
+                            const ComparisonProgress& progress = {});
 
 // Reads the whole file once, beside the lines it should hold. Throws
 // OutputError when the file cannot be opened or read.

@@ -2,6 +2,7 @@
 
 #include "combination/lines.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,18 +49,41 @@ std::optional<std::int64_t> indexOfLine(std::string_view line, const OutputShape
     return index;
 }
 
+// The file's length without the zero bytes at its end.
+std::uint64_t endOfContent(const OutputFile& file)
+{
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string block;
+    for (std::uint64_t end = file.size(); end > 0;) {
+        const std::uint64_t start = end > kBlock ? end - kBlock : 0;
+        block = readPart(file, start, std::size_t(end - start));
+        const std::size_t last = block.find_last_not_of('\0');
+        if (last != std::string::npos)
+            return start + last + 1;
+        end = start;
+    }
+    return 0;
+}
+
+// The first line of the proven part that is not the output's, from the first byte that differs.
+std::string departureText(const OutputShape& shape, std::uint64_t offset)
+{
+    return "Řádek " + std::to_string(shape.lineAt(offset)) + " se liší od výstupu délky " + std::to_string(shape.length)
+        + " (bajt " + std::to_string(offset) + ").";
+}
+
 } // namespace
 
-ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape)
+ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape, const ComparisonProgress& progress)
 {
     if (!file.isRegularFile())
         throw ResumeRefused("Dokončit lze jen obyčejný soubor.");
-    const std::uint64_t size = file.size();
+    const std::uint64_t size = endOfContent(file);
     const std::string lengthText = std::to_string(shape.length);
     const std::string firstLine = shape.line(shape.first);
     const std::string_view lineEnd = shape.format == LineFormat::Plain ? "\n" : "\r\n";
 
-    const std::string head = readPart(file, 0, firstLine.size());
+    const std::string head = readPart(file, 0, std::size_t(std::min<std::uint64_t>(firstLine.size(), size)));
     if (head.size() < firstLine.size()) {
         if (!isBeginningOf(head, firstLine))
             throw ResumeRefused("Soubor nezačíná prvním řádkem výstupu délky " + lengthText + ".");
@@ -89,6 +113,12 @@ ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape)
     const std::int64_t next = *index + 1;
     if (!rest.empty() && (next == shape.end || !isBeginningOf(rest, shape.line(next))))
         throw ResumeRefused("Za posledním celým řádkem souboru je cizí text.");
+
+    OutputShape kept = shape;
+    kept.end = next;
+    const Agreement agreement = compareWithOutput(file, kept, progress);
+    if (agreement.differs || agreement.same != offset)
+        throw ResumeRefused(departureText(shape, agreement.same));
     return {next, offset};
 }
 

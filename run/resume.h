@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outputcheck.h"
+
 #include "combination/outputshape.h"
 #include "platform/outputfile.h"
 
@@ -24,9 +26,11 @@ struct ResumePoint {
     std::uint64_t offset = 0;
 };
 
-// Proves from its first line, its last whole line and that line's end offset
-// that the file is a beginning of the output, without reading it all. Throws
-// ResumeRefused when it is not.
-ResumePoint findResumePoint(const platform::OutputFile& file, const combination::OutputShape& shape);
+// Proves that the file is a beginning of the output: every byte of its whole
+// lines is compared with the output, and what follows them may only be the
+// beginning of the next line, zero bytes (which a crash can leave), or both.
+// Throws ResumeRefused when it is not.
+ResumePoint findResumePoint(const platform::OutputFile& file, const combination::OutputShape& shape,
+                            const ComparisonProgress& progress = {});
 
 } // namespace run

@@ -9,6 +9,12 @@ std::string progressText(std::int64_t index, std::int64_t total)
     return "Položka " + std::to_string(index) + " z " + std::to_string(total);
 }
 
+std::string proofProgressText(std::uint64_t done, std::uint64_t total)
+{
+    const std::uint64_t percent = total == 0 || done >= total ? 100 : done * 100 / total;
+    return "Ověřuji, co soubor už obsahuje: " + std::to_string(percent) + " %";
+}
+
 std::string completionText(run::Completion completion)
 {
     return completion == run::Completion::AlreadyComplete ? "Soubor už je úplný, není co doplnit." : "Dogenerováno!";

@@ -10,6 +10,9 @@ namespace texts {
 // "Položka %d z %d": where a run stands, as the window's label and the CLI show it.
 std::string progressText(std::int64_t index, std::int64_t total);
 
+// How far the comparison of a resumed file's kept part has come.
+std::string proofProgressText(std::uint64_t done, std::uint64_t total);
+
 // "Dogenerováno!", or that a resumed file was complete already.
 std::string completionText(run::Completion completion);
 

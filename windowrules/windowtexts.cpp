@@ -25,6 +25,12 @@ ErrorReportText errorReportText(const std::exception& error)
         text.message += '.';
     if (const auto* outputError = dynamic_cast<const platform::OutputError*>(&error))
         text.details = outputError->pathText() + "\n" + outputError->reason();
+    // A write that failed midway left a file that can be completed.
+    if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
+        text.details.append("\n").append(texts::incompleteFileText(incomplete->result()));
+        if (const std::string command = cli::resumeCommand(incomplete->result()); !command.empty())
+            text.details.append("\n").append(texts::completionCommandText(command));
+    }
     return text;
 }
 

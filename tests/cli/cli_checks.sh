@@ -198,7 +198,8 @@ check_finding "a plain range against the numbered output" "řádek 5 se liší" 
 # signal goes to its whole process group (a runner's too).
 interrupt_run() { # interrupt_run SIGNAL FILE [OPTIONS]: a run of 23 stopped by SIGNAL once 16 MiB are written
     set -m
-    kc "${@:3}" 23 "$2" 2> "$work/err-$1" &
+    # Not through kc: a shell between would take the signal and end first.
+    "${runner[@]}" "$cli" "${@:3}" 23 "$2" 2> "$work/err-$1" &
     local pid=$!
     set +m
     for _ in $(seq 2000); do
@@ -243,7 +244,7 @@ rm -f "$work/plain-ref" "$work/plain cut.txt"
 mkdir "$work/split25"
 whole25=$(kc --stats --first 0 25 | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p')
 set -m
-kc --split 140M 25 "$work/split25/out.txt" 2> "$work/err-split" &
+"${runner[@]}" "$cli" --split 140M 25 "$work/split25/out.txt" 2> "$work/err-split" &
 pid=$!
 set +m
 for _ in $(seq 4000); do
@@ -325,6 +326,44 @@ if [ ${#runner[@]} -eq 0 ]; then
         script -qec "'$cli' 11 '$work/tty.txt'" /dev/null > "$work/tty" 2>&1 < /dev/null
         check "progress on a terminal" grep -q "Položka 2048 z 2048" "$work/tty"
     fi
+
+    # One writer per file: while a run writes (held still by SIGSTOP), a
+    # second run, a resume and a check of its file are refused at once.
+    shm=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
+    held="$shm/held.txt"
+    # The program itself in the background, so that the signals reach it.
+    "$cli" --last 49999999 28 "$held" 2> /dev/null &
+    writer=$!
+    for _ in $(seq 500); do
+        [ -s "$held" ] && break
+        sleep 0.01
+    done
+    kill -STOP "$writer"
+    cp "$held" "$work/held.before"
+    expect_failure "a second run on a file being written" 1 "jiný běh kombinace" 28 "$held"
+    expect_failure "a resume of a file being written" 1 "jiný běh kombinace" --resume --last 49999999 28 "$held"
+    expect_failure "a check of a file being written" 1 "právě zapisuje" --check --last 49999999 28 "$held"
+    check "the refused runs left the file being written as it was" cmp -s "$work/held.before" "$held"
+    kill -CONT "$writer"
+    wait "$writer"
+    check "the first run still completes" [ $? -eq 0 ]
+    kc --check --last 49999999 28 "$held" > /dev/null 2>&1
+    check "the first run's file is exact" [ $? -eq 0 ]
+    rm -rf "$shm" "$work/held.before"
+
+    # "Dogenerováno!" and exit 0 come only once the data is on the disk: a
+    # sync that fails is a failed run (the library makes fdatasync fail).
+    if [ -n "${KOMBINACE_FAILING_SYNC:-}" ]; then
+        failing_sync=(env LD_PRELOAD="$KOMBINACE_FAILING_SYNC" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+        "${failing_sync[@]}" "$cli" 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"
+        check "a failing sync: exit 1" [ $? -eq 1 ]
+        check "a failing sync is a Disk Full" grep -q "Disk Full" "$work/err"
+        check "a failing sync: no Dogenerováno!" bash -c "! grep -q 'Dogenerováno!' '$work/err'"
+        "$reference" 12 | head -c 20000 > "$work/unsynced.txt"
+        "${failing_sync[@]}" "$cli" --resume 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"
+        check "a failing sync of a resumed file: exit 1" [ $? -eq 1 ]
+        check "a failing sync of a resumed file: no Dogenerováno!" bash -c "! grep -q 'Dogenerováno!' '$work/err'"
+    fi
 fi
 
 # The space that counts is that of the file system where the bytes land,
@@ -352,5 +391,45 @@ if [ ${#runner[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m 
     "$reference" 20 > "$work/ref"
     check "/proc/self/fd/1 on a large disk: the bytes" cmp -s "$work/ref" "$work/fd.txt"
 fi
+
+# A file system without reservation (ext2) that fills up during the run, on a
+# loop image of its own (root only): the file ends on its last whole line, the
+# message counts its lines and names the command that completes it, and that
+# command completes it once there is space again.
+image="$work/ext2.img"
+ext2="$work/ext2"
+mkdir "$ext2"
+if [ ${#runner[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v mkfs.ext2 > /dev/null &&
+    truncate -s 128M "$image" && mkfs.ext2 -q -F -b 4096 "$image" > /dev/null 2>&1 &&
+    mount -o loop "$image" "$ext2" 2> /dev/null; then
+    target="$ext2/out.txt"
+    "$cli" --last 1999999 26 "$target" 2> "$work/err" &
+    writer=$!
+    for _ in $(seq 500); do
+        [ -s "$target" ] && break
+        sleep 0.01
+    done
+    kill -STOP "$writer"
+    dd if=/dev/zero of="$ext2/filler" bs=1M 2> /dev/null
+    kill -CONT "$writer"
+    wait "$writer"
+    check "a disk that fills during the run: exit 1" [ $? -eq 1 ]
+    check "a disk that fills during the run: Disk Full" grep -q "^kombinace-cli: Disk Full" "$work/err"
+    lines=$(sed -n 's/.*není úplný (řádků: \([0-9]*\) z 2000000).*/\1/p' "$work/err")
+    check "a disk that fills during the run: the message counts the lines" [ "${lines:-0}" -gt 0 ]
+    check "a disk that fills during the run: the file holds those lines" [ "$(wc -l < "$target")" -eq "${lines:--1}" ]
+    check "a disk that fills during the run: the file ends on a whole line" \
+        [ "$(tail -c 2 "$target" | od -An -c | tr -d ' ')" = '\r\n' ]
+    check "a disk that fills during the run: the lines are the output's" \
+        cmp -s "$target" <("$reference" 26 0 "${lines:-0}")
+    command=$(sed -n 's/^kombinace-cli: Dokončíte ho příkazem: kombinace-cli //p' "$work/err")
+    check "a disk that fills during the run: the command" [ "$command" = "--resume --last 1999999 26 $target" ]
+    rm "$ext2/filler"
+    eval "kc $command" 2> /dev/null
+    check "the printed command completes the file" [ $? -eq 0 ]
+    check "the completed file is exact" cmp -s "$target" <("$reference" 26 0 2000000)
+    umount "$ext2"
+fi
+rm -f "$image"
 
 summary

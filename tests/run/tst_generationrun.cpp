@@ -322,6 +322,32 @@ private slots:
         QCOMPARE(frontEnd.calls, QStringList({"ask", "disable", "enable", "info:Soubor už je úplný, není co doplnit."}));
     }
 
+    // A crash can leave zero bytes after the last line that reached the disk:
+    // they are cut, with the cut line before them, and the run goes on.
+    void resumeCutsAZeroTail_data()
+    {
+        QTest::addColumn<int>("cutAt");
+        QTest::addColumn<int>("zeros");
+        QTest::newRow("1 B after a whole line") << 93951 << 1;
+        QTest::newRow("4 KiB after a cut line") << 93960 << 4096;
+        QTest::newRow("1 MiB after a whole line") << 93951 << (1 << 20);
+        QTest::newRow("a file of zero bytes only") << 0 << 5000;
+    }
+    void resumeCutsAZeroTail()
+    {
+        QFETCH(int, cutAt);
+        QFETCH(int, zeros);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("crashed.txt");
+        const QByteArray whole = referenceFile(13);
+        writeFile(path, whole.left(cutAt) + QByteArray(zeros, '\0'));
+        RecordingFrontEnd frontEnd;
+        frontEnd.length = 13;
+        frontEnd.target = OutputTarget{pathOf(path), false, true};
+        QCOMPARE(runGeneration(frontEnd).status, Status::Completed);
+        QVERIFY(contents(path) == whole);
+    }
+
     // Resuming needs space for the missing lines only.
     void resumeChecksTheMissingBytes()
     {
@@ -357,6 +383,10 @@ private slots:
         QTest::newRow("a text after the last line") << referenceFile(10).left(4000) + "xyz";
         QTest::newRow("a line after the end") << referenceFile(10) + QByteArray::fromStdString(buildLine(0, 10));
         QTest::newRow("LF line ends") << referenceFile(10).left(3000).replace("\r\n", "\n");
+        QTest::newRow("a changed byte in the middle") << QByteArray(referenceFile(10).left(4000)).replace(2001, 1, "#");
+        QTest::newRow("zero bytes in the middle")
+            << referenceFile(10).left(1500) + QByteArray(100, '\0') + referenceFile(10).mid(1600, 2400);
+        QTest::newRow("zero bytes, then text") << referenceFile(10).left(4000) + QByteArray(64, '\0') + "x";
     }
     void resumeRefusesWhatIsNotABeginning()
     {
@@ -372,8 +402,10 @@ private slots:
         QCOMPARE(frontEnd.calls, QStringList({"ask", "disable", "enable"}));
     }
 
-    // The proof reads only the ends of the file, so a sparse file whose first
-    // and last lines are real stands for outputs of any size.
+    // Near the ends of the longest outputs, where numbers have ten digits: a
+    // range that begins two lines before the point finds it. The same lines
+    // at their place in a sparse file are refused, for the zero bytes before
+    // them are not the output.
     void resumeFindsItsPlaceInTheLongestOutputs_data()
     {
         QTest::addColumn<int>("length");
@@ -391,24 +423,36 @@ private slots:
         QFETCH(qint64, offset);
         QCOMPARE(exactSizeBefore(nextIndex, length), offset);
         QTemporaryDir folder;
-        const QString path = folder.filePath("sparse.txt");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(buildLine(0, length)));
         const QByteArray last = QByteArray::fromStdString(buildLine(nextIndex - 2, length) + buildLine(nextIndex - 1, length));
         const QByteArray cut = QByteArray::fromStdString(buildLine(nextIndex, length)).left(9);
-        QVERIFY(file.seek(offset - last.size()));
-        file.write(last + cut);
-        file.close();
-        const OutputFile opened = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
+
+        const QString rangePath = folder.filePath("range.txt");
+        writeFile(rangePath, last + cut);
+        OutputShape range = OutputShape::whole(length);
+        range.first = nextIndex - 2;
         ResumePoint point;
         try {
-            point = findResumePoint(opened, OutputShape::whole(length));
+            point = findResumePoint(OutputFile::open(pathOf(rangePath), OutputFile::Mode::Resume), range);
         } catch (const ResumeRefused& refused) {
             QFAIL(refused.what());
         }
         QCOMPARE(point.nextIndex, nextIndex);
-        QCOMPARE(qint64(point.offset), offset);
+        QCOMPARE(qint64(point.offset), qint64(last.size()));
+
+        const QString sparsePath = folder.filePath("sparse.txt");
+        QFile file(sparsePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(buildLine(0, length)));
+        QVERIFY(file.seek(offset - last.size()));
+        file.write(last + cut);
+        file.close();
+        const OutputFile sparse = OutputFile::open(pathOf(sparsePath), OutputFile::Mode::Resume);
+        try {
+            findResumePoint(sparse, OutputShape::whole(length));
+            QFAIL("a file of zero bytes between its first and last lines was taken for the output");
+        } catch (const ResumeRefused& refused) {
+            QVERIFY2(QString::fromUtf8(refused.what()).startsWith("Řádek 1 se liší"), refused.what());
+        }
     }
 
     void splitSizes_data()

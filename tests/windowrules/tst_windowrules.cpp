@@ -3,7 +3,10 @@
 #include "check.h"
 
 #include "platform/outputerror.h"
+#include "platform/outputfile.h"
 #include "platform/pathtext.h"
+#include "platform/quotedname.h"
+#include "run/outputcheck.h"
 #include "run/progressthrottle.h"
 #include "windowrules/lengthtext.h"
 #include "windowrules/progressscale.h"
@@ -319,6 +322,38 @@ void runsFromTheWindow()
     }
 }
 
+// A file that another run writes (here this process, holding it open as a
+// writer does) is refused at once and left as it was; so is a check of it.
+void oneWriterPerFile()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "held.txt";
+    {
+        std::ofstream(path, std::ios::binary) << "the other run's lines";
+    }
+    platform::OutputFile writer = platform::OutputFile::open(path, platform::OutputFile::Mode::Resume);
+    FakeWindow window;
+    WindowRun run(window);
+    window.target = path;
+    run.start();
+    CHECK_EQ(window.errors.size(), std::size_t(1));
+    CHECK_EQ(window.errors.empty() ? std::string() : window.errors.at(0).message, std::string("Access denied."));
+    CHECK_EQ(window.errors.empty() ? std::string() : window.errors.at(0).details,
+             platform::quotedPath(path) + "\n" + platform::kWrittenByAnotherRun);
+    CHECK_EQ(contents(path), std::string("the other run's lines"));
+    CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
+
+    std::string reason;
+    try {
+        run::checkOutput(path, combination::OutputShape::whole(10));
+    } catch (const platform::OutputError& error) {
+        reason = error.reason();
+    }
+    CHECK_EQ(reason, std::string(platform::kStillBeingWritten));
+    writer.close();
+    CHECK_EQ(run::checkOutput(path, combination::OutputShape::whole(10)).exact, false);
+}
+
 void closingDuringARun()
 {
     const TemporaryFolder folder;
@@ -381,5 +416,6 @@ int main()
     windowTexts();
     runsFromTheWindow();
     closingDuringARun();
+    oneWriterPerFile();
     return check::result("tst_windowrules");
 }

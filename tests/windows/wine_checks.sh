@@ -63,6 +63,10 @@ check_sharing() {
     else
         fail "sharing while $what: $(cat "$work/share")"
     fi
+    # Another run of kombinace is told why in Czech, not "Sharing violation".
+    expect_failure "a second run while $what" 1 "jiný běh kombinace" 26 "$file"
+    expect_failure "a check while $what" 1 "právě zapisuje" --check 26 "$file"
+    kill -0 "$writer" 2> /dev/null && pass || fail "$what ended before the second run was refused"
     kill "$writer" 2> /dev/null
     wait "$writer" 2> /dev/null
     rm -f "$file"
