@@ -8,6 +8,18 @@
 
 namespace cli {
 
+namespace {
+
+// Rewrites the terminal's line with the text, and ends the line after the last one.
+void writeProgressLine(const std::string& text, bool last)
+{
+    std::string line(1, '\r');
+    line.append(text).append(last ? "\n" : "");
+    writeStandardError(line);
+}
+
+} // namespace
+
 CliFrontEnd::CliFrontEnd(int length, run::OutputTarget target, bool showProgress)
     : m_length(length)
     , m_target(std::move(target))
@@ -33,7 +45,7 @@ void CliFrontEnd::reportProgress(std::int64_t index, std::int64_t total)
         return;
     const bool last = index == total;
     m_progressLineOpen = !last;
-    writeStandardError("\r" + texts::progressText(index, total) + (last ? "\n" : ""));
+    writeProgressLine(texts::progressText(index, total), last);
 }
 
 void CliFrontEnd::reportProof(std::uint64_t done, std::uint64_t total)
@@ -42,7 +54,7 @@ void CliFrontEnd::reportProof(std::uint64_t done, std::uint64_t total)
         return;
     const bool last = done >= total;
     m_progressLineOpen = !last;
-    writeStandardError("\r" + texts::proofProgressText(done, total) + (last ? "\n" : ""));
+    writeProgressLine(texts::proofProgressText(done, total), last);
 }
 
 void CliFrontEnd::reportCompletion(run::Completion completion)

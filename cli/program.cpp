@@ -12,6 +12,7 @@
 #include "platform/quotedname.h"
 #include "run/outputcheck.h"
 #include "run/resume.h"
+#include "run/strayparts.h"
 #include "texts/runtexts.h"
 #include "texts/statisticstext.h"
 
@@ -61,6 +62,17 @@ int checkFile(const cli::CliRequest& request)
             const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape);
             if (!result.exact) {
                 cli::writeStandardError("kombinace-cli: " + platform::quotedPath(path) + ": " + result.finding + "\n");
+                return kExitFailed;
+            }
+        }
+        // A part past the set would be read with it by cat BASE.*.EXT.
+        if (plan) {
+            const run::StrayParts strays = run::findStrayParts(*plan, shape, request.target.path);
+            if (!strays.ofAnOutput.empty() || !strays.foreign.empty()) {
+                const std::filesystem::path& stray =
+                    strays.ofAnOutput.empty() ? strays.foreign.front() : strays.ofAnOutput.front();
+                cli::writeStandardError("kombinace-cli: " + platform::quotedPath(stray) + ": díl navíc, výstup má jen "
+                                        + std::to_string(parts) + " dílů.\n");
                 return kExitFailed;
             }
         }

@@ -7,8 +7,8 @@ namespace platform {
 // While it lives, SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break
 // and the closing of the console or the session) do not end the program but
 // ask the run to stop after its current block; a second request ends the
-// program at once. A reader that closes its pipe becomes a write error instead
-// of ending the program. One guard at a time.
+// program at once. A reader that closes its pipe, and a file that reaches the
+// process's size limit, become write errors instead of ending the program. One guard at a time.
 class InterruptionGuard {
 public:
     InterruptionGuard();

@@ -11,6 +11,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct sigaction g_previous[3];
 struct sigaction g_previousPipe;
+struct sigaction g_previousFileSize;
 
 void onStopSignal(int signal)
 {
@@ -36,6 +37,8 @@ InterruptionGuard::InterruptionGuard()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &g_previousPipe);
+    // A file that reaches the size limit (ulimit -f) is a failed write, not the end of the program.
+    sigaction(SIGXFSZ, &ignore, &g_previousFileSize);
 }
 
 InterruptionGuard::~InterruptionGuard()
@@ -43,6 +46,7 @@ InterruptionGuard::~InterruptionGuard()
     for (int k = 0; k < 3; ++k)
         sigaction(kStopSignals[k], &g_previous[k], nullptr);
     sigaction(SIGPIPE, &g_previousPipe, nullptr);
+    sigaction(SIGXFSZ, &g_previousFileSize, nullptr);
 }
 
 } // namespace platform

@@ -13,6 +13,10 @@ struct VolumeFacts {
     std::optional<std::uint64_t> available;
     // The largest file it holds (FAT: 4 GiB - 1); nothing when there is no known limit.
     std::optional<std::uint64_t> largestFile;
+    // What it allocates a file's bytes in; nothing when the system cannot tell.
+    std::optional<std::uint64_t> blockSize = std::nullopt;
+    // The largest file this process may write (ulimit -f); nothing when unlimited.
+    std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
 };
 
 // The file a run writes. Opening never changes an existing file: only
@@ -49,11 +53,15 @@ public:
 
     // Reads up to `size` bytes at `offset`; returns how many it got.
     std::size_t readAt(std::uint64_t offset, char* data, std::size_t size) const;
-    // Cuts or empties the file; writing goes on at its new end.
+    // Cuts or empties the file; writing goes on at its new end. A file of that
+    // length already keeps what is reserved past it.
     void truncate(std::uint64_t length);
-    // Sets aside `bytes` of space from `offset` on without changing the length.
-    // False where the file system cannot; a lack of space throws Disk Full.
+    // Sets aside `bytes` of space from `offset` on without changing the length
+    // or the bytes there. False where the file system cannot; a lack of space
+    // (or of quota) throws Disk Full.
     bool reserve(std::uint64_t offset, std::uint64_t bytes);
+    // Whether the file system can set space aside for this file at all.
+    bool canReserve();
     // Gives back what reserve() set aside beyond the bytes written.
     void releaseReservation() noexcept;
     // Lets the reservation outlive this handle: the file is written later.

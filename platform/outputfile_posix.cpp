@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -125,6 +126,8 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         file.discard();
         throw heldByAnotherRun(path, mode);
     }
+    // Until truncate() the old bytes stay, and a reservation given back ends there.
+    file.m_position = file.size();
     file.startWriting();
     return file;
 }
@@ -167,6 +170,12 @@ OutputFile OutputFile::standardOutput()
         fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 #endif
     OutputFile file(STDOUT_FILENO, "-", false, false);
+    if (S_ISREG(statusOf(STDOUT_FILENO).st_mode)) {
+        // The shell has opened it: writing goes on at its offset, or at its end when it appends.
+        const off_t offset = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+        const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+        file.m_position = (flags >= 0 && (flags & O_APPEND)) || offset < 0 ? file.size() : std::uint64_t(offset);
+    }
     file.startWriting();
     return file;
 }
@@ -191,8 +200,13 @@ VolumeFacts OutputFile::volume() const
 {
     VolumeFacts facts;
     struct statvfs space {};
-    if (fstatvfs(descriptor(m_handle), &space) == 0 && space.f_frsize > 0)
+    if (fstatvfs(descriptor(m_handle), &space) == 0 && space.f_frsize > 0) {
         facts.available = std::uint64_t(space.f_bavail) * std::uint64_t(space.f_frsize);
+        facts.blockSize = std::uint64_t(space.f_frsize);
+    }
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        facts.fileSizeLimit = std::uint64_t(limit.rlim_cur);
 #ifdef __linux__
     // pathconf(_PC_FILESIZEBITS) answers 32 for every file system that the C
     // library does not know (tmpfs among them), so the type is asked instead.
@@ -222,7 +236,8 @@ std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t siz
 
 void OutputFile::truncate(std::uint64_t length)
 {
-    if (::ftruncate(descriptor(m_handle), off_t(length)) != 0
+    // Setting the same length again would give back what is reserved past it.
+    if ((size() != length && ::ftruncate(descriptor(m_handle), off_t(length)) != 0)
         || ::lseek(descriptor(m_handle), off_t(length), SEEK_SET) < 0)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
     m_position = length;
@@ -242,13 +257,37 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
         m_reservedEnd = offset + bytes;
         return true;
     }
-    if (errno == ENOSPC || errno == EFBIG)
+    if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
 #else
     (void)offset;
     (void)bytes;
 #endif
     return false;
+}
+
+bool OutputFile::canReserve()
+{
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (!isRegularFile())
+        return false;
+    // One byte past the end, where no data is: set aside and given back at once.
+    const std::uint64_t end = size();
+    int result;
+    do {
+        result = ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(end), 1);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        const std::uint64_t position = std::exchange(m_position, end);
+        m_reservedEnd = end + 1;
+        releaseReservation();
+        m_position = position;
+        return true;
+    }
+    return errno != EOPNOTSUPP && errno != ENOSYS;
+#else
+    return false;
+#endif
 }
 
 void OutputFile::releaseReservation() noexcept

@@ -102,6 +102,8 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         throw refusedOpen(path, mode, GetLastError());
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, created);
     file.m_writer = true;
+    // Until truncate() the old bytes stay, and a reservation given back ends there.
+    file.m_position = file.size();
     return file;
 }
 
@@ -193,6 +195,9 @@ void OutputFile::truncate(std::uint64_t length)
 
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
 {
+    // An allocation below the file's length would cut it: the old bytes hold their space already.
+    if (offset + bytes <= size())
+        return true;
     FILE_ALLOCATION_INFO allocation {};
     allocation.AllocationSize.QuadPart = LONGLONG(offset + bytes);
     if (SetFileInformationByHandle(toHandle(m_handle), FileAllocationInfo, &allocation, sizeof allocation)) {
@@ -203,6 +208,11 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
     return false;
+}
+
+bool OutputFile::canReserve()
+{
+    return isRegularFile();
 }
 
 void OutputFile::releaseReservation() noexcept

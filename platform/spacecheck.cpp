@@ -1,37 +1,86 @@
 #include "spacecheck.h"
+
 #include "outputerror.h"
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
+
+namespace {
+
+std::uint64_t blocksFor(std::uint64_t bytes, std::uint64_t blockSize)
+{
+    return bytes / blockSize + (bytes % blockSize != 0 ? 1 : 0);
+}
+
+// The blocks a file of `bytes` occupies, with their mapping where nothing is reserved.
+std::uint64_t occupiedBlocks(std::uint64_t bytes, std::uint64_t blockSize, bool unreserved)
+{
+    const std::uint64_t data = blocksFor(bytes, blockSize);
+    return data + (unreserved ? mappingBlocks(data, blockSize) : 0);
+}
+
+} // namespace
 
 VolumeFacts systemVolume(const OutputFile& file)
 {
     return file.volume();
 }
 
-void checkSpaceFor(const OutputFile& file, std::uint64_t finalSize, std::uint64_t kept, const VolumeQuery& volume,
-                   std::uint64_t alsoGivenBack)
+std::uint64_t mappingBlocks(std::uint64_t dataBlocks, std::uint64_t blockSize)
+{
+    constexpr std::uint64_t kDirect = 12;
+    if (dataBlocks <= kDirect)
+        return 0;
+    const std::uint64_t pointers = std::max<std::uint64_t>(blockSize / 4, 2);
+    std::uint64_t blocks = 0;
+    for (std::uint64_t level = dataBlocks - kDirect; level > 1;) {
+        level = blocksFor(level, pointers);
+        blocks += level;
+    }
+    // The top block of the double and triple indirection.
+    return blocks + 2;
+}
+
+void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQuery& volume)
 {
     if (!file.isRegularFile())
         return;
     const VolumeFacts facts = volume(file);
-    if (facts.largestFile && finalSize > *facts.largestFile)
+    std::uint64_t largest = need.finalSize;
+    for (const std::uint64_t size : need.laterSizes)
+        largest = std::max(largest, size);
+    const char* subject = need.laterSizes.empty() ? "Soubor bude mít " : "Největší díl bude mít ";
+    if (facts.largestFile && largest > *facts.largestFile)
         throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                          "Soubor bude mít " + std::to_string(finalSize)
-                              + " B, souborový systém ale pojme soubor nejvýše " + std::to_string(*facts.largestFile)
-                              + " B.");
+                          subject + std::to_string(largest) + " B, souborový systém ale pojme soubor nejvýše "
+                              + std::to_string(*facts.largestFile) + " B.");
+    if (facts.fileSizeLimit && largest > *facts.fileSizeLimit)
+        throw OutputError(OutputError::Kind::DiskFull, file.path(),
+                          subject + std::to_string(largest) + " B, program ale smí zapsat soubor nejvýše "
+                              + std::to_string(*facts.fileSizeLimit) + " B (ulimit -f).");
     if (!facts.available)
         return;
+    const std::uint64_t block = facts.blockSize.value_or(1);
+    const std::uint64_t keptBlocks = occupiedBlocks(need.kept, block, need.unreserved);
+    std::uint64_t neededBlocks = occupiedBlocks(need.finalSize, block, need.unreserved);
+    neededBlocks = neededBlocks > keptBlocks ? neededBlocks - keptBlocks : 0;
+    for (const std::uint64_t size : need.laterSizes)
+        neededBlocks += occupiedBlocks(size, block, need.unreserved);
+    const std::uint64_t needed = neededBlocks * block;
     const std::uint64_t allocated = file.allocatedBytes();
-    const std::uint64_t givenBack = (allocated > kept ? allocated - kept : 0) + alsoGivenBack;
-    const std::uint64_t needed = finalSize > kept ? finalSize - kept : 0;
+    const std::uint64_t keptBytes = keptBlocks * block;
+    const std::uint64_t givenBack = (allocated > keptBytes ? allocated - keptBytes : 0) + need.givenBack;
     const std::uint64_t free = *facts.available + givenBack;
     if (free >= needed)
         return;
+    const std::string what = !need.laterSizes.empty() ? "díly budou mít "
+        : need.kept > 0                                 ? "zbývá zapsat "
+                                                        : "soubor bude mít ";
     throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                      "Nedostatek místa: " + std::string(kept > 0 ? "zbývá zapsat " : "soubor bude mít ")
-                          + std::to_string(needed) + " B, volných je jen " + std::to_string(free) + " B.");
+                      "Nedostatek místa: " + what + std::to_string(needed) + " B, volných je jen "
+                          + std::to_string(free) + " B.");
 }
 
 } // namespace platform

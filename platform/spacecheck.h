@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -12,11 +13,32 @@ using VolumeQuery = std::function<VolumeFacts(const OutputFile& file)>;
 
 VolumeFacts systemVolume(const OutputFile& file);
 
-// Throws OutputError (Disk Full) when the open file cannot grow to
-// `finalSize` bytes: the first `kept` bytes of it stay, the rest of the space
-// it really occupies is given back, and so are `alsoGivenBack` bytes of other
-// files that the output replaces. Devices and pipes are not checked.
-void checkSpaceFor(const OutputFile& file, std::uint64_t finalSize, std::uint64_t kept, const VolumeQuery& volume,
-                   std::uint64_t alsoGivenBack = 0);
+// What an output asks of the file system that holds its open file.
+struct SpaceNeed {
+    // The open file's final size, and how much of its beginning stays.
+    std::uint64_t finalSize = 0;
+    std::uint64_t kept = 0;
+    // The final sizes of the files after it on the same file system (the
+    // later parts of a split set).
+    std::vector<std::uint64_t> laterSizes = {};
+    // What other files that the output replaces or removes occupy now.
+    std::uint64_t givenBack = 0;
+    // Nothing can be set aside there, so the file system's own blocks that
+    // map a file's blocks are counted as well.
+    bool unreserved = false;
+};
+
+// Throws OutputError (Disk Full) when the output cannot be written there:
+// every file counts in whole blocks of the file system, the largest of them
+// must fit the largest file it takes and the process's file size limit, and
+// all of them the free space, with what the open file occupies beyond its kept
+// beginning and `givenBack`. Devices and pipes are not checked.
+void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQuery& volume);
+
+// The blocks that ext2 and ext3 need beside a file's data blocks to map them:
+// an indirect block for every block / 4 data blocks past the first 12, and the
+// blocks above those; an upper bound, and a close one (0.1 % of the data for
+// 4 KiB blocks, 0.4 % for 1 KiB).
+std::uint64_t mappingBlocks(std::uint64_t dataBlocks, std::uint64_t blockSize);
 
 } // namespace platform

@@ -1,12 +1,14 @@
 #include "generationrun.h"
 
 #include "resume.h"
+#include "strayparts.h"
 
 #include "combination/lineproducer.h"
 #include "combination/lines.h"
 #include "combination/splitplan.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
+#include "platform/quotedname.h"
 
 #include <cstring>
 #include <memory>
@@ -35,6 +37,7 @@ public:
             m_plan.emplace(shape, *target.splitSize);
     }
     std::int64_t count() const { return m_plan ? m_plan->partCount() : 1; }
+    const std::optional<SplitPlan>& plan() const { return m_plan; }
     std::filesystem::path path(std::int64_t k) const { return m_plan ? m_plan->partPath(m_path, k) : m_path; }
     OutputShape shape(std::int64_t k) const { return m_plan ? m_plan->part(k) : m_shape; }
     bool split() const { return m_plan.has_value(); }
@@ -80,7 +83,7 @@ std::int64_t partToResume(const Pieces& pieces)
     }
     for (std::int64_t k = 0; k < last; ++k) {
         if (sizeOf(pieces.path(k)) != pieces.shape(k).size())
-            throw ResumeRefused("Díl " + pieces.path(k).filename().string() + " nemá délku, jakou má mít ("
+            throw ResumeRefused("Díl " + platform::quotedPath(pieces.path(k).filename()) + " nemá délku, jakou má mít ("
                                 + std::to_string(pieces.shape(k).size()) + " B).");
     }
     return last;
@@ -101,6 +104,26 @@ struct CutAfterFailure {
     platform::OutputError error;
     std::int64_t end;
 };
+
+// Standard output that is a regular file is checked and reserved like a named
+// file from where the shell left it; the shell opened it, so nothing of it is
+// cut or removed.
+PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions& options)
+{
+    OutputFile file = OutputFile::standardOutput();
+    if (file.isRegularFile()) {
+        const std::uint64_t start = file.position();
+        platform::SpaceNeed need;
+        need.kept = start;
+        need.finalSize = start + shape.size();
+        need.unreserved = !options.reserveSpace || !file.canReserve();
+        platform::checkSpaceFor(file, need, options.volume);
+        // Bytes after the offset (a file opened with <>) are not the run's to give back.
+        if (options.reserveSpace && start == file.size())
+            file.reserve(start, shape.size());
+    }
+    return {std::move(file), 0, shape.first};
+}
 
 // The parts after the first that preparing an output has made, removed again
 // when the preparation does not finish.
@@ -123,10 +146,10 @@ private:
     std::vector<std::filesystem::path> m_paths;
 };
 
-// Proves that the run can finish in the open file (and the parts after it)
-// before anything in them changes.
-ResumePoint proveRunFits(const OutputFile& file, const Pieces& pieces, std::int64_t piece, bool resume,
-                         const OutputShape& shape, const RunOptions& options, RunFrontEnd& frontEnd)
+// Proves that the run can finish in the open file and the parts after it
+// before anything in them changes; returns where the run goes on there.
+ResumePoint proveRunFits(OutputFile& file, const Pieces& pieces, std::int64_t piece, bool resume,
+                         const RunOptions& options, RunFrontEnd& frontEnd, std::uint64_t strayBytes)
 {
     const OutputShape pieceShape = pieces.shape(piece);
     ResumePoint point{pieceShape.first, 0};
@@ -134,43 +157,70 @@ ResumePoint proveRunFits(const OutputFile& file, const Pieces& pieces, std::int6
         point = findResumePoint(file, pieceShape, [&](std::uint64_t done, std::uint64_t total) {
             frontEnd.reportProof(done, total);
         });
+    platform::SpaceNeed need;
+    need.kept = point.offset;
+    need.finalSize = pieceShape.size();
+    need.givenBack = strayBytes;
     // The later parts that exist are replaced and give their space back; none
     // of them may be another run's.
-    std::uint64_t laterParts = 0;
-    for (std::int64_t k = piece + 1; k < pieces.count() && pathExists(pieces.path(k)); ++k)
-        laterParts += OutputFile::open(pieces.path(k), OutputFile::Mode::Resume).allocatedBytes();
-    const std::uint64_t remaining = shape.size() - shape.offsetOf(pieceShape.first) - point.offset;
-    platform::checkSpaceFor(file, point.offset + remaining, point.offset, options.volume, laterParts);
+    for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
+        need.laterSizes.push_back(pieces.shape(k).size());
+        if (pathExists(pieces.path(k)))
+            need.givenBack += OutputFile::open(pieces.path(k), OutputFile::Mode::Resume).allocatedBytes();
+    }
+    need.unreserved = !options.reserveSpace || !file.canReserve();
+    platform::checkSpaceFor(file, need, options.volume);
     return point;
 }
 
-// Cuts the open file to the point where the run goes on, and sets aside the
-// space of what it and every later part will hold.
-void makeRoom(OutputFile& file, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
-              const RunOptions& options, CreatedParts& created)
+// Sets aside the space of what the open file and every new later part will
+// hold, without changing any byte that exists: the open file's reservation
+// lies past the bytes it keeps and its old end, and a part that exists keeps
+// its bytes and space until the run reaches it.
+void setSpaceAside(OutputFile& file, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+                   CreatedParts& created)
 {
-    file.truncate(point.offset);
-    if (!options.reserveSpace)
-        return;
     file.reserve(point.offset, pieces.shape(piece).size() - point.offset);
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
+        if (pathExists(pieces.path(k)))
+            continue;
         OutputFile part = OutputFile::open(pieces.path(k));
         if (part.created())
             created.add(pieces.path(k));
-        part.truncate(0);
         part.reserve(0, pieces.shape(k).size());
         part.keepReservation();
         part.close();
     }
 }
 
-// Opens the target and prepares it as one step: either the run can start
-// writing, or the step fails and the file and parts that it created are gone.
+// The parts of an earlier split that lie past this plan, and what they occupy.
+// A file named like a part that is no part of an output is refused: nothing
+// has changed yet.
+std::vector<std::filesystem::path> strayPartsToRemove(const OutputTarget& target, const Pieces& pieces,
+                                                      const OutputShape& shape, std::uint64_t& bytes)
+{
+    bytes = 0;
+    if (!pieces.split())
+        return {};
+    const StrayParts strays = findStrayParts(*pieces.plan(), shape, target.path);
+    if (!strays.foreign.empty())
+        throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.foreign.front(),
+                                    "Soubor se jmenuje jako díl výstupu, ale dílem výstupu není; zůstal, jak byl.");
+    for (const std::filesystem::path& path : strays.ofAnOutput)
+        bytes += OutputFile::open(path, OutputFile::Mode::Resume).allocatedBytes();
+    return strays.ofAnOutput;
+}
+
+// Opens the target and prepares it as one step. Until every check has passed
+// and the space of every part is set aside, no file that exists changes, and a
+// failure removes what this step created and gives back what it set aside;
+// only then is the open file cut to where the run goes on and the parts of an
+// earlier split past this one removed.
 PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape,
                              const RunOptions& options, RunFrontEnd& frontEnd)
 {
     if (target.standardOutput)
-        return {OutputFile::standardOutput(), 0, shape.first};
+        return prepareStandardOutput(shape, options);
     // A resumed split set goes on in a later part; its first part is its lock.
     std::optional<OutputFile> firstPart;
     if (target.resume && pieces.split() && pathExists(pieces.path(0)))
@@ -183,9 +233,22 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
     OutputFile file = OutputFile::open(path, resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
     CreatedParts created;
     try {
-        const ResumePoint point = proveRunFits(file, pieces, piece, resume, shape, options, frontEnd);
-        if (file.isRegularFile())
-            makeRoom(file, pieces, piece, point, options, created);
+        std::uint64_t strayBytes = 0;
+        const std::vector<std::filesystem::path> strays = strayPartsToRemove(target, pieces, shape, strayBytes);
+        const ResumePoint point = proveRunFits(file, pieces, piece, resume, options, frontEnd, strayBytes);
+        if (file.isRegularFile()) {
+            if (options.reserveSpace)
+                setSpaceAside(file, pieces, piece, point, created);
+            const bool cuts = file.size() > point.offset;
+            file.truncate(point.offset);
+            // Cutting a longer old file may give back what was set aside past its new end.
+            if (options.reserveSpace && cuts)
+                file.reserve(point.offset, pieces.shape(piece).size() - point.offset);
+        }
+        for (const std::filesystem::path& stray : strays) {
+            std::error_code ignored;
+            std::filesystem::remove(stray, ignored);
+        }
         created.keep();
         return {std::move(file), piece, point.nextIndex, std::move(firstPart)};
     } catch (...) {

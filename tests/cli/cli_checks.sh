@@ -156,6 +156,25 @@ check "--split --plain: the parts make the plain output" \
 check "--split --plain: every part at most 1 KiB and ending in LF" \
     bash -c "for p in '$work/split'/words.*; do [ \$(stat -c %s \"\$p\") -le 1024 ] && [ \"\$(tail -c 1 \"\$p\" | od -An -c | tr -d ' ')\" = '\\n' ] || exit 1; done"
 rm -f "$work/split"/*
+# A split into fewer parts removes the parts of the earlier one past it, so
+# that the parts in name order are the output; a file that only has the name
+# of a part is no part of it and stops the run untouched.
+mkdir "$work/resplit"
+"$reference" 14 > "$work/split-ref14"
+kc --split 50K 14 "$work/resplit/o.txt" 2> /dev/null
+kc --split 100K 14 "$work/resplit/o.txt" 2> /dev/null
+check "a second split with larger parts: exit 0" [ $? -eq 0 ]
+check "a second split with larger parts: the parts in name order are the output" \
+    bash -c "cat '$work/resplit'/o.*.txt | cmp -s - '$work/split-ref14'"
+printf 'my notes\n' > "$work/resplit/o.009.txt"
+expect_failure "a foreign file numbered like a part" 1 "dílem výstupu není" --split 100K 14 "$work/resplit/o.txt"
+check "the foreign file numbered like a part is untouched" [ "$(cat "$work/resplit/o.009.txt")" = "my notes" ]
+cp "$work/resplit/o.002.txt" "$work/resplit/o.009.txt"
+kc --check --split 100K 14 "$work/resplit/o.txt" > /dev/null 2> "$work/err"
+check "--check of a split set with a part past it: exit 1" [ $? -eq 1 ]
+check "--check of a split set with a part past it names it" grep -q "o\.009\.txt'\?: díl navíc" "$work/err"
+rm -rf "$work/resplit"
+
 expect_failure "--split below one line" 2 "nepojme ani jeden řádek" --split 25 16 "$work/split/out.txt"
 expect_failure "--split of no size" 2 "není velikost" --split 12X 16 "$work/split/out.txt"
 expect_failure "--split to standard output" 2 "--split potřebuje SOUBOR" --split 1M 16
@@ -184,6 +203,8 @@ head -c 299978 "$work/exact.txt" > "$work/whole-lines.txt"
 check_finding "a file that ends on a whole line" "řádek 12962 chybí" "$work/whole-lines.txt" 14
 { cat "$work/exact.txt"; printf 'llllllllllllll - 0\r\n'; } > "$work/extra.txt"
 check_finding "an extra line" "navíc text, od bajtu 382106" "$work/extra.txt" 14
+{ cat "$work/exact.txt"; printf 'x'; } > "$work/extra-byte.txt"
+check_finding "one extra byte" "navíc text, od bajtu 382106" "$work/extra-byte.txt" 14
 check_finding "another length" "řádek 0 se liší" "$work/exact.txt" 13
 check_finding "a missing file" "$work/none.txt" "$work/none.txt" 14
 "$reference" --plain 12 5 100 > "$work/plain-part.txt"
@@ -366,6 +387,29 @@ if [ ${#runner[@]} -eq 0 ]; then
     fi
 fi
 
+# A reservation refused for lack of quota is no space: the old file stays as it was.
+if [ ${#runner[@]} -eq 0 ] && [ -n "${KOMBINACE_QUOTA_FALLOCATE:-}" ]; then
+    printf 'precious' > "$work/quota.txt"
+    over_quota=(env LD_PRELOAD="$KOMBINACE_QUOTA_FALLOCATE" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+    "${over_quota[@]}" "$cli" 16 "$work/quota.txt" > /dev/null 2> "$work/err"
+    check "over quota: exit 1" [ $? -eq 1 ]
+    check "over quota: Disk Full" grep -q "Disk Full" "$work/err"
+    check "over quota: the old file is as it was" [ "$(cat "$work/quota.txt")" = precious ]
+    "${over_quota[@]}" "$cli" 16 "$work/quota-new.txt" > /dev/null 2>&1
+    check "over quota: no new file is left" [ ! -e "$work/quota-new.txt" ]
+fi
+
+# The process's file size limit (ulimit -f, in KiB) is checked before the old file is touched.
+if [ ${#runner[@]} -eq 0 ]; then
+    printf 'precious' > "$work/limited.txt"
+    (ulimit -f 1000; "$cli" 16 "$work/limited.txt") > /dev/null 2> "$work/err"
+    check "a size limit below the file: exit 1" [ $? -eq 1 ]
+    check "a size limit below the file: said" grep -q "ulimit -f" "$work/err"
+    check "a size limit below the file: the old file is as it was" [ "$(cat "$work/limited.txt")" = precious ]
+    (ulimit -f 2000; "$cli" 16 "$work/limited.txt") > /dev/null 2>&1
+    check "a size limit above the file: the file" cmp -s "$work/limited.txt" <("$reference" 16)
+fi
+
 # The space that counts is that of the file system where the bytes land,
 # measured on a small tmpfs of its own (root only).
 tiny="$work/tiny"
@@ -385,11 +429,74 @@ if [ ${#runner[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m 
     check "the sparse file is as it was" [ "$(size_of "$tiny/sparse.txt")" -eq 104857600 ]
     kc 16 /proc/self/fd/1 > "$tiny/fd.txt" 2> "$work/err"
     check "/proc/self/fd/1 on the small file system is refused" [ $? -eq 1 ]
+    kc 16 > "$tiny/stdout.txt" 2> "$work/err"
+    check "standard output on the small file system: exit 1" [ $? -eq 1 ]
+    check "standard output on the small file system: refused before writing" [ ! -s "$tiny/stdout.txt" ]
     umount "$tiny"
+    # On 880 KiB, 221 parts of 3000 bytes fit as bytes but not as pages: the run is refused,
+    # an older part stays as it was, nothing is left and the free space is what it was.
+    if mount -t tmpfs -o size=880k tmpfs "$tiny" 2> /dev/null; then
+        printf 'precious' > "$tiny/out.001.txt"
+        free_before=$(stat -f -c %a "$tiny")
+        expect_failure "parts that fit as bytes but not as blocks" 1 "Nedostatek místa" --split 3000 15 "$tiny/out.txt"
+        check "the older part is as it was" [ "$(cat "$tiny/out.001.txt")" = precious ]
+        check "no part is left" [ "$(ls "$tiny")" = out.001.txt ]
+        check "the free space is what it was" [ "$(stat -f -c %a "$tiny")" -eq "$free_before" ]
+        umount "$tiny"
+    fi
     kc 20 /proc/self/fd/1 > "$work/fd.txt" 2> "$work/err"
     check "/proc/self/fd/1 on a large disk: exit 0" [ $? -eq 0 ]
     "$reference" 20 > "$work/ref"
     check "/proc/self/fd/1 on a large disk: the bytes" cmp -s "$work/ref" "$work/fd.txt"
+fi
+
+# ext2 sets nothing aside, so the check counts the blocks that map the data as
+# well: with the free space tuned around the output's size, a run is either
+# refused before the old file changes or completes exactly, never cut midway.
+# tune_free FOLDER BYTES: fills the file system until at most BYTES are free.
+tune_free() {
+    local k=0 free block chunk
+    block=$(stat -f -c %S "$1")
+    while :; do
+        free=$(($(stat -f -c %a "$1") * block))
+        [ "$free" -le "$2" ] && break
+        chunk=$((free - $2))
+        [ "$chunk" -gt 4194304 ] && chunk=4194304
+        k=$((k + 1))
+        head -c "$chunk" /dev/zero > "$1/filler.$k" 2> /dev/null || break
+    done
+}
+image="$work/ext2.img"
+ext2="$work/ext2"
+mkdir -p "$ext2"
+size17=$(kc --stats --first 0 17 | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p')
+"$reference" 17 > "$work/full17"
+if [ ${#runner[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v mkfs.ext2 > /dev/null; then
+    for block in 1024 4096; do
+        outcomes=
+        for extra in -4096 0 4096 16384 65536; do
+            truncate -s 16M "$image"
+            mkfs.ext2 -q -F -b "$block" "$image" > /dev/null 2>&1
+            mount -o loop "$image" "$ext2" 2> /dev/null || break
+            printf 'precious' > "$ext2/old.txt"
+            tune_free "$ext2" $((size17 + extra))
+            kc 17 "$ext2/old.txt" 2> "$work/err"
+            code=$?
+            if [ "$code" -eq 0 ] && cmp -s "$work/full17" "$ext2/old.txt"; then
+                outcomes+=" $extra:done"
+            elif [ "$code" -eq 1 ] && grep -q "Nedostatek místa" "$work/err" && [ "$(cat "$ext2/old.txt")" = precious ]; then
+                outcomes+=" $extra:refused"
+            else
+                outcomes+=" $extra:BROKEN"
+                fail "ext2, $block-byte blocks, $extra bytes beside the output: exit $code, $(cat "$work/err")"
+            fi
+            umount "$ext2"
+        done
+        echo "ext2 with $block-byte blocks, free space beside the output's size:$outcomes"
+        check "ext2, $block-byte blocks: exactly enough space for the data is refused" bash -c "[[ '$outcomes' == *' 0:refused'* ]]"
+        check "ext2, $block-byte blocks: 64 KiB to spare completes" bash -c "[[ '$outcomes' == *' 65536:done'* ]]"
+    done
+    rm -f "$image"
 fi
 
 # A file system without reservation (ext2) that fills up during the run, on a
@@ -398,7 +505,7 @@ fi
 # command completes it once there is space again.
 image="$work/ext2.img"
 ext2="$work/ext2"
-mkdir "$ext2"
+mkdir -p "$ext2"
 if [ ${#runner[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v mkfs.ext2 > /dev/null &&
     truncate -s 128M "$image" && mkfs.ext2 -q -F -b 4096 "$image" > /dev/null 2>&1 &&
     mount -o loop "$image" "$ext2" 2> /dev/null; then

@@ -108,6 +108,32 @@ private slots:
         QVERIFY(producedLines(32, (std::int64_t{1} << 32) - 3000, std::int64_t{1} << 32, 111) == top);
     }
 
+    // The stores of a line reach 16 bytes past its combination: a buffer that
+    // ends one byte before, at or one byte after that reach, after whole lines,
+    // for lengths whose reach is longer than the 32-byte store.
+    void capacitiesAtTheReachOfTheLastLine_data()
+    {
+        QTest::addColumn<int>("length");
+        for (const int length : {17, 24, 32})
+            QTest::newRow(qPrintable(QString::number(length))) << length;
+    }
+    void capacitiesAtTheReachOfTheLastLine()
+    {
+        QFETCH(int, length);
+        // From 10^6 on every number has seven digits: lines of length + 12 bytes.
+        const std::int64_t first = 1000000;
+        const std::int64_t end = first + 500;
+        const std::size_t line = std::size_t(length) + 12;
+        const std::string expected = referenceLines(length, first, end);
+        for (const std::size_t lines : {std::size_t(1), std::size_t(3)}) {
+            for (const std::size_t beyond : {std::size_t(length) + 15, std::size_t(length) + 16, std::size_t(length) + 17}) {
+                const std::size_t capacity = lines * line + beyond;
+                QVERIFY2(producedLines(length, first, end, capacity) == expected,
+                         qPrintable(QString("capacity %1").arg(capacity)));
+            }
+        }
+    }
+
     // Plain strings: the combination and LF, for whole outputs, ranges and small buffers.
     void plainLinesEqualTheReference_data()
     {

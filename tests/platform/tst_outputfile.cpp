@@ -211,7 +211,7 @@ private slots:
         };
         QString reason;
         try {
-            checkSpaceFor(file, std::uint64_t(needed), std::uint64_t(kept), query);
+            checkSpaceFor(file, SpaceNeed{std::uint64_t(needed), std::uint64_t(kept)}, query);
         } catch (const OutputError& error) {
             QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
             reason = QString::fromStdString(error.reason());
@@ -222,6 +222,53 @@ private slots:
             QVERIFY2(reason.endsWith(refusal), qPrintable(reason));
     }
 
+    // FAT takes files up to 4 GiB - 1: parts of 4000 MiB of an n = 30 output
+    // fit, a whole n = 27 output does not; ulimit -f is a limit of the same kind.
+    // Space counts in whole blocks, and where nothing can be reserved the blocks
+    // that map the data as well.
+    void limitsAndBlocks()
+    {
+        QTemporaryDir folder;
+        const OutputFile file = OutputFile::open(pathOf(folder.filePath("out.txt")));
+        const auto volume = [](std::optional<std::uint64_t> largest, std::optional<std::uint64_t> limit,
+                               std::uint64_t available, std::uint64_t block) {
+            return VolumeQuery([=](const OutputFile&) {
+                VolumeFacts facts{available, largest};
+                facts.fileSizeLimit = limit;
+                facts.blockSize = block;
+                return facts;
+            });
+        };
+        const auto refusal = [&](const SpaceNeed& need, const VolumeQuery& query) {
+            try {
+                checkSpaceFor(file, need, query);
+            } catch (const OutputError& error) {
+                return QString::fromStdString(error.reason());
+            }
+            return QString();
+        };
+        const std::uint64_t part = std::uint64_t(4000) << 20;
+        const std::uint64_t fat = (std::uint64_t(1) << 32) - 1;
+        const VolumeQuery fat32 = volume(fat, std::nullopt, std::uint64_t(1) << 40, 32768);
+        SpaceNeed split{part, 0, std::vector<std::uint64_t>(11, part)};
+        split.laterSizes.push_back(3000000000);
+        QCOMPARE(refusal(split, fat32), QString());
+        QVERIFY(refusal(SpaceNeed{5391815738}, fat32).endsWith("souborový systém ale pojme soubor nejvýše 4294967295 B."));
+        QVERIFY(refusal(SpaceNeed{102401}, volume(std::nullopt, 102400, 1 << 30, 4096)).endsWith("(ulimit -f)."));
+        QCOMPARE(refusal(SpaceNeed{102400}, volume(std::nullopt, 102400, 1 << 30, 4096)), QString());
+
+        // 100 parts of 5000 bytes take 100 blocks of 8 KiB, not 500,000 bytes.
+        const SpaceNeed parts{5000, 0, std::vector<std::uint64_t>(99, 5000)};
+        QCOMPARE(refusal(parts, volume(std::nullopt, std::nullopt, 819200, 8192)), QString());
+        QVERIFY(refusal(parts, volume(std::nullopt, std::nullopt, 819199, 8192)).contains("díly budou mít 819200 B"));
+        // Unreserved on 1 KiB blocks, 1,000,000 data blocks take 3,926 to map them.
+        QCOMPARE(mappingBlocks(1000000, 1024), std::uint64_t(3926));
+        SpaceNeed unreserved{1024000000};
+        unreserved.unreserved = true;
+        QCOMPARE(refusal(unreserved, volume(std::nullopt, std::nullopt, std::uint64_t(1003926) * 1024, 1024)), QString());
+        QVERIFY(!refusal(unreserved, volume(std::nullopt, std::nullopt, std::uint64_t(1003925) * 1024, 1024)).isEmpty());
+    }
+
     void noCheckWhereSpaceMeansNothing()
     {
         bool asked = false;
@@ -230,12 +277,12 @@ private slots:
             return VolumeFacts{std::uint64_t(0), std::uint64_t(0)};
         };
         OutputFile device = OutputFile::open("/dev/null");
-        checkSpaceFor(device, std::uint64_t(1) << 40, 0, none);
+        checkSpaceFor(device, SpaceNeed{std::uint64_t(1) << 40}, none);
         QVERIFY(!asked);
         const VolumeQuery unknown = [](const OutputFile&) { return VolumeFacts{}; };
         QTemporaryDir folder;
         OutputFile file = OutputFile::open(pathOf(folder.filePath("out.txt")));
-        checkSpaceFor(file, std::uint64_t(1) << 40, 0, unknown);
+        checkSpaceFor(file, SpaceNeed{std::uint64_t(1) << 40}, unknown);
     }
 
     void systemQueryMeasuresTheOpenFile()
@@ -258,6 +305,7 @@ private slots:
         QTest::newRow("a newline") << QByteArray("a\nDogenerováno!") << QByteArray("'a'$'\\n''Dogenerováno!'");
         QTest::newRow("a carriage return at the end") << QByteArray("x\r") << QByteArray("'x'$'\\r'");
         QTest::newRow("escape sequence") << QByteArray("\x1b[2Jx") << QByteArray("$'\\E''[2Jx'");
+        QTest::newRow("DEL") << QByteArray("a\x7f") << QByteArray("'a'$'\\177'");
         QTest::newRow("not UTF-8") << QByteArray("a\xff\xfe.txt") << QByteArray("'a'$'\\377\\376''.txt'");
         QTest::newRow("a cut UTF-8 letter") << QByteArray("\xc5") << QByteArray("$'\\305'");
         QTest::newRow("right-to-left override") << QByteArray("txt.\xe2\x80\xae" "exe")

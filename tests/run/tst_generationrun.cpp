@@ -495,9 +495,41 @@ private slots:
             total += plan.part(k).size();
         }
         QCOMPARE(total, std::uint64_t(18346));
+        // The first ten lines take exactly 160 bytes: a part of 160 holds all ten.
+        QCOMPARE(SplitPlan(OutputShape::whole(10), 160).part(0).end, qint64(10));
+        QCOMPARE(SplitPlan(OutputShape::whole(10), 159).part(0).end, qint64(9));
         QCOMPARE(plan.partPath("/tmp/out.txt", 0), std::filesystem::path("/tmp/out.001.txt"));
         QCOMPARE(plan.partPath("/tmp/out", 18), std::filesystem::path("/tmp/out.019"));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SplitPlan(OutputShape::whole(10), 18));
+    }
+
+    // A file system's largest file (FAT: 4 GiB - 1) limits each part of a
+    // split output, not the whole: here a volume that takes files of 100 KiB.
+    void theLargestFileLimitsEachPart()
+    {
+        QTemporaryDir folder;
+        RunOptions options;
+        options.volume = [](const OutputFile&) {
+            return VolumeFacts{std::uint64_t(1) << 40, std::uint64_t(102400)};
+        };
+        RecordingFrontEnd frontEnd;
+        frontEnd.length = 14;
+        frontEnd.target = OutputTarget{pathOf(folder.filePath("parts.txt"))};
+        frontEnd.target->splitSize = 102400;
+        QCOMPARE(runGeneration(frontEnd, options).status, Status::Completed);
+        QByteArray parts;
+        for (const char* name : {"parts.001.txt", "parts.002.txt", "parts.003.txt", "parts.004.txt"})
+            parts += contents(folder.filePath(name));
+        QVERIFY(parts == referenceFile(14));
+
+        frontEnd.target = OutputTarget{pathOf(folder.filePath("whole.txt"))};
+        try {
+            runGeneration(frontEnd, options);
+            QFAIL("a file larger than the volume takes was started");
+        } catch (const OutputError& error) {
+            QVERIFY2(QString::fromStdString(error.reason()).contains("pojme soubor nejvýše 102400 B"), error.reason().c_str());
+        }
+        QVERIFY(!QFile::exists(folder.filePath("whole.txt")));
     }
 
     // Another program filling the disk during a run cannot make it fail: the

@@ -1,0 +1,76 @@
+#include "strayparts.h"
+
+#include "combination/lines.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace run {
+
+namespace {
+
+// BASE.NNN.EXT: the number's digits, or nothing when the name is not so made.
+std::string partNumber(const std::string& name, const std::string& stem, const std::string& extension)
+{
+    const std::string prefix = stem + ".";
+    if (name.size() < prefix.size() + 3 + extension.size() || name.compare(0, prefix.size(), prefix) != 0
+        || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+        return std::string();
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    if (digits.size() < 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::string();
+    return digits;
+}
+
+// Whether the file begins with a whole line of an output of this length and format.
+bool beginsWithALine(const std::filesystem::path& path, const combination::OutputShape& shape)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string head(combination::kMaxLineLength, '\0');
+    file.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(file.gcount()));
+    const auto length = std::size_t(shape.length);
+    if (head.size() < length)
+        return false;
+    std::int64_t index = 0;
+    for (std::size_t k = 0; k < length; ++k) {
+        if (head[k] != 'I' && head[k] != 'l')
+            return false;
+        index = index * 2 + (head[k] == 'I' ? 1 : 0);
+    }
+    const std::string line = combination::buildLine(index, shape.length, shape.format);
+    return head.compare(0, line.size(), line) == 0;
+}
+
+} // namespace
+
+StrayParts findStrayParts(const combination::SplitPlan& plan, const combination::OutputShape& shape,
+                          const std::filesystem::path& base)
+{
+    StrayParts strays;
+    const std::filesystem::path folder = base.has_parent_path() ? base.parent_path() : std::filesystem::path(".");
+    const std::string stem = base.stem().string();
+    const std::string extension = base.extension().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string digits = partNumber(entry.path().filename().string(), stem, extension);
+        if (digits.empty())
+            continue;
+        const std::int64_t number = digits.size() > 18 ? 0 : std::stoll(digits);
+        const std::filesystem::path path = base.has_parent_path() ? folder / entry.path().filename()
+                                                                  : entry.path().filename();
+        if (number >= 1 && number <= plan.partCount() && plan.partPath(base, number - 1) == path)
+            continue;
+        if (entry.is_regular_file(error) && beginsWithALine(entry.path(), shape))
+            strays.ofAnOutput.push_back(path);
+        else
+            strays.foreign.push_back(path);
+    }
+    std::sort(strays.ofAnOutput.begin(), strays.ofAnOutput.end());
+    std::sort(strays.foreign.begin(), strays.foreign.end());
+    return strays;
+}
+
+} // namespace run

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "combination/splitplan.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace run {
+
+// The files beside a split set that are named like its parts (BASE.NNN.EXT,
+// three digits or more) but are none of this plan's parts.
+struct StrayParts {
+    // Their first line is a line of an output of this length and format: parts
+    // of an earlier split, which a run that writes the set removes.
+    std::vector<std::filesystem::path> ofAnOutput;
+    // Anything else, which a run refuses to touch.
+    std::vector<std::filesystem::path> foreign;
+};
+
+StrayParts findStrayParts(const combination::SplitPlan& plan, const combination::OutputShape& shape,
+                          const std::filesystem::path& base);
+
+} // namespace run
