@@ -197,6 +197,17 @@ bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
     return box.exec() != QMessageBox::Cancel;
 }
 
+void TfmrMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first keystroke replaces the length, as in a spin edit that has just taken the focus.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        sLen->setFocus();
+        sLen->selectAll();
+    }
+}
+
 void TfmrMain::closeEvent(QCloseEvent* event)
 {
     if (!m_run.closeRequested()) {

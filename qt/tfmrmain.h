@@ -38,6 +38,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,5 +73,6 @@ public:
 private:
     QString m_decimalSeparator;
     QString m_lastFileName;
+    bool m_shownOnce = false;
     windowrules::WindowRun m_run{*this};
 };

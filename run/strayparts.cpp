@@ -11,16 +11,19 @@ namespace run {
 
 namespace {
 
+using Name = std::filesystem::path::string_type;
+
 // BASE.NNN.EXT: the number's digits, or nothing when the name is not so made.
-std::string partNumber(const std::string& name, const std::string& stem, const std::string& extension)
+// Names are compared as the system holds them (UTF-16 on Windows).
+Name partNumber(const Name& name, const Name& stem, const Name& extension)
 {
-    const std::string prefix = stem + ".";
+    const Name prefix = stem + Name(1, '.');
     if (name.size() < prefix.size() + 3 + extension.size() || name.compare(0, prefix.size(), prefix) != 0
         || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
-        return std::string();
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
-    if (digits.size() < 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::string();
+        return Name();
+    const Name digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    if (digits.size() < 3 || !std::all_of(digits.begin(), digits.end(), [](auto c) { return c >= '0' && c <= '9'; }))
+        return Name();
     return digits;
 }
 
@@ -51,11 +54,11 @@ StrayParts findStrayParts(const combination::SplitPlan& plan, const combination:
 {
     StrayParts strays;
     const std::filesystem::path folder = base.has_parent_path() ? base.parent_path() : std::filesystem::path(".");
-    const std::string stem = base.stem().string();
-    const std::string extension = base.extension().string();
+    const Name stem = base.stem().native();
+    const Name extension = base.extension().native();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string digits = partNumber(entry.path().filename().string(), stem, extension);
+        const Name digits = partNumber(entry.path().filename().native(), stem, extension);
         if (digits.empty())
             continue;
         const std::int64_t number = digits.size() > 18 ? 0 : std::stoll(digits);

@@ -14,7 +14,7 @@ inline constexpr const char* kSaveDialogTitle = "Kam to mám naklopit";
 inline constexpr const char* kSaveFilterName = "Textový soubory";
 inline constexpr const char* kSaveFilterPattern = "*.txt";
 
-inline constexpr const char* kStopQuestion = "Generování ještě běží. Zastavit ho? Soubor pak nebude úplný.";
+inline constexpr const char* kStopQuestion = "Generování ještě neskončilo. Zastavit ho? Soubor pak nebude úplný.";
 inline constexpr const char* kStopButton = "&Zastavit";
 inline constexpr const char* kGoOnButton = "Pokračovat";
 

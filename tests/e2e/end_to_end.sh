@@ -47,12 +47,23 @@ bands=$(convert first.png -crop 214x32+16+63 +repage -colorspace gray -threshold
 [ "$bands" -eq 2 ] || fail "the statistics label shows $bands lines of text at start-up"
 pass
 
-# start_run LENGTH NAME: types the length into the box, clicks "Generuj" and
-# names the file in the save dialog.
+# The window carries its own icon, not the window manager's generic one: the
+# sizes that fit one X request (Qt leaves out the 256-pixel image, which the
+# menu entry's theme icon has).
+icons=$(xprop -id "$main" _NET_WM_ICON 2> /dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9x\n' | sort -n | tr '\n' ' ')
+[ "$icons" = "16x16 32x32 48x48 64x64 128x128 " ] || fail "the window's icons are: '$icons'"
+pass
+
+# start_run LENGTH NAME [as-it-opens]: types the length into the box, clicks
+# "Generuj" and names the file in the save dialog. As the window opens, the
+# length box has the focus and its whole text is selected, so typing replaces
+# it (9 stays 9 rather than making 910, which would read as 32).
 start_run() {
-    # The length box sits at the right of the first row.
-    xdotool mousemove --window "$main" 275 27 click 1
-    xdotool key ctrl+a
+    if [ "${3:-}" != as-it-opens ]; then
+        # The length box sits at the right of the first row.
+        xdotool mousemove --window "$main" 275 27 click 1
+        xdotool key ctrl+a
+    fi
     xdotool type --delay 40 "$1"
     # Clicking "Generuj" takes the focus from the box, which settles its text first.
     xdotool mousemove --window "$main" 268 66 click 1
@@ -63,7 +74,7 @@ start_run() {
     xdotool type --delay 40 "$2"
     xdotool key Return
 }
-start_run 12 vystup
+start_run 9 vystup as-it-opens
 
 info=$(wait_for_window "kombinace")
 sleep 0.2
@@ -75,8 +86,8 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 
-"$reference" 12 > expected.txt
-cmp -s expected.txt vystup.txt || fail "vystup.txt differs from the expected lines for length 12"
+"$reference" 9 > expected.txt
+cmp -s expected.txt vystup.txt || fail "vystup.txt differs from the expected lines for length 9, typed as the window opened"
 pass
 
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true

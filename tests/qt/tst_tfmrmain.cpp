@@ -331,7 +331,7 @@ private slots:
         answerNextBoxWithKey(&fixture.answers, question, QKeySequence(Qt::Key_Escape),
                              [&fixture, box] { answerNextBox(&fixture.answers, box, QMessageBox::Ok); });
         fixture.clickGenerate();
-        QCOMPARE(question->text, QString("Generování ještě běží. Zastavit ho? Soubor pak nebude úplný."));
+        QCOMPARE(question->text, QString("Generování ještě neskončilo. Zastavit ho? Soubor pak nebude úplný."));
         question->buttonTexts.sort();
         QCOMPARE(question->buttonTexts, QStringList({"&Zastavit", "Pokračovat"}));
         QCOMPARE(question->defaultButton, QString("Pokračovat"));

@@ -275,7 +275,7 @@ grep -q "Button [0-9]* disabled .* Generuj$" "$work/inspect" || fail "the run en
 pass
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
-wait_until kombinace "Generování ještě běží. Zastavit ho?" || fail "closing during the run asked nothing"
+wait_until kombinace "Generování ještě neskončilo. Zastavit ho?" || fail "closing during the run asked nothing"
 pass
 box=$(wine_window "kombinace") || fail "no question box"
 xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
