@@ -222,12 +222,20 @@ std::optional<run::OutputTarget> TfmrMain::askOutputTarget()
     // Every dialog after the first opens at the previous file.
     if (!m_lastFileName.isEmpty())
         dlgSave->selectFile(m_lastFileName);
-    if (dlgSave->exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QString confirmed = dlgSave->selectedFiles().value(0);
-    if (confirmed.isEmpty())
-        return std::nullopt;
-    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(platform::pathFromUtf8(confirmed.toStdString()));
+    std::filesystem::path confirmed;
+    for (;;) {
+        if (dlgSave->exec() != QDialog::Accepted)
+            return std::nullopt;
+        confirmed = platform::pathFromUtf8(dlgSave->selectedFiles().value(0).toStdString());
+        const std::optional<std::filesystem::path> folder = windowrules::missingFolder(confirmed);
+        if (!folder)
+            break;
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                        QString::fromStdString(windowrules::missingFolderText(*folder)), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("missingFolder"));
+        box.exec();
+    }
+    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(confirmed);
     if (!path)
         return std::nullopt;
     m_lastFileName = QString::fromStdString(platform::utf8Path(*path));
@@ -242,10 +250,6 @@ int TfmrMain::readLength()
 void TfmrMain::setStartEnabled(bool enabled)
 {
     btnGenerate->setEnabled(enabled);
-    // A run that starts shows an empty bar first, not what the last run left;
-    // no events are pumped before the run has taken its length.
-    if (!enabled)
-        showProgress(0, combination::combinationCount(sLen->value()));
 }
 
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)

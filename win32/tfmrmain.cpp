@@ -303,10 +303,6 @@ void TfmrMain::setStartEnabled(bool enabled)
     EnableWindow(btnGenerate, enabled);
     if (enabled && (GetFocus() == m_window || GetFocus() == nullptr))
         SetFocus(btnGenerate);
-    // A run that starts shows an empty bar first, not what the last run left;
-    // no messages are pumped before the run has taken its length.
-    if (!enabled)
-        showProgress(0, combination::combinationCount(sLen->value()));
 }
 
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)

@@ -31,4 +31,15 @@ std::optional<std::filesystem::path> completeSavePath(const std::filesystem::pat
     return path;
 }
 
+std::optional<std::filesystem::path> missingFolder(const std::filesystem::path& confirmed)
+{
+    if (confirmed.empty())
+        return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(confirmed, error);
+    if (error || !path.has_filename() || std::filesystem::is_directory(path.parent_path(), error))
+        return std::nullopt;
+    return path.parent_path();
+}
+
 } // namespace windowrules

@@ -11,4 +11,8 @@ namespace windowrules {
 // a cancel would.
 std::optional<std::filesystem::path> completeSavePath(const std::filesystem::path& confirmed);
 
+// The folder of a confirmed name when that folder does not exist: the window
+// says so and asks again, as the platform's own dialog does on Windows.
+std::optional<std::filesystem::path> missingFolder(const std::filesystem::path& confirmed);
+
 } // namespace windowrules

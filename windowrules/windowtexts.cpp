@@ -2,9 +2,15 @@
 
 #include "cli/resumecommand.h"
 #include "platform/outputerror.h"
+#include "platform/quotedname.h"
 #include "texts/runtexts.h"
 
 namespace windowrules {
+
+std::string missingFolderText(const std::filesystem::path& folder)
+{
+    return "Složka " + platform::quotedPath(folder) + " neexistuje. Zvolte jinou.";
+}
 
 std::string stoppedText(const run::RunResult& result)
 {

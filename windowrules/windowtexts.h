@@ -3,6 +3,7 @@
 #include "run/generationrun.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace windowrules {
@@ -17,6 +18,9 @@ inline constexpr const char* kSaveFilterPattern = "*.txt";
 inline constexpr const char* kStopQuestion = "Generování ještě neskončilo. Zastavit ho? Soubor pak nebude úplný.";
 inline constexpr const char* kStopButton = "&Zastavit";
 inline constexpr const char* kGoOnButton = "Pokračovat";
+
+// What the window says when the folder of a chosen name does not exist.
+std::string missingFolderText(const std::filesystem::path& folder);
 
 // What the information box says after the user stopped a run.
 std::string stoppedText(const run::RunResult& result);

@@ -86,6 +86,30 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 
+# A name in a folder that does not exist: the window says so and asks again.
+xdotool mousemove --window "$main" 268 66 click 1
+dialog=$(wait_for_window "Kam to mám naklopit")
+sleep 0.3
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool key ctrl+a
+xdotool type --delay 40 "$work/no-such-folder/x.txt"
+xdotool key Return
+warning=$(wait_for_window "kombinace") || fail "no message about the missing folder"
+import -window "$warning" missing.png
+sleep 0.2
+xdotool windowactivate --sync "$warning" > /dev/null 2>&1 || true
+xdotool key Return
+dialog=$(wait_for_window "Kam to mám naklopit") || fail "the save dialog did not open again after the missing folder"
+sleep 0.3
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool key Escape
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^Kam to mám naklopit\$" > /dev/null 2>&1 || break
+    sleep 0.05
+done
+[ ! -e "$work/no-such-folder" ] || fail "the missing folder was made"
+pass
+
 "$reference" 9 > expected.txt
 cmp -s expected.txt vystup.txt || fail "vystup.txt differs from the expected lines for length 9, typed as the window opened"
 pass

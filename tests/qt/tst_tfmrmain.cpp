@@ -217,15 +217,21 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    void aNameInAMissingFolderCountsAsCancel()
+    // A name in a folder that does not exist is said, and the dialog comes again.
+    void aNameInAMissingFolderIsSaidAndAskedAgain()
     {
         QTemporaryDir folder;
         Window fixture;
         TfmrMain& w = fixture.window;
         w.dlgSave->setDirectory(folder.path());
         RunStartWatcher watcher(w.btnGenerate, {});
+        auto box = std::make_shared<SeenBox>();
         answerSaveDialog(&fixture.answers, "missing/out.txt");
+        answerNextBoxWithKey(&fixture.answers, box, QKeySequence(Qt::Key_Return),
+                             [&] { answerSaveDialog(&fixture.answers, QString()); });
         fixture.clickGenerate();
+        QVERIFY(box->shown);
+        QCOMPARE(box->text, "Složka " + folder.filePath("missing") + " neexistuje. Zvolte jinou.");
         QVERIFY(watcher.enabledChanges.isEmpty());
         QVERIFY(!QFileInfo::exists(folder.filePath("missing")));
     }
@@ -259,7 +265,14 @@ private slots:
         auto box = std::make_shared<SeenBox>();
         answerSaveDialog(&fixture.answers, name);
         answerNextBox(&fixture.answers, box, QMessageBox::StandardButton(answer));
+        const QString progressBefore = w.lblProgress->text();
+        const int barBefore = w.pbStatus->value();
         fixture.clickGenerate();
+        // A run refused before its first line leaves the progress as it was.
+        if (message == "Access denied.") {
+            QCOMPARE(w.lblProgress->text(), progressBefore);
+            QCOMPARE(w.pbStatus->value(), barBefore);
+        }
 
         QVERIFY(box->shown);
         QCOMPARE(box->text, message);
@@ -439,8 +452,9 @@ private slots:
         QVERIFY(!opened->isEmpty());
     }
 
-    // After a run that failed before its first line the bar must not show the previous run's success.
-    void aRunStartsWithAnEmptyBar()
+    // A run refused before its first line wrote nothing: the label and the bar
+    // still show what the run before it did, and the error box says why.
+    void aRefusedRunLeavesTheProgressAsItWas()
     {
         QTemporaryDir folder;
         QVERIFY(QFile::link(folder.filePath("missing/target.txt"), folder.filePath("dangling.txt")));
@@ -458,8 +472,8 @@ private slots:
         answerNextBox(&fixture.answers, error, QMessageBox::Ok);
         fixture.clickGenerate();
         QCOMPARE(error->text, QString("Access denied."));
-        QCOMPARE(w.pbStatus->value(), 0);
-        QCOMPARE(w.lblProgress->text(), QString("Položka 0 z 1024"));
+        QCOMPARE(w.pbStatus->value(), w.pbStatus->maximum());
+        QCOMPARE(w.lblProgress->text(), QString("Položka 1024 z 1024"));
     }
 
     // The form grows with the font: nothing is clipped, nothing overlaps and

@@ -144,6 +144,11 @@ void savePaths()
     CHECK_EQ(completed("missing/out"), std::string("<nothing>"));
     CHECK_EQ(completed("a.file/out"), std::string("<nothing>"));
     CHECK_EQ(shownPath(completeSavePath(std::filesystem::path())), std::string("<nothing>"));
+    // A missing folder is said, and named; a regular file where the folder should be is one too.
+    CHECK_EQ(shownPath(missingFolder(folder / "missing" / "out")), in("missing"));
+    CHECK_EQ(shownPath(missingFolder(folder / "a.file" / "out")), in("a.file"));
+    CHECK_EQ(shownPath(missingFolder(folder / "out")), std::string("<nothing>"));
+    CHECK_EQ(missingFolderText("/tmp/no such"), std::string("Slo\xC5\xBEka '/tmp/no such' neexistuje. Zvolte jinou."));
 
     // A name without a folder is taken in the current one.
     const std::filesystem::path before = std::filesystem::current_path();
@@ -317,6 +322,8 @@ void runsFromTheWindow()
         CHECK_EQ(window.errors.size(), std::size_t(1));
         CHECK_EQ(window.errors.at(0).message, std::string("Access denied."));
         CHECK_EQ(window.errors.at(0).details.find("out.txt") != std::string::npos, true);
+        // Refused before its first line: the window's progress is not touched.
+        CHECK_EQ(window.progress.empty(), true);
         CHECK_EQ(window.startEnabled.empty() ? false : bool(window.startEnabled.back()), true);
         CHECK_EQ(window.exitCode.value_or(-1), goOn ? -1 : 1);
     }
