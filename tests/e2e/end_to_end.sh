@@ -27,6 +27,19 @@ for display in "" ":987"; do
     pass
 done
 
+# --help and --version answer on standard output without a display or a window.
+for pair in "--help:^Použití: kombinace " "--version:^kombinace [0-9]*\.[0-9]*\.[0-9]*\$"; do
+    option=${pair%%:*}
+    set +e
+    DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$program" "$option" > option.out 2> option.err
+    code=$?
+    set -e
+    [ "$code" -eq 0 ] && grep -q "${pair#*:}" option.out && [ ! -s option.err ] ||
+        fail "kombinace $option: exit $code: $(cat option.out option.err)"
+    pass
+done
+rm -f option.out option.err
+
 # On tmpfs, so that the long run below is quick.
 work=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
 pid=
@@ -34,6 +47,15 @@ trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
 
 cd "$work"
+# An option the window does not know: one line and exit 2, no window.
+set +e
+XDG_RUNTIME_DIR="$work" "$program" --bogus > /dev/null 2> option.err
+code=$?
+set -e
+[ "$code" -eq 2 ] && [ "$(wc -l < option.err)" -eq 1 ] && grep -q "bogus" option.err ||
+    fail "kombinace --bogus: exit $code: $(cat option.err)"
+pass
+rm -f option.err
 start_kombinace "$program" "$work"
 pid=$KOMBINACE_PID
 main=$KOMBINACE_WINDOW
