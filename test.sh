@@ -17,12 +17,9 @@ cmake -S . -B build/shipped -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_WIND
 cmake --build build/shipped -j "$jobs"
 ctest --test-dir build/shipped --output-on-failure -j "$jobs"
 
-# The Debian package, built with all of Debian's hardening flags, and what packagers check.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -fno-ident" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# The Debian package, built as the README says: a plain Release tree carries
+# Debian's hardening flags itself. Then what packagers check.
+cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF
 cmake --build build/package -j "$jobs"
 (cd build/package && cpack -G DEB > /dev/null)
 tests/package/package_checks.sh build/package "$PWD"

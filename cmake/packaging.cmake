@@ -18,10 +18,14 @@ if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
     set(CPACK_GENERATOR DEB)
+    # A Debian package installs below /usr, whatever prefix the tree was configured with.
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Qt's own dialog texts (the save dialog) in the user's language.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "For a length n from 8 to 32, kombinace shows how many strings of the
 characters I and l that length gives and how large their file will be, and
 writes all 2^n of them into a file, one numbered line each: up to

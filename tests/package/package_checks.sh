@@ -14,7 +14,7 @@ deb=${debs[0]}
 check "the package exists" [ -f "$deb" ]
 
 # Informational tags are shown, not failed; lintian says nothing else of them.
-lintian --fail-on error,warning --info --display-info "$deb" 2>&1 | grep -v 'running with root privileges' > "$work/lintian"
+lintian --pedantic --fail-on error,warning,pedantic --info --display-info "$deb" 2>&1 | grep -v 'running with root privileges' > "$work/lintian"
 rc=${PIPESTATUS[0]}
 check "lintian finds no error and no warning" [ "$rc" -eq 0 ]
 [ -s "$work/lintian" ] && sed 's/^/lintian: /' "$work/lintian"
@@ -54,5 +54,10 @@ version=$(dpkg-deb -f "$deb" Version)
 check "kombinace-cli --version tells the package's version" \
     bash -c "'$root/usr/bin/kombinace-cli' --version | head -n 1 | grep -qx 'kombinace-cli $version'"
 check "the dependencies were computed" bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
+check "the package recommends Qt's translations" bash -c "dpkg-deb -f '$deb' Recommends | grep -qx qt6-translations-l10n"
+for program in kombinace kombinace-cli; do
+    check "/usr/bin/$program has no RUNPATH" bash -c "! readelf -d '$root/usr/bin/$program' | grep -q 'RUNPATH\|RPATH'"
+    check "/usr/bin/$program is bound at start (BIND_NOW)" bash -c "readelf -d '$root/usr/bin/$program' | grep -q 'BIND_NOW\|FLAGS_1.*NOW'"
+done
 
 summary
