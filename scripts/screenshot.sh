@@ -35,7 +35,8 @@ shoot() {
     xdotool mousemove 0 0
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$main")"
-    import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" "$1"
+    # +repage: the picture is the crop alone, without the screen as its page.
+    import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" +repage "$1"
     kill "$pid"
     wait "$pid" 2> /dev/null || true
     pid=

@@ -27,6 +27,12 @@ rc=$?
 check "appstreamcli validate: $(cat "$work/appstream")" [ "$rc" -eq 0 ]
 cat "$work/appstream"
 
+# The README's pictures are the windows alone, without the screen they were taken from as their page.
+for picture in "$source"/docs/*.png; do
+    check "$(basename "$picture") has no page offset: $(identify -format '%g' "$picture")" \
+        bash -c "[ \"\$(identify -format '%wx%h+0+0' '$picture')\" = \"\$(identify -format '%g' '$picture')\" ]"
+done
+
 for page in "$build"/docs/man/*.1; do
     # -k reads the UTF-8 of the Czech texts through preconv, as man does.
     LC_ALL=C.UTF-8 groff -k -Tutf8 -ww -man -z "$page" > "$work/groff" 2>&1
