@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,9 @@ TfmrMain::~TfmrMain() = default;
 void TfmrMain::centreOnPrimaryScreen()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = rect();
+        // move() places the frame: centre the frame, title bar included, not the client area.
+        const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        QRect frame = rect().marginsAdded(margins);
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
@@ -205,6 +208,17 @@ void TfmrMain::showEvent(QShowEvent* event)
         m_shownOnce = true;
         sLen->setFocus();
         sLen->selectAll();
+    }
+}
+
+void TfmrMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame is known only once it has framed the window:
+    // then the window is centred once more, by its frame.
+    if (!m_centredByFrame && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+        m_centredByFrame = true;
+        centreOnPrimaryScreen();
     }
 }
 

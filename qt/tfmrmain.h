@@ -39,6 +39,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -74,5 +75,6 @@ private:
     QString m_decimalSeparator;
     QString m_lastFileName;
     bool m_shownOnce = false;
+    bool m_centredByFrame = false;
     windowrules::WindowRun m_run{*this};
 };

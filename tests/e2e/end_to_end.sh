@@ -76,6 +76,17 @@ icons=$(xprop -id "$main" _NET_WM_ICON 2> /dev/null | grep -o 'Icon ([0-9]* x [0
 [ "$icons" = "16x16 32x32 48x48 64x64 128x128 " ] || fail "the window's icons are: '$icons'"
 pass
 
+# Centred on the 1024 x 768 screen by its frame, title bar included, not by its client area.
+read -r left right top bottom < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+client_x=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ { print $NF }')
+client_y=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ { print $NF }')
+read -r width height < <(xwininfo -id "$main" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')
+centre_x=$((client_x - left + (width + left + right) / 2))
+centre_y=$((client_y - top + (height + top + bottom) / 2))
+[ "$centre_x" -ge 510 ] && [ "$centre_x" -le 514 ] && [ "$centre_y" -ge 382 ] && [ "$centre_y" -le 386 ] ||
+    fail "the frame's centre is at $centre_x, $centre_y (frame $left $right $top $bottom, client $client_x $client_y)"
+pass
+
 # start_run LENGTH NAME [as-it-opens]: types the length into the box, clicks
 # "Generuj" and names the file in the save dialog. As the window opens, the
 # length box has the focus and its whole text is selected, so typing replaces
