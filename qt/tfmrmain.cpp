@@ -271,6 +271,13 @@ void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
     UpdateProgress(index, total);
 }
 
+void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
+{
+    lblProgress->setText(QString::fromStdString(texts::reservingText(done, total)));
+    lblProgress->adjustSize();
+    QCoreApplication::processEvents();
+}
+
 void TfmrMain::showInformation(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),

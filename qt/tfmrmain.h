@@ -47,6 +47,7 @@ private:
     int readLength() override;
     void setStartEnabled(bool enabled) override;
     void reportProgress(std::int64_t index, std::int64_t total) override;
+    void reportReserving(std::uint64_t done, std::uint64_t total) override;
     void showInformation(const std::string& text) override;
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;

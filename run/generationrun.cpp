@@ -10,6 +10,7 @@
 #include "platform/outputfile.h"
 #include "platform/quotedname.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -178,9 +179,23 @@ ResumePoint proveRunFits(OutputFile& file, const Pieces& pieces, std::int64_t pi
 // lies past the bytes it keeps and its old end, and a part that exists keeps
 // its bytes and space until the run reaches it.
 void setSpaceAside(OutputFile& file, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
-                   CreatedParts& created)
+                   CreatedParts& created, RunFrontEnd& frontEnd)
 {
-    file.reserve(point.offset, pieces.shape(piece).size() - point.offset);
+    // Reserving 11 GB takes more than a second even on tmpfs: in steps, with a report after each.
+    constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
+    const std::uint64_t end = pieces.shape(piece).size();
+    std::uint64_t total = end - point.offset;
+    for (std::int64_t k = piece + 1; k < pieces.count(); ++k)
+        total += pathExists(pieces.path(k)) ? 0 : pieces.shape(k).size();
+    std::uint64_t done = 0;
+    frontEnd.reportReserving(done, total);
+    for (std::uint64_t offset = point.offset; offset < end; offset += kStep) {
+        const std::uint64_t bytes = std::min(kStep, end - offset);
+        if (!file.reserve(offset, bytes))
+            return;
+        done += bytes;
+        frontEnd.reportReserving(done, total);
+    }
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
         if (pathExists(pieces.path(k)))
             continue;
@@ -190,6 +205,8 @@ void setSpaceAside(OutputFile& file, const Pieces& pieces, std::int64_t piece, c
         part.reserve(0, pieces.shape(k).size());
         part.keepReservation();
         part.close();
+        done += pieces.shape(k).size();
+        frontEnd.reportReserving(done, total);
     }
 }
 
@@ -238,7 +255,7 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
         const ResumePoint point = proveRunFits(file, pieces, piece, resume, options, frontEnd, strayBytes);
         if (file.isRegularFile()) {
             if (options.reserveSpace)
-                setSpaceAside(file, pieces, piece, point, created);
+                setSpaceAside(file, pieces, piece, point, created, frontEnd);
             const bool cuts = file.size() > point.offset;
             file.truncate(point.offset);
             // Cutting a longer old file may give back what was set aside past its new end.

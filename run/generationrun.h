@@ -51,6 +51,9 @@ public:
     // A resumed file's kept part is being compared with the output: bytes
     // done of total, at every block. Nothing is shown unless a front end says so.
     virtual void reportProof(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // Space is being set aside before the first line: bytes done of total,
+    // in steps that a window can pump its events between.
+    virtual void reportReserving(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 };
 
 struct RunOptions {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png, the window under Xvfb as it first opens,
-# docs/screenshot-15pt.png, the same with a desktop font of 15 pt (qt6ct), and
+# docs/screenshot-reserving.png, the window while it sets aside the space of an
+# n = 28 run on tmpfs, docs/screenshot-15pt.png, the same as it opens with a
+# desktop font of 15 pt (qt6ct), and
 # docs/screenshot-windows.png, the Win32 window kombinace.exe under Wine.
 # Usage: scripts/screenshot.sh [KOMBINACE [KOMBINACE_EXE]]
 set -euo pipefail
@@ -43,6 +45,27 @@ shoot() {
     echo "$1"
 }
 shoot docs/screenshot.png
+
+# The window 0.35 s into an n = 28 run onto tmpfs, while the space is reserved.
+start_kombinace "$program" "$work"
+pid=$KOMBINACE_PID
+main=$KOMBINACE_WINDOW
+xdotool type --delay 40 28
+xdotool mousemove --window "$main" 268 66 click 1
+dialog=$(wait_for_window "Kam to mám naklopit")
+sleep 0.3
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+big=$(mktemp -u -p /dev/shm kombinace-shot-XXXXXX.txt)
+xdotool type --delay 20 "$big"
+xdotool key Return
+sleep 0.35
+eval "$(xdotool getwindowgeometry --shell "$main")"
+import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" +repage docs/screenshot-reserving.png
+kill -9 "$pid"
+wait "$pid" 2> /dev/null || true
+pid=
+rm -f "$big"
+echo docs/screenshot-reserving.png
 
 mkdir -p "$work/config/qt6ct"
 printf '[Appearance]\nstyle=Fusion\n[Fonts]\ngeneral="DejaVu Sans,15,-1,5,50,0,0,0,0,0"\n' > "$work/config/qt6ct/qt6ct.conf"

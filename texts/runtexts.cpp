@@ -15,6 +15,12 @@ std::string proofProgressText(std::uint64_t done, std::uint64_t total)
     return "Ověřuji, co soubor už obsahuje: " + std::to_string(percent) + " %";
 }
 
+std::string reservingText(std::uint64_t done, std::uint64_t total)
+{
+    const std::uint64_t percent = total == 0 || done >= total ? 100 : done * 100 / total;
+    return "Vyhrazuji místo na disku: " + std::to_string(percent) + " %";
+}
+
 std::string completionText(run::Completion completion)
 {
     return completion == run::Completion::AlreadyComplete ? "Soubor už je úplný, není co doplnit." : "Dogenerováno!";

@@ -13,6 +13,9 @@ std::string progressText(std::int64_t index, std::int64_t total);
 // How far the comparison of a resumed file's kept part has come.
 std::string proofProgressText(std::uint64_t done, std::uint64_t total);
 
+// What the progress label says while the space of a file is set aside.
+std::string reservingText(std::uint64_t done, std::uint64_t total);
+
 // "Dogenerováno!", or that a resumed file was complete already.
 std::string completionText(run::Completion completion);
 

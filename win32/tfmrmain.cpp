@@ -235,6 +235,18 @@ void TfmrMain::UpdateStats()
 void TfmrMain::UpdateProgress(std::int64_t index, std::int64_t total)
 {
     showProgress(index, total);
+    pumpMessages();
+}
+
+void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
+{
+    SetWindowTextW(lblProgress, wide(texts::reservingText(done, total)).c_str());
+    fitLabelToText(lblProgress, m_font);
+    pumpMessages();
+}
+
+void TfmrMain::pumpMessages()
+{
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

@@ -37,11 +37,13 @@ private:
     void createComponents();
     // The bar and the label for a position, without pumping messages.
     void showProgress(std::int64_t index, std::int64_t total);
+    void pumpMessages();
 
     std::optional<run::OutputTarget> askOutputTarget() override;
     int readLength() override;
     void setStartEnabled(bool enabled) override;
     void reportProgress(std::int64_t index, std::int64_t total) override;
+    void reportReserving(std::uint64_t done, std::uint64_t total) override;
     void showInformation(const std::string& text) override;
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;

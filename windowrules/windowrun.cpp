@@ -25,6 +25,14 @@ public:
             m_window.reportProgress(index, total);
     }
     void reportCompletion(run::Completion completion) override { m_window.reportCompletion(completion); }
+    void reportReserving(std::uint64_t done, std::uint64_t total) override
+    {
+        if (m_throttle.shouldShow(std::int64_t(done), std::int64_t(total)))
+            m_window.reportReserving(done, total);
+        // The run's first line is shown whatever the last reservation step was.
+        if (done == total)
+            m_throttle.restart();
+    }
 
 private:
     WindowRun::Window& m_window;

@@ -22,6 +22,8 @@ public:
     public:
         // The information box.
         virtual void showInformation(const std::string& text) = 0;
+        // Its reportReserving gets the first and the last step and at most one
+        // every 30 ms between: each is worth the label's text and an event pump.
         void reportCompletion(run::Completion completion) final { showInformation(texts::completionText(completion)); }
         // The error report; true when the user chose to go on.
         virtual bool showErrorReport(const ErrorReportText& text) = 0;

@@ -230,6 +230,9 @@ struct FakeWindow : WindowRun::Window {
     std::vector<std::string> informations;
     std::vector<ErrorReportText> errors;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reserving;
+    // The progress reports that had come when the reservation's last step was shown.
+    std::size_t progressBeforeReserved = 0;
     std::optional<int> exitCode;
 
     std::optional<run::OutputTarget> askOutputTarget() override
@@ -248,6 +251,12 @@ struct FakeWindow : WindowRun::Window {
             onProgress();
     }
     void showInformation(const std::string& text) override { informations.push_back(text); }
+    void reportReserving(std::uint64_t done, std::uint64_t total) override
+    {
+        reserving.emplace_back(done, total);
+        if (done == total)
+            progressBeforeReserved = progress.size();
+    }
     bool showErrorReport(const ErrorReportText& text) override
     {
         errors.push_back(text);
@@ -304,6 +313,22 @@ void runsFromTheWindow()
         window.target = folder.path / "n20-again.txt";
         run.start();
         CHECK_EQ(window.progress.empty() ? -1 : window.progress.front().first, std::int64_t{0});
+    }
+    {
+        // The space is set aside in steps the window can pump its events between,
+        // all before the first line: the 292 MB of n = 23 in five steps of 64 MiB.
+        FakeWindow window;
+        WindowRun run(window);
+        window.length = 23;
+        window.target = folder.path / "n23.txt";
+        run.start();
+        const std::uint64_t size = std::uint64_t(combination::exactFileSize(23));
+        CHECK_EQ(window.reserving.empty() ? std::uint64_t(1) : window.reserving.front().first, std::uint64_t(0));
+        CHECK_EQ(window.reserving.empty() ? std::uint64_t(0) : window.reserving.back().first, size);
+        CHECK_EQ(window.reserving.size() >= std::size_t(2) && window.reserving.size() <= std::size_t(6), true);
+        CHECK_EQ(window.progressBeforeReserved, std::size_t(0));
+        CHECK_EQ(window.progress.empty() ? std::int64_t(-1) : window.progress.front().first, std::int64_t(0));
+        std::filesystem::remove(folder.path / "n23.txt");
     }
     {
         FakeWindow window;
