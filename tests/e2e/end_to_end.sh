@@ -69,11 +69,10 @@ bands=$(convert first.png -crop 214x32+16+63 +repage -colorspace gray -threshold
 [ "$bands" -eq 2 ] || fail "the statistics label shows $bands lines of text at start-up"
 pass
 
-# The window carries its own icon, not the window manager's generic one: the
-# sizes that fit one X request (Qt leaves out the 256-pixel image, which the
-# menu entry's theme icon has).
-icons=$(xprop -id "$main" _NET_WM_ICON 2> /dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9x\n' | sort -n | tr '\n' ' ')
-[ "$icons" = "16x16 32x32 48x48 64x64 128x128 " ] || fail "the window's icons are: '$icons'"
+# The window carries its own icon in all six sizes, not the window manager's
+# generic one (-len: xprop shows only the first 256 KiB of a property otherwise).
+icons=$(xprop -len 100000000 -id "$main" _NET_WM_ICON 2> /dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9x\n' | sort -n | tr '\n' ' ')
+[ "$icons" = "16x16 32x32 48x48 64x64 128x128 256x256 " ] || fail "the window's icons are: '$icons'"
 pass
 
 # Centred on the 1024 x 768 screen by its frame, title bar included, not by its client area.
