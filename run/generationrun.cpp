@@ -191,10 +191,12 @@ void setSpaceAside(OutputFile& file, const Pieces& pieces, std::int64_t piece, c
     frontEnd.reportReserving(done, total);
     for (std::uint64_t offset = point.offset; offset < end; offset += kStep) {
         const std::uint64_t bytes = std::min(kStep, end - offset);
-        if (!file.reserve(offset, bytes))
-            return;
-        done += bytes;
+        // Where the file system cannot reserve, there is nothing more to wait for.
+        const bool reserved = file.reserve(offset, bytes);
+        done += reserved ? bytes : end - offset;
         frontEnd.reportReserving(done, total);
+        if (!reserved)
+            break;
     }
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
         if (pathExists(pieces.path(k)))

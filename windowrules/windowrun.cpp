@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace windowrules {
 
@@ -21,22 +22,24 @@ public:
     void setStartEnabled(bool enabled) override { m_window.setStartEnabled(enabled); }
     void reportProgress(std::int64_t index, std::int64_t total) override
     {
+        // The first line written is shown however recently the reservation was.
+        if (std::exchange(m_reserving, false))
+            m_throttle.restart();
         if (m_throttle.shouldShow(index, total))
             m_window.reportProgress(index, total);
     }
     void reportCompletion(run::Completion completion) override { m_window.reportCompletion(completion); }
     void reportReserving(std::uint64_t done, std::uint64_t total) override
     {
+        m_reserving = true;
         if (m_throttle.shouldShow(std::int64_t(done), std::int64_t(total)))
             m_window.reportReserving(done, total);
-        // The run's first line is shown whatever the last reservation step was.
-        if (done == total)
-            m_throttle.restart();
     }
 
 private:
     WindowRun::Window& m_window;
     run::ProgressThrottle& m_throttle;
+    bool m_reserving = false;
 };
 
 } // namespace
