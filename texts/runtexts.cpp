@@ -4,6 +4,16 @@
 
 namespace texts {
 
+namespace {
+
+// Whole percent of done in total; 100 once done (or for nothing to do).
+std::string percentText(std::uint64_t done, std::uint64_t total)
+{
+    return std::to_string(total == 0 || done >= total ? 100 : done * 100 / total) + " %";
+}
+
+} // namespace
+
 std::string progressText(std::int64_t index, std::int64_t total)
 {
     return "Položka " + std::to_string(index) + " z " + std::to_string(total);
@@ -11,14 +21,12 @@ std::string progressText(std::int64_t index, std::int64_t total)
 
 std::string proofProgressText(std::uint64_t done, std::uint64_t total)
 {
-    const std::uint64_t percent = total == 0 || done >= total ? 100 : done * 100 / total;
-    return "Ověřuji, co soubor už obsahuje: " + std::to_string(percent) + " %";
+    return "Ověřuji, co soubor už obsahuje: " + percentText(done, total);
 }
 
 std::string reservingText(std::uint64_t done, std::uint64_t total)
 {
-    const std::uint64_t percent = total == 0 || done >= total ? 100 : done * 100 / total;
-    return "Vyhrazuji místo na disku: " + std::to_string(percent) + " %";
+    return "Vyhrazuji místo na disku: " + percentText(done, total);
 }
 
 std::string completionText(run::Completion completion)

@@ -12,6 +12,19 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../common/checks.sh"
 
 kc() { "${runner[@]}" "$cli" "$@"; }
+# start_held FILE ARGS...: starts the program itself (so that signals reach it)
+# writing FILE with ARGS, and stops it with SIGSTOP once FILE holds bytes; sets writer.
+start_held() {
+    local file=$1
+    shift
+    "$cli" "$@" &
+    writer=$!
+    for _ in $(seq 500); do
+        [ -s "$file" ] && break
+        sleep 0.01
+    done
+    kill -STOP "$writer"
+}
 size_of() { stat -c %s "$1"; }
 
 # expect_failure NAME CODE TEXT ARGS...: exit code CODE, TEXT on standard error, nothing on standard output
@@ -352,14 +365,7 @@ if [ ${#runner[@]} -eq 0 ]; then
     # second run, a resume and a check of its file are refused at once.
     shm=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
     held="$shm/held.txt"
-    # The program itself in the background, so that the signals reach it.
-    "$cli" --last 49999999 28 "$held" 2> /dev/null &
-    writer=$!
-    for _ in $(seq 500); do
-        [ -s "$held" ] && break
-        sleep 0.01
-    done
-    kill -STOP "$writer"
+    start_held "$held" --last 49999999 28 "$held" 2> /dev/null
     cp "$held" "$work/held.before"
     expect_failure "a second run on a file being written" 1 "jiný běh kombinace" 28 "$held"
     expect_failure "a resume of a file being written" 1 "jiný běh kombinace" --resume --last 49999999 28 "$held"
@@ -510,13 +516,7 @@ if [ ${#runner[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v mkfs.ext2 > /de
     truncate -s 128M "$image" && mkfs.ext2 -q -F -b 4096 "$image" > /dev/null 2>&1 &&
     mount -o loop "$image" "$ext2" 2> /dev/null; then
     target="$ext2/out.txt"
-    "$cli" --last 1999999 26 "$target" 2> "$work/err" &
-    writer=$!
-    for _ in $(seq 500); do
-        [ -s "$target" ] && break
-        sleep 0.01
-    done
-    kill -STOP "$writer"
+    start_held "$target" --last 1999999 26 "$target" 2> "$work/err"
     dd if=/dev/zero of="$ext2/filler" bs=1M 2> /dev/null
     kill -CONT "$writer"
     wait "$writer"
