@@ -55,9 +55,13 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 // A lock of the open file description: a writer holds it exclusively, a
 // reader shared, and it ends with the descriptor. False when another run
-// holds it; a file system without locks is written unlocked.
+// holds it; a file system without locks is written unlocked. Only a regular
+// file is locked: a device or a pipe (/dev/null, /dev/full) is one node for
+// every program on the machine, and two runs into it spoil nothing.
 bool lockFor(int fd, OutputFile::Mode mode)
 {
+    if (!S_ISREG(statusOf(fd).st_mode))
+        return true;
     const int operation = (mode == OutputFile::Mode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
     int result;
     do {

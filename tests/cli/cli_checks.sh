@@ -377,6 +377,16 @@ if [ ${#runner[@]} -eq 0 ]; then
     kc --check --last 49999999 28 "$held" > /dev/null 2>&1
     check "the first run's file is exact" [ $? -eq 0 ]
     rm -rf "$shm" "$work/held.before"
+    # A device is no file of one run: a second run into /dev/null while the
+    # first one writes there is not refused.
+    "$cli" 30 /dev/null 2> /dev/null &
+    writer=$!
+    sleep 0.2
+    kill -STOP "$writer"
+    kc 12 /dev/null > /dev/null 2> "$work/err"
+    check "a second run into /dev/null while another writes it" [ $? -eq 0 ]
+    kill -KILL "$writer"
+    wait "$writer" 2> /dev/null
 
     # "Dogenerováno!" and exit 0 come only once the data is on the disk: a
     # sync that fails is a failed run (the library makes fdatasync fail).
