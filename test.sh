@@ -24,7 +24,8 @@ cmake --build build/package -j "$jobs"
 (cd build/package && cpack -G DEB > /dev/null)
 tests/package/package_checks.sh build/package "$PWD"
 
-# kombinace-cli.exe and the window kombinace.exe, cross-built and checked under Wine, where both can be installed.
+# kombinace-cli.exe and the window kombinace.exe, cross-built and checked under Wine, where both can be
+# installed; then the zip and the MSI installer.
 if scripts/install-deps.sh windows; then
     cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKOMBINACE_WINDOW=ON \
         -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_REFERENCE_LINES="$PWD/build/shipped/tests/reference-lines"
@@ -32,6 +33,7 @@ if scripts/install-deps.sh windows; then
     ctest --test-dir build/windows --output-on-failure
     (cd build/windows && cpack -G ZIP > /dev/null)
     tests/package/zip_checks.sh build/windows build/windows/wineprefix "$PWD/build/shipped/tests/reference-lines"
+    tests/package/msi_checks.sh build/windows/kombinace-*-windows-x86_64.msi build/windows/wineprefix
 else
     echo "test.sh: the mingw-w64 cross-compiler or Wine cannot be installed here; the Windows checks did not run." >&2
 fi

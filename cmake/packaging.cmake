@@ -15,7 +15,33 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "kombinace-${PROJECT_VERSION}-windows-x86_64")
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    # What a Windows user opens in Notepad: plain text with CR LF line ends.
+    set(KOMBINACE_README_TXT ${PROJECT_BINARY_DIR}/packaging/README.txt)
+    set(KOMBINACE_LICENSE_TXT ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${KOMBINACE_README_TXT}
+        @ONLY NEWLINE_STYLE CRLF)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${KOMBINACE_LICENSE_TXT} @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${KOMBINACE_README_TXT} ${KOMBINACE_LICENSE_TXT} DESTINATION .)
+
+    # The MSI installer, made with wixl (msitools) where it is installed.
+    find_program(WIXL wixl)
+    if(WIXL AND TARGET kombinace AND TARGET kombinace-cli)
+        # wixl takes the files by names relative to its source, so they all stand in one folder.
+        set(folder ${PROJECT_BINARY_DIR}/packaging)
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kombinace.wxs.in ${folder}/kombinace.wxs @ONLY)
+        configure_file(${PROJECT_SOURCE_DIR}/resources/kombinace.ico ${folder}/kombinace.ico COPYONLY)
+        set(KOMBINACE_MSI ${PROJECT_BINARY_DIR}/kombinace-${PROJECT_VERSION}-windows-x86_64.msi)
+        # The programs go in stripped, as in the zip.
+        add_custom_command(OUTPUT ${KOMBINACE_MSI}
+            COMMAND ${CMAKE_STRIP} -o ${folder}/kombinace.exe $<TARGET_FILE:kombinace>
+            COMMAND ${CMAKE_STRIP} -o ${folder}/kombinace-cli.exe $<TARGET_FILE:kombinace-cli>
+            COMMAND ${WIXL} -a x64 -o ${KOMBINACE_MSI} kombinace.wxs
+            WORKING_DIRECTORY ${folder}
+            DEPENDS kombinace kombinace-cli ${folder}/kombinace.wxs ${folder}/kombinace.ico ${KOMBINACE_README_TXT}
+                    ${KOMBINACE_LICENSE_TXT}
+            VERBATIM)
+        add_custom_target(msi ALL DEPENDS ${KOMBINACE_MSI})
+    endif()
 else()
     set(CPACK_GENERATOR DEB)
     # A Debian package installs below /usr, whatever prefix the tree was configured with.

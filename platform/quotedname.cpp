@@ -101,9 +101,69 @@ std::string escaped(const Character& c, unsigned char firstByte)
     return text;
 }
 
+// What cmd.exe's own help lists as needing quotes in a name, and white space.
+bool isCmdSpecial(std::uint32_t code)
+{
+    switch (code) {
+    case ' ': case '\t': case '&': case '(': case ')': case '[': case ']': case '{': case '}': case '^': case '=':
+    case ';': case '!': case '\'': case '+': case ',': case '`': case '~': case '%': case '<': case '>': case '|':
+    case '"':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isCmdTypable(const Character& c)
+{
+    return c.valid && !isControl(c.code) && c.code != '"';
+}
+
 } // namespace
 
-std::string quotedName(const std::string& name)
+NameReading cmdNameReading(const std::string& name)
+{
+    NameReading reading = NameReading::Exact;
+    for (std::size_t at = 0; at < name.size();) {
+        const Character c = decodeAt(name, at);
+        if (!isCmdTypable(c))
+            return NameReading::NotTypable;
+        if (c.code == '%')
+            reading = NameReading::VariablesMayExpand;
+        at += c.size;
+    }
+    return reading;
+}
+
+std::string cmdQuotedName(const std::string& name)
+{
+    bool needsQuotes = name.empty();
+    for (std::size_t at = 0; at < name.size();) {
+        const Character c = decodeAt(name, at);
+        needsQuotes = needsQuotes || !isCmdTypable(c) || isCmdSpecial(c.code);
+        at += c.size;
+    }
+    if (!needsQuotes)
+        return name;
+    std::string quoted = "\"";
+    for (std::size_t at = 0; at < name.size();) {
+        const Character c = decodeAt(name, at);
+        if (!isCmdTypable(c)) {
+            char text[16];
+            if (c.valid)
+                std::snprintf(text, sizeof text, "<U+%04X>", unsigned(c.code));
+            else
+                std::snprintf(text, sizeof text, "<%02X>", unsigned(static_cast<unsigned char>(name[at])));
+            quoted += text;
+        } else {
+            quoted.append(name, at, c.size);
+        }
+        at += c.size;
+    }
+    return quoted + '"';
+}
+
+std::string shellQuotedName(const std::string& name)
 {
     if (name.empty())
         return "''";
@@ -153,9 +213,28 @@ std::string quotedName(const std::string& name)
     return quoted;
 }
 
+std::string quotedName(const std::string& name)
+{
+#ifdef _WIN32
+    return cmdQuotedName(name);
+#else
+    return shellQuotedName(name);
+#endif
+}
+
 std::string quotedPath(const std::filesystem::path& path)
 {
     return quotedName(utf8Path(path));
+}
+
+NameReading nameReading(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return cmdNameReading(utf8Path(path));
+#else
+    (void)path;
+    return NameReading::Exact;
+#endif
 }
 
 } // namespace platform

@@ -3,7 +3,9 @@
 # docs/screenshot-reserving.png, the window while it sets aside the space of an
 # n = 28 run on tmpfs, docs/screenshot-15pt.png, the same as it opens with a
 # desktop font of 15 pt (qt6ct), and
-# docs/screenshot-windows.png, the Win32 window kombinace.exe under Wine.
+# docs/screenshot-windows.png, -windows-32.png and -windows-running.png, the
+# Win32 window kombinace.exe under Wine as it opens, after 32 is typed, and
+# during a run.
 # Usage: scripts/screenshot.sh [KOMBINACE [KOMBINACE_EXE]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,8 +75,42 @@ QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config" shoot docs/screenshot-
 
 export WINEPREFIX="$PWD/build/windows-app/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
+wineserver -k 2> /dev/null || true
 [ -f "$WINEPREFIX/system.reg" ] || { wineboot --init > /dev/null 2>&1; wineserver --wait; }
-wine_kombinace() { wine "$windows_program" "$@"; }
-program=wine_kombinace
-shoot docs/screenshot-windows.png
+# The Win32 window under Wine: as it opens, after 32 is typed into the length
+# box, and a second into an n = 26 run.
+shoot_window() { # shoot_window FILE
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" +repage "$1"
+    echo "$1"
+}
+wine "$windows_program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací")
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool mousemove 0 0
+sleep 1
+shoot_window docs/screenshot-windows.png
+xdotool mousemove --window "$main" 275 25 click 1
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 60 32
+xdotool mousemove 0 0
+sleep 0.5
+shoot_window docs/screenshot-windows-32.png
+xdotool mousemove --window "$main" 275 25 click 1
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 60 26
+xdotool mousemove --window "$main" 268 66 click 1
+dialog=$(wait_for_window "Kam to mám naklopit")
+sleep 1
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool key ctrl+a
+xdotool type --delay 30 "Z:${work//\//\\}\\běh.txt"
+xdotool key Return
+sleep 1
+xdotool mousemove 0 0
+shoot_window docs/screenshot-windows-running.png
+kill -9 "$pid" 2> /dev/null || true
 wineserver -k 2> /dev/null || true

@@ -13,26 +13,27 @@ LengthEdit::LengthEdit(HWND parent, int id, const RECT& bounds, HFONT font, int 
     , m_onChange(std::move(onChange))
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    // The arrows stand at the right end of the box's bounds, the text box fills the rest.
-    const int arrowsWidth = GetSystemMetrics(SM_CXVSCROLL);
-    const int width = bounds.right - bounds.left;
-    const int height = bounds.bottom - bounds.top;
+    // One spin edit: the text box spans the bounds, and the arrows, joined to
+    // it as its buddy, stand inside its right edge. The text rules stay ours,
+    // so the arrows do not write numbers into the box.
     m_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", wide(windowrules::lengthText(value)).c_str(),
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, bounds.left, bounds.top,
-                             width - arrowsWidth, height, parent, reinterpret_cast<HMENU>(INT_PTR(id)), instance,
-                             nullptr);
+                             bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                             reinterpret_cast<HMENU>(INT_PTR(id)), instance, nullptr);
     SendMessageW(m_edit, WM_SETFONT, WPARAM(font), FALSE);
-    m_upDown = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, bounds.right - arrowsWidth,
-                               bounds.top, arrowsWidth, height, parent, reinterpret_cast<HMENU>(INT_PTR(id + 1)),
-                               instance, nullptr);
+    m_upDown = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_NOTHOUSANDS,
+                               0, 0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(id + 1)), instance, nullptr);
     SendMessageW(m_upDown, UDM_SETBUDDY, WPARAM(m_edit), 0);
-    // The arrows may settle on a width of their own; the text box takes what is left.
+    // The arrows overlap the box's border: the box grows by what the pair
+    // then falls short of the bounds, and takes its buddy again.
     RECT arrows{};
     GetWindowRect(m_upDown, &arrows);
-    const int settledWidth = arrows.right - arrows.left;
-    SetWindowPos(m_upDown, nullptr, bounds.right - settledWidth, bounds.top, settledWidth, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(m_edit, nullptr, 0, 0, width - settledWidth, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&arrows), 2);
+    if (const int shortfall = bounds.right - arrows.right; shortfall != 0) {
+        SetWindowPos(m_edit, nullptr, 0, 0, bounds.right - bounds.left + shortfall, bounds.bottom - bounds.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(m_upDown, UDM_SETBUDDY, WPARAM(m_edit), 0);
+    }
     // The arrows only ask for a step (UDN_DELTAPOS); their own position never moves.
     SendMessageW(m_upDown, UDM_SETRANGE32, 0, 100);
     SendMessageW(m_upDown, UDM_SETPOS32, 0, 50);

@@ -1,3 +1,4 @@
+#include "crashreport.h"
 #include "tfmrmain.h"
 
 #include <commctrl.h>
@@ -5,6 +6,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    reportUnhandledExceptions();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 

@@ -52,17 +52,32 @@ std::string decimalSeparator()
     return narrow(separator);
 }
 
-// A label grows with its caption, on as many lines as the caption has.
-void fitLabelToText(HWND label, HFONT font)
+// A label takes the size of its new caption, on as many lines as the caption
+// has, before it shows it; then its old and its new area are painted again,
+// so that nothing of an earlier, larger caption stays on the screen.
+void setLabelText(HWND label, const std::wstring& text, HFONT font)
 {
-    const std::wstring text = windowText(label);
+    const HWND parent = GetParent(label);
+    RECT before{};
+    GetWindowRect(label, &before);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&before), 2);
+
     HDC context = GetDC(label);
     const HGDIOBJ previous = SelectObject(context, font);
     RECT bounds{0, 0, 0, 0};
     DrawTextW(context, text.c_str(), int(text.size()), &bounds, DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
     SelectObject(context, previous);
     ReleaseDC(label, context);
-    SetWindowPos(label, nullptr, 0, 0, bounds.right, bounds.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(label, nullptr, 0, 0, bounds.right, bounds.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    SetWindowTextW(label, text.c_str());
+
+    RECT after{};
+    GetWindowRect(label, &after);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&after), 2);
+    RECT both{};
+    UnionRect(&both, &before, &after);
+    RedrawWindow(parent, &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void registerWindowClass(WNDPROC procedure)
@@ -140,7 +155,7 @@ void TfmrMain::createComponents()
     SendMessageW(pbStatus, PBM_SETPOS, 0, 0);
     lblProgress = create(L"STATIC", "Flákám se", SS_LEFT | SS_NOPREFIX, kProgressPlace, kProgress);
     for (const HWND label : {lblLengt, lblProgress})
-        fitLabelToText(label, m_font);
+        setLabelText(label, windowText(label), m_font);
     // The figures for the starting length, rather than the label's design text.
     UpdateStats();
 }
@@ -228,8 +243,7 @@ void TfmrMain::sLenChange()
 
 void TfmrMain::UpdateStats()
 {
-    SetWindowTextW(lblStats, wide(texts::statisticsText(sLen->value(), m_decimalSeparator)).c_str());
-    fitLabelToText(lblStats, m_font);
+    setLabelText(lblStats, wide(texts::statisticsText(sLen->value(), m_decimalSeparator)), m_font);
 }
 
 void TfmrMain::UpdateProgress(std::int64_t index, std::int64_t total)
@@ -240,8 +254,7 @@ void TfmrMain::UpdateProgress(std::int64_t index, std::int64_t total)
 
 void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
 {
-    SetWindowTextW(lblProgress, wide(texts::reservingText(done, total)).c_str());
-    fitLabelToText(lblProgress, m_font);
+    setLabelText(lblProgress, wide(texts::reservingText(done, total)), m_font);
     pumpMessages();
 }
 
@@ -265,8 +278,7 @@ void TfmrMain::showProgress(std::int64_t index, std::int64_t total)
     const int shift = windowrules::progressShift(total);
     SendMessageW(pbStatus, PBM_SETRANGE32, 0, LPARAM(total >> shift));
     SendMessageW(pbStatus, PBM_SETPOS, WPARAM(index >> shift), 0);
-    SetWindowTextW(lblProgress, wide(texts::progressText(index, total)).c_str());
-    fitLabelToText(lblProgress, m_font);
+    setLabelText(lblProgress, wide(texts::progressText(index, total)), m_font);
 }
 
 void TfmrMain::btnGenerateClick()

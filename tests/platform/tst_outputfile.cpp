@@ -316,7 +316,38 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, shown);
-        QCOMPARE(QByteArray::fromStdString(quotedName(name.toStdString())), shown);
+        QCOMPARE(QByteArray::fromStdString(shellQuotedName(name.toStdString())), shown);
+    }
+
+    void namesForCmd_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::addColumn<int>("reading");
+        const int exact = int(NameReading::Exact);
+        QTest::newRow("plain") << QByteArray("C:\\data\\out-1.txt") << QByteArray("C:\\data\\out-1.txt") << exact;
+        QTest::newRow("Czech letters") << QByteArray("Z:\\výstup.txt") << QByteArray("Z:\\výstup.txt") << exact;
+        QTest::newRow("a space") << QByteArray("C:\\Users\\Jan Novák\\o.txt")
+                                 << QByteArray("\"C:\\Users\\Jan Novák\\o.txt\"") << exact;
+        QTest::newRow("shell characters") << QByteArray("a&b(c)^d!e'f,g;h=i.txt")
+                                          << QByteArray("\"a&b(c)^d!e'f,g;h=i.txt\"") << exact;
+        QTest::newRow("a percent sign") << QByteArray("C:\\%PATH%.txt") << QByteArray("\"C:\\%PATH%.txt\"")
+                                        << int(NameReading::VariablesMayExpand);
+        QTest::newRow("a newline") << QByteArray("a\nDogenerováno!") << QByteArray("\"a<U+000A>Dogenerováno!\"")
+                                   << int(NameReading::NotTypable);
+        QTest::newRow("right-to-left override") << QByteArray("txt.\xe2\x80\xae" "exe")
+                                                << QByteArray("\"txt.<U+202E>exe\"") << int(NameReading::NotTypable);
+        QTest::newRow("not UTF-8") << QByteArray("a\xff.txt") << QByteArray("\"a<FF>.txt\"")
+                                   << int(NameReading::NotTypable);
+        QTest::newRow("empty") << QByteArray() << QByteArray("\"\"") << exact;
+    }
+    void namesForCmd()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, shown);
+        QFETCH(int, reading);
+        QCOMPARE(QByteArray::fromStdString(cmdQuotedName(name.toStdString())), shown);
+        QCOMPARE(int(cmdNameReading(name.toStdString())), reading);
     }
 };
 

@@ -167,8 +167,10 @@ for expected in "Static [0-9]+ enabled visible 16 24 [0-9]+ [0-9]+ Délka kombin
 done
 read -r edit_left edit_width < <(awk '$2 == "Edit" { print $6, $8 }' "$work/inspect")
 read -r arrows_left arrows_width < <(awk '$2 == "msctls_updown32" { print $6, $8 }' "$work/inspect")
-[ "$((edit_left + edit_width))" -eq "$arrows_left" ] && [ "$((arrows_left + arrows_width))" -eq 306 ] \
-    || fail "the length box with its arrows does not span 256 to 306"
+# One spin edit: the arrows joined to the box's right edge (over its border), the pair spanning 256 to 306.
+[ "$edit_left" -eq 256 ] && [ "$arrows_left" -le "$((edit_left + edit_width))" ] \
+    && [ "$arrows_left" -ge "$((edit_left + edit_width - 4))" ] && [ "$((arrows_left + arrows_width))" -eq 306 ] \
+    || fail "the length box with its arrows does not span 256 to 306 as one control: box at $edit_left+$edit_width, arrows at $arrows_left+$arrows_width"
 # Centred on the screen (1024 x 768 here).
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$(( (2 * X + 320 - 1024) / 16 ))" -eq 0 ] && [ "$(( (2 * Y + 147 - 768) / 64 ))" -eq 0 ] \
@@ -250,6 +252,61 @@ xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 program_ends_with 0 "closing the window"
 
+# What a person sees: a window brought to a length by typing is painted
+# exactly as one brought there with the arrows, at start-up, after typing 32,
+# and after a run; no part of an earlier label text stays. The length box
+# itself (its caret and selection) is left out of the comparison.
+# client_shot NAME: the client area as the screen shows it, in $work/NAME.png.
+client_shot() {
+    # The pointer away from the window, so that no control is shown hovered.
+    xdotool mousemove 0 0
+    sleep 0.5
+    import -window "$main" "$work/$1.png"
+    convert "$work/$1.png" -fill black -draw "rectangle 250,8 312,46" "$work/$1.png"
+}
+same_pixels() { # same_pixels WHAT A B
+    local differ
+    differ=$(compare -metric AE "$work/$2.png" "$work/$3.png" null: 2>&1) || true
+    [ "$differ" = 0 ] || fail "$1: the window typed to differs from the one stepped to in $differ pixels ($2.png, $3.png)"
+    pass
+}
+start_program
+wait_until "Generátor kombinací" "Počet kombinací: 1024," || fail "no statistics at start-up"
+client_shot typed-start
+type_length 32
+wait_until "Generátor kombinací" "Počet kombinací: 4294967296," || fail "typing 32 did not refresh the statistics"
+client_shot typed-32
+type_length 12
+wait_until "Generátor kombinací" "Počet kombinací: 4096," || fail "typing 12 did not refresh the statistics"
+run_to "obraz-psaný"
+confirm_box "^control .*Dogenerováno!"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the run"
+client_shot typed-run
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+program_ends_with 0 "closing the window"
+
+start_program
+wait_until "Generátor kombinací" "Počet kombinací: 1024," || fail "no statistics at start-up"
+client_shot stepped-start
+same_pixels "at start-up" typed-start stepped-start
+click_length_box
+xdotool key --delay 60 $(printf 'Up %.0s' $(seq 22))
+wait_until "Generátor kombinací" "Počet kombinací: 4294967296," || fail "22 steps up did not reach 32"
+client_shot stepped-32
+same_pixels "at 32" typed-32 stepped-32
+xdotool key --delay 60 $(printf 'Down %.0s' $(seq 20))
+wait_until "Generátor kombinací" "Počet kombinací: 4096," || fail "20 steps down did not reach 12"
+run_to "obraz-krokovaný"
+confirm_box "^control .*Dogenerováno!"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the run"
+client_shot stepped-run
+same_pixels "after a run" typed-run stepped-run
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+program_ends_with 0 "closing the window"
+if [ -n "${KOMBINACE_SHOTS:-}" ]; then cp "$work"/typed-*.png "$work"/stepped-*.png "$KOMBINACE_SHOTS"/; fi
+
 # Cancel in the error report ends the program with a non-zero code.
 start_program
 run_to "zamčený.txt"
@@ -292,5 +349,58 @@ size=$(stat -c %s "$work/dlouhý.txt")
 wine "$cli" --resume 27 "$work/dlouhý.txt" > /dev/null 2>&1 || fail "kombinace-cli --resume did not complete the stopped file"
 "$reference" 27 | cmp -s - "$work/dlouhý.txt" || fail "the completed file is not the reference for 27"
 pass
+
+# Stress: a few hundred random keys, clicks, typed and pasted texts, during a
+# run and in the idle window, bounded in time: the window neither ends nor
+# crashes, and no unhandled exception leaves its line. The runs that random
+# keys may start go to a small file system of their own (root only), where a
+# long one is refused for lack of space.
+stress_folder="$work/zátěž"
+mkdir "$stress_folder"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=3g tmpfs "$stress_folder" 2> /dev/null; then
+    trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; umount "$stress_folder" 2> /dev/null; stop_x_session; rm -rf "$work"' EXIT
+    RANDOM=20261217 # the same actions each time, so that a failure can be repeated
+    keys=(0 1 2 3 4 5 6 7 8 9 a z plus minus Up Down Tab shift+Tab Return space Escape BackSpace Delete Home End
+        ctrl+a ctrl+c ctrl+x ctrl+v ctrl+z shift+Home shift+End Left Right)
+    texts=("32" "8" "abc" "-5" "+12" "99999999999999999999" "ěščřžýáíé" "2 4" "%PATH%" "0x1F" "")
+    stress() { # stress COUNT
+        local action
+        for _ in $(seq "$1"); do
+            [ "$SECONDS" -lt "$stress_deadline" ] || return 0
+            kill -0 "$pid" 2> /dev/null || return 0
+            action=$((RANDOM % 10))
+            case $action in
+                0 | 1 | 2) timeout 5 xdotool mousemove --window "$main" $((RANDOM % 320)) $((RANDOM % 147)) click 1 ;;
+                3) timeout 10 xdotool type --delay 10 "${texts[RANDOM % ${#texts[@]}]}" ;;
+                4) printf '%s' "${texts[RANDOM % ${#texts[@]}]}$((RANDOM))" | timeout 5 xclip -selection clipboard
+                   timeout 5 xdotool key ctrl+v ;;
+                *) timeout 5 xdotool key "${keys[RANDOM % ${#keys[@]}]}" ;;
+            esac
+        done
+    }
+    stress_deadline=$((SECONDS + 240))
+    start_program
+    type_length 26
+    wait_until "Generátor kombinací" "Počet kombinací: 67108864," || fail "typing 26 did not refresh the statistics"
+    run_to "zátěž\\běh"
+    wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the run before the stress did not start"
+    stress 150
+    inspect "Generátor kombinací"
+    during="ran to its end"
+    grep -q "Button [0-9]* disabled .* Generuj$" "$work/inspect" && during="was still going"
+    stress 250
+    kill -0 "$pid" 2> /dev/null || fail "the window ended under random input: $(cat "$work/stderr")"
+    pass
+    xdotool search --name '^Generátor kombinací$' > /dev/null 2>&1 || fail "the window is gone after random input"
+    pass
+    ! grep -q "neošetřená výjimka" "$work/stderr" || fail "an unhandled exception: $(grep "neošetřená výjimka" "$work/stderr")"
+    pass
+    echo "stress: 400 actions in $((SECONDS + 240 - stress_deadline)) s; after the first 150 the run $during"
+    wineserver -k 2> /dev/null || true
+    pid=
+    umount "$stress_folder"
+else
+    echo "window_end_to_end.sh: the stress check needs root for a small file system of its own; skipped." >&2
+fi
 
 summary

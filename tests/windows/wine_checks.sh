@@ -75,6 +75,56 @@ check_sharing "writing" "$work/big.txt" 0 26 "$work/big.txt"
 "$reference" 26 2> /dev/null | head -c 1000000 > "$work/part.txt"
 check_sharing "resuming" "$work/part.txt" 1000000 --resume 26 "$work/part.txt"
 
+# The command that an interrupted run prints, pasted into cmd.exe, completes
+# the file, whatever the name holds. cmd runs in a terminal of its own: Wine
+# reads a terminal's input as UTF-8 text, as a console takes pasted text. It
+# starts in the folder of kombinace-cli.exe, so that the command finds it.
+# type_into_cmd COMMAND: what a person types into the cmd.exe whose screen is $work/console.
+type_into_cmd() {
+    prompts() { grep -ao 'cli>' "$work/console" | wc -l; }
+    for _ in $(seq 600); do [ "$(prompts)" -ge 1 ] && break; sleep 0.1; done
+    printf '%s\r' "$1"
+    for _ in $(seq 1200); do [ "$(prompts)" -ge 2 ] && break; sleep 0.1; done
+    printf 'exit\r'
+    sleep 5
+}
+if command -v script > /dev/null; then
+    "$reference" 23 > "$work/full23"
+    names=("mezera v názvu" "čeština ěščřžýáíéůú" "a&b" "(závorky)" "stříška^" "vykřičník!" "sto 100%"
+        "%NENÍ_TAKOVÁ%")
+    for name in "${names[@]}"; do
+        file="$work/$name.txt"
+        set -m
+        wine "$cli" 23 "Z:${file//\//\\}" 2> "$work/err" &
+        pid=$!
+        set +m
+        for _ in $(seq 2000); do
+            [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge 16777216 ] && break
+            sleep 0.005
+        done
+        kill -INT -- "-$pid"
+        wait "$pid"
+        code=$?
+        command=$(tr -d '\r' < "$work/err" | sed -n 's/^kombinace-cli: Dokončíte ho příkazem[^:]*: //p')
+        if [ "$code" -ne 130 ] || [ -z "$command" ]; then
+            fail "the run into '$name' was not interrupted with a command to complete it (exit $code): $(cat "$work/err")"
+            continue
+        fi
+        # Typed once cmd shows its prompt (its console then reads keys, not
+        # lines), and exit once the prompt is back.
+        : > "$work/console"
+        (cd "$(dirname "$cli")" &&
+            timeout 120 script -qec "wine cmd" /dev/null < <(type_into_cmd "$command" 2> /dev/null) > "$work/console" 2>&1)
+        if cmp -s "$work/full23" "$file"; then
+            pass
+        else
+            fail "pasted into cmd.exe, '$command' did not complete '$name': $(tr -d '\r' < "$work/console" | tail -n 3)"
+        fi
+        rm -f "$file"
+    done
+    rm -f "$work/full23"
+fi
+
 # The space of the volume that holds the file, on a small tmpfs of its own (root only).
 tiny="$work/tiny"
 mkdir "$tiny"
