@@ -22,7 +22,6 @@ enum Option : int {
     kCheckOption,
     kResumeOption,
     kStatsOption,
-    kVersionOption,
     kSplitOption,
 };
 
@@ -35,7 +34,7 @@ const option kOptions[] = {
     {"resume", no_argument, nullptr, kResumeOption},
     {"stats", no_argument, nullptr, kStatsOption},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionOption},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -81,12 +80,13 @@ bool parseLine(const char* option, const std::string& text, int length, std::int
     }
     std::int64_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ptr != text.data() + text.size() || result.ec != std::errc()) {
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits && (text.empty() || result.ptr != text.data() + text.size() || result.ec != std::errc())) {
         error = std::string("Volba ") + option + ": " + inQuotes(text)
             + " není číslo řádku ani kombinace ze znaků I a l.";
         return false;
     }
-    if (value < 0 || value >= count) {
+    if (result.ec == std::errc::result_out_of_range || value < 0 || value >= count) {
         error = std::string("Volba ") + option + ": řádek " + text + " je mimo rozsah 0 až "
             + std::to_string(count - 1) + ".";
         return false;
@@ -95,7 +95,7 @@ bool parseLine(const char* option, const std::string& text, int length, std::int
     return true;
 }
 
-// The arguments as the C strings that getopt_long reads and reorders.
+// The arguments as the C strings that getopt_long reads.
 class ArgumentVector {
 public:
     explicit ArgumentVector(const std::vector<std::filesystem::path>& arguments)
@@ -109,13 +109,41 @@ public:
     }
     int argc() const { return int(m_argv.size() - 1); }
     char** argv() { return m_argv.data(); }
-    // After the scan getopt_long has moved the options before the other arguments.
-    std::vector<std::string> positional() const { return {m_argv.begin() + optind, m_argv.end() - 1}; }
 
 private:
     std::vector<std::string> m_texts;
     std::vector<char*> m_argv;
 };
+
+// Why getopt_long refused the long option typed as `typed` (--name or
+// --name=value), told from the option table itself.
+std::string longOptionError(const std::string& typed, bool missingValue)
+{
+    const std::size_t equals = typed.find('=');
+    const std::string name = typed.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    std::vector<const option*> candidates;
+    for (const option* o = kOptions; o->name; ++o) {
+        const std::string full = o->name;
+        if (full == name) {
+            candidates.assign(1, o);
+            break;
+        }
+        if (!name.empty() && full.starts_with(name))
+            candidates.push_back(o);
+    }
+    if (candidates.empty())
+        return "Neznámá volba " + inQuotes(typed) + ".";
+    if (candidates.size() > 1) {
+        std::string names;
+        for (const option* o : candidates)
+            names += (names.empty() ? "--" : ", --") + std::string(o->name);
+        return "Volba " + inQuotes(typed) + " není jednoznačná: může být " + names + ".";
+    }
+    const std::string full = std::string("--") + candidates.front()->name;
+    if (missingValue || (candidates.front()->has_arg == required_argument && equals == std::string::npos))
+        return "Volba " + full + " potřebuje hodnotu.";
+    return "Volba " + full + " nebere hodnotu, dostala " + inQuotes(typed.substr(equals + 1)) + ".";
+}
 
 // What the options said, before the length gives them a meaning.
 struct GivenOptions {
@@ -129,16 +157,23 @@ struct GivenOptions {
     bool check = false;
 };
 
-std::optional<GivenOptions> readOptions(ArgumentVector& arguments, ParseResult& parsed)
+// The options, and the other arguments in their order: options may stand
+// before and after the length whatever POSIXLY_CORRECT says, and everything
+// after -- is an argument.
+std::optional<GivenOptions> readOptions(ArgumentVector& arguments, std::vector<std::string>& positional,
+                                        ParseResult& parsed)
 {
     GivenOptions given;
     opterr = 0;
     // 0 starts the scan afresh, in glibc and in mingw-w64 alike.
     optind = 0;
     char** argv = arguments.argv();
-    // A leading ':' reports a missing value apart from an unknown option.
-    for (int option; (option = getopt_long(arguments.argc(), argv, ":h", kOptions, nullptr)) != -1;) {
+    // A leading '-' returns each other argument in its place (as 1), which no
+    // environment can change; then ':' reports a missing value apart from an
+    // unknown option.
+    for (int option; (option = getopt_long(arguments.argc(), argv, "-:hV", kOptions, nullptr)) != -1;) {
         switch (option) {
+        case 1: positional.emplace_back(optarg); break;
         case kFirstOption: given.first = optarg; break;
         case kLastOption: given.last = optarg; break;
         case kPlainOption: given.target.format = combination::LineFormat::Plain; break;
@@ -147,17 +182,22 @@ std::optional<GivenOptions> readOptions(ArgumentVector& arguments, ParseResult& 
         case kResumeOption: given.target.resume = true; break;
         case kStatsOption: given.stats = true; break;
         case 'h': given.early = CliRequest::Action::Help; return given;
-        case kVersionOption: given.early = CliRequest::Action::Version; return given;
-        case ':':
-            parsed.error = "Volba " + inQuotes(argv[optind - 1]) + " potřebuje hodnotu.";
-            return std::nullopt;
+        case 'V': given.early = CliRequest::Action::Version; return given;
         default: {
-            const std::string name = optopt ? std::string{'-', char(optopt)} : std::string(argv[optind - 1]);
-            parsed.error = "Neznámá volba " + inQuotes(name) + ".";
+            // A long option is the argument just read; a short one is optopt.
+            const std::string typed = argv[optind - 1];
+            if (typed.starts_with("--"))
+                parsed.error = longOptionError(typed, option == ':');
+            else if (option == ':')
+                parsed.error = "Volba " + inQuotes(std::string{'-', char(optopt)}) + " potřebuje hodnotu.";
+            else
+                parsed.error = "Neznámá volba " + inQuotes(std::string{'-', char(optopt)}) + ".";
             return std::nullopt;
         }
         }
     }
+    for (int k = optind; k < arguments.argc(); ++k)
+        positional.emplace_back(argv[k]);
     return given;
 }
 
@@ -184,7 +224,8 @@ bool readPositional(const std::vector<std::string>& positional, const GivenOptio
     request.target.standardOutput = positional.size() < 2 || positional[1] == "-";
     if (!request.target.standardOutput)
         request.target.path = platform::pathFromUtf8(positional[1]);
-    if ((request.target.resume || given.check) && request.target.standardOutput) {
+    // --check reads standard input when FILE is -.
+    if ((request.target.resume && request.target.standardOutput) || (given.check && positional.size() < 2)) {
         error = std::string("Volba ") + (given.check ? "--check" : "--resume") + " potřebuje SOUBOR.";
         return false;
     }
@@ -216,7 +257,8 @@ bool readSplit(const GivenOptions& given, CliRequest& request, std::string& erro
         return true;
     request.target.splitSize = parseSize(*given.split);
     if (!request.target.splitSize) {
-        error = "Volba --split: " + inQuotes(*given.split) + " není velikost (bajty, nebo číslo s K, M, G).";
+        error = "Volba --split: " + inQuotes(*given.split)
+            + " není velikost: bajty, nebo číslo s K, M, G, T (KiB, MiB, GiB, TiB) či KB, MB, GB, TB.";
         return false;
     }
     if (request.target.standardOutput) {
@@ -237,25 +279,32 @@ bool readSplit(const GivenOptions& given, CliRequest& request, std::string& erro
 std::string usageText()
 {
     return "Použití: kombinace-cli [VOLBY] DÉLKA [SOUBOR]\n"
-           "Zapíše všechny kombinace znaků „I“ a „l“ dané DÉLKY (8 až 32), každou na řádek s jejím číslem,\n"
-           "do SOUBORU, bez něj nebo s „-“ na standardní výstup.\n"
+           "Zapíše všechny řetězce ze znaků „I“ a „l“ o délce DÉLKA (8 až 32), každý\n"
+           "na vlastní řádek s jeho pořadovým číslem. Bez SOUBORU, nebo když je SOUBOR\n"
+           "„-“, píše na standardní výstup.\n"
            "\n"
-           "      --first=ŘÁDEK   začne řádkem ŘÁDEK (číslo, nebo kombinace o DÉLCE znacích)\n"
-           "      --last=ŘÁDEK    skončí řádkem ŘÁDEK (včetně)\n"
-           "      --plain         jen kombinace, bez čísel, řádky zakončené LF\n"
-           "      --split=VELIKOST  zapíše výstup do dílů nejvýš po VELIKOSTI bajtů (s K, M, G v KiB, MiB, GiB):\n"
-           "                      SOUBOR.txt → SOUBOR.001.txt, SOUBOR.002.txt, …, každý končí celým řádkem\n"
-           "      --resume        dokončí SOUBOR, který přerušený běh téhož výstupu nedopsal\n"
-           "      --check         ověří, že SOUBOR je přesně tento výstup\n"
-           "      --stats         vypíše jen počet kombinací a velikost\n"
-           "  -h, --help          vypíše tuto nápovědu\n"
-           "      --version       vypíše verzi programu\n"
+           "      --first=ŘÁDEK     začne řádkem ŘÁDEK: jeho číslem, nebo kombinací dané\n"
+           "                        délky\n"
+           "      --last=ŘÁDEK      skončí řádkem ŘÁDEK, který ještě zapíše\n"
+           "      --plain           zapíše jen kombinace, bez čísel, s konci řádků LF\n"
+           "      --split=VELIKOST  rozdělí výstup do dílů po nejvýš VELIKOSTI bajtů,\n"
+           "                        z nichž každý končí celým řádkem: ze SOUBOR.txt\n"
+           "                        budou SOUBOR.001.txt, SOUBOR.002.txt, …; VELIKOST\n"
+           "                        může mít příponu K, M, G, T (násobky 1024)\n"
+           "                        nebo KB, MB, GB, TB (násobky 1000)\n"
+           "      --resume          dokončí SOUBOR, který přerušený běh nedopsal\n"
+           "      --check           ověří, že SOUBOR je přesně tento výstup; „-“ čte\n"
+           "                        standardní vstup\n"
+           "      --stats           vypíše jen počet kombinací a velikost souboru\n"
+           "  -h, --help            vypíše tuto nápovědu\n"
+           "  -V, --version         vypíše verzi programu\n"
            "\n"
            "Návratový kód:\n"
-           "  0        hotovo (u --check: soubor je v pořádku)\n"
-           "  1        soubor nešlo zapsat (u --check: soubor se liší nebo chybí)\n"
-           "  2        chybné argumenty, nebo soubor, který --resume nedokáže dokončit\n"
-           "  128+N    přerušeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP)\n";
+           "  0       hotovo (u --check: soubor je v pořádku)\n"
+           "  1       soubor nešlo zapsat (u --check: soubor se liší nebo chybí)\n"
+           "  2       chybné argumenty, soubor, který --resume nedokáže dokončit, nebo\n"
+           "          výpis, který nešlo zapsat na standardní výstup\n"
+           "  128+N   přerušeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP)\n";
 }
 
 std::string versionText()
@@ -269,7 +318,8 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
 {
     ParseResult parsed;
     ArgumentVector argv(arguments);
-    std::optional<GivenOptions> given = readOptions(argv, parsed);
+    std::vector<std::string> positional;
+    std::optional<GivenOptions> given = readOptions(argv, positional, parsed);
     if (!given)
         return parsed;
     if (given->early) {
@@ -277,7 +327,7 @@ ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
         return parsed;
     }
     parsed.request.target = given->target;
-    if (!readPositional(argv.positional(), *given, parsed.request, parsed.error)
+    if (!readPositional(positional, *given, parsed.request, parsed.error)
         || !readRange(*given, parsed.request, parsed.error) || !readSplit(*given, parsed.request, parsed.error))
         return parsed;
     parsed.request.action = given->stats ? CliRequest::Action::Stats

@@ -3,6 +3,11 @@
 #include "run/generationrun.h"
 #include "run/progressthrottle.h"
 
+#include "combination/outputshape.h"
+
+#include <optional>
+#include <utility>
+
 namespace cli {
 
 // The generation run's front end on a terminal: the target comes from the
@@ -23,8 +28,13 @@ public:
 private:
     int m_length;
     run::OutputTarget m_target;
+    combination::OutputShape m_shape;
+    // The first progress report of this run, which the speed is measured from.
+    std::optional<std::pair<run::ProgressThrottle::Clock::time_point, std::uint64_t>> m_start;
     bool m_showProgress;
     bool m_progressLineOpen = false;
+    // The bytes of the progress line on the terminal now.
+    std::size_t m_lineSize = 0;
     // A terminal line rewritten four times a second is easy to read.
     run::ProgressThrottle m_throttle{std::chrono::milliseconds(250)};
 };

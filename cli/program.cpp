@@ -16,9 +16,12 @@
 #include "texts/runtexts.h"
 #include "texts/statisticstext.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,21 @@ std::string statisticsLines(const cli::CliRequest& request)
         + " B\n";
 }
 
+// Writes a report to standard output; when that fails (a full disk, a closed
+// pipe), says so on standard error and gives the exit code of a failure that
+// is not the report's own finding.
+int printReport(const std::string& text)
+{
+    errno = 0;
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    cli::writeStandardError(std::string("kombinace-cli: standardní výstup nejde zapsat: ")
+                            + (error ? std::strerror(error) : "chyba zápisu") + "\n");
+    return kExitUsage;
+}
+
 // Checks the file, or each part of a split output in turn.
 int checkFile(const cli::CliRequest& request)
 {
@@ -57,6 +75,14 @@ int checkFile(const cli::CliRequest& request)
         plan.emplace(shape, *request.target.splitSize);
     const std::int64_t parts = plan ? plan->partCount() : 1;
     try {
+        if (request.target.standardOutput) {
+            const run::CheckResult result = run::checkOutput(platform::OutputFile::standardInput(), shape);
+            if (!result.exact) {
+                cli::writeStandardError("kombinace-cli: standardní vstup: " + result.finding + "\n");
+                return kExitFailed;
+            }
+            return printReport("standardní vstup: v pořádku\n");
+        }
         for (std::int64_t k = 0; k < parts; ++k) {
             const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
             const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape);
@@ -81,8 +107,7 @@ int checkFile(const cli::CliRequest& request)
         return kExitFailed;
     }
     const std::string parted = plan ? " (dílů: " + std::to_string(parts) + ")" : std::string();
-    std::fputs((platform::quotedPath(request.target.path) + parted + ": v pořádku\n").c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+    return printReport(platform::quotedPath(request.target.path) + parted + ": v pořádku\n");
 }
 
 // What a run that ended early left: the lines of the file, and the command that completes it.
@@ -90,7 +115,7 @@ void reportIncompleteFile(const run::RunResult& result, const std::string& what)
 {
     cli::writeStandardError("kombinace-cli: " + what + texts::incompleteFileText(result) + "\n");
     if (const std::string command = cli::resumeCommand(result); !command.empty())
-        cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command) + "\n");
+        cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command, result.target.path) + "\n");
 }
 
 } // namespace
@@ -109,23 +134,37 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
     const cli::CliRequest& request = parsed.request;
     switch (request.action) {
     case cli::CliRequest::Action::Help:
-        std::fputs(cli::usageText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+        return printReport(cli::usageText());
     case cli::CliRequest::Action::Version:
-        std::fputs(cli::versionText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+        return printReport(cli::versionText());
     case cli::CliRequest::Action::Stats:
-        std::fputs(statisticsLines(request).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitFailed;
+        return printReport(statisticsLines(request));
     case cli::CliRequest::Action::Check:
         return checkFile(request);
     case cli::CliRequest::Action::Generate:
         break;
     }
 
+    if (request.target.resume) {
+        // A missing file is no interrupted run: there is nothing to complete.
+        const std::filesystem::path first = request.target.splitSize
+            ? combination::SplitPlan(run::shapeOf(request.target, request.length), *request.target.splitSize)
+                  .partPath(request.target.path, 0)
+            : request.target.path;
+        std::error_code error;
+        if (!std::filesystem::exists(first, error) && !error) {
+            cli::writeStandardError("kombinace-cli: " + platform::quotedPath(first)
+                                    + ": soubor neexistuje, --resume nemá co dokončit.\n");
+            return kExitUsage;
+        }
+    }
     cli::writeStandardError(statisticsLines(request));
-    cli::CliFrontEnd frontEnd(request.length, request.target, cli::standardErrorIsTerminal());
-    platform::InterruptionGuard interruptions;
+    // Progress on the terminal, but not among the lines when they go to that terminal too.
+    const bool showProgress =
+        cli::standardErrorIsTerminal() && !(request.target.standardOutput && cli::standardOutputIsTerminal());
+    cli::CliFrontEnd frontEnd(request.length, request.target, showProgress);
+    platform::InterruptionGuard interruptions(
+        "\nkombinace-cli: Ukončeno hned. Soubor může končit uprostřed řádku; --resume ho opraví a dokončí.\n");
     run::RunOptions options;
     options.stopRequest = &interruptions.request();
     run::RunResult result;

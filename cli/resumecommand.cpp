@@ -19,7 +19,10 @@ std::string resumeCommand(const run::RunResult& result)
         options += " --last " + std::to_string(*target.last);
     if (target.splitSize)
         options += " --split " + std::to_string(*target.splitSize);
-    return "kombinace-cli" + options + " " + std::to_string(result.length) + " " + platform::quotedPath(target.path);
+    const std::string name = platform::quotedPath(target.path);
+    // A name that begins with - would be read as an option.
+    const std::string endOfOptions = name.starts_with('-') ? " --" : "";
+    return "kombinace-cli" + options + " " + std::to_string(result.length) + endOfOptions + " " + name;
 }
 
 } // namespace cli

@@ -11,6 +11,11 @@ bool standardErrorIsTerminal()
     return isatty(STDERR_FILENO) != 0;
 }
 
+bool standardOutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
+}
+
 void prepareStandardStreams()
 {
     std::signal(SIGPIPE, SIG_IGN);

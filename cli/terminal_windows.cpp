@@ -12,6 +12,11 @@ bool standardErrorIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
+bool standardOutputIsTerminal()
+{
+    return _isatty(_fileno(stdout)) != 0;
+}
+
 void prepareStandardStreams()
 {
     // The console shows UTF-8 as it is; standard error passes its bytes unchanged.

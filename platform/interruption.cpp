@@ -10,12 +10,25 @@ namespace {
 // Constant-initialised, so that a signal handler may touch it at any time.
 static_assert(std::atomic<int>::is_always_lock_free);
 constinit std::atomic<int> g_stopRequest{0};
+constinit char g_atOnceNote[512] = {};
+constinit std::size_t g_atOnceNoteLength = 0;
 
 } // namespace
 
 std::atomic<int>& stopRequestState()
 {
     return g_stopRequest;
+}
+
+void setAtOnceNote(const std::string& note)
+{
+    g_atOnceNoteLength = note.copy(g_atOnceNote, sizeof g_atOnceNote - 1);
+}
+
+const char* atOnceNote(std::size_t& length)
+{
+    length = g_atOnceNoteLength;
+    return g_atOnceNote;
 }
 
 const std::atomic<int>& InterruptionGuard::request() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 namespace platform {
 
@@ -11,7 +12,9 @@ namespace platform {
 // process's size limit, become write errors instead of ending the program. One guard at a time.
 class InterruptionGuard {
 public:
-    InterruptionGuard();
+    // `atOnce` is the line written to standard error when a second request
+    // ends the program at once (at most 511 bytes; none when empty).
+    explicit InterruptionGuard(const std::string& atOnce = std::string());
     ~InterruptionGuard();
     InterruptionGuard(const InterruptionGuard&) = delete;
     InterruptionGuard& operator=(const InterruptionGuard&) = delete;

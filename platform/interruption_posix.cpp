@@ -2,6 +2,7 @@
 #include "interruptionstate.h"
 
 #include <csignal>
+#include <unistd.h>
 
 namespace platform {
 
@@ -18,6 +19,10 @@ void onStopSignal(int signal)
     int none = 0;
     if (!stopRequestState().compare_exchange_strong(none, signal)) {
         // Asked twice: end now, as the signal would have without us.
+        std::size_t length = 0;
+        const char* note = atOnceNote(length);
+        if (length != 0)
+            (void)!::write(STDERR_FILENO, note, length);
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
@@ -25,9 +30,10 @@ void onStopSignal(int signal)
 
 } // namespace
 
-InterruptionGuard::InterruptionGuard()
+InterruptionGuard::InterruptionGuard(const std::string& atOnce)
 {
     stopRequestState().store(0);
+    setAtOnceNote(atOnce);
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);

@@ -29,8 +29,15 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     else if (event == CTRL_BREAK_EVENT)
         signal = kBreak;
     int none = 0;
-    if (!stopRequestState().compare_exchange_strong(none, signal))
+    if (!stopRequestState().compare_exchange_strong(none, signal)) {
+        // Asked twice: the next handler, the system's own, ends the program now.
+        std::size_t length = 0;
+        const char* note = atOnceNote(length);
+        DWORD written = 0;
+        if (length != 0)
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), note, DWORD(length), &written, nullptr);
         return FALSE;
+    }
     if (signal == kHangUp && g_runEnded)
         WaitForSingleObject(g_runEnded, kClosingWaitMs);
     return TRUE;
@@ -38,9 +45,10 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 
 } // namespace
 
-InterruptionGuard::InterruptionGuard()
+InterruptionGuard::InterruptionGuard(const std::string& atOnce)
 {
     stopRequestState().store(0);
+    setAtOnceNote(atOnce);
     g_runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

@@ -25,6 +25,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_unsynced(other.m_unsynced)
     , m_writeBehindFrom(other.m_writeBehindFrom)
     , m_writeBehindWindow(other.m_writeBehindWindow)
+    , m_streamOffset(other.m_streamOffset)
 {
 }
 

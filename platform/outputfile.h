@@ -37,6 +37,9 @@ public:
 
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
     static OutputFile standardOutput();
+    // Standard input, to be read only (a pipe, say: then read from its start
+    // on, in order).
+    static OutputFile standardInput();
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -51,7 +54,8 @@ public:
     std::uint64_t allocatedBytes() const;
     VolumeFacts volume() const;
 
-    // Reads up to `size` bytes at `offset`; returns how many it got.
+    // Reads up to `size` bytes at `offset`; returns how many it got. A pipe
+    // or a terminal is read in order: each offset must be where the last read ended.
     std::size_t readAt(std::uint64_t offset, char* data, std::size_t size) const;
     // Cuts or empties the file; writing goes on at its new end. A file of that
     // length already keeps what is reserved past it.
@@ -111,6 +115,8 @@ private:
     // Where the next window of write-behind begins; 0 in writeBehind means off.
     std::uint64_t m_writeBehindFrom = 0;
     std::uint64_t m_writeBehindWindow = 0;
+    // Where the next read of a file that cannot seek begins.
+    mutable std::uint64_t m_streamOffset = 0;
 };
 
 } // namespace platform

@@ -166,6 +166,14 @@ void OutputFile::writeBehind() noexcept
 #endif
 }
 
+OutputFile OutputFile::standardInput()
+{
+    OutputFile file(STDIN_FILENO, "-", false, false);
+    if (!lockFor(STDIN_FILENO, Mode::Read))
+        throw heldByAnotherRun("-", Mode::Read);
+    return file;
+}
+
 OutputFile OutputFile::standardOutput()
 {
 #ifdef F_SETPIPE_SZ
@@ -224,9 +232,15 @@ VolumeFacts OutputFile::volume() const
 
 std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
 {
+    const int fd = descriptor(m_handle);
+    const mode_t type = statusOf(fd).st_mode;
+    const bool inOrder = !S_ISREG(type) && !S_ISBLK(type);
+    if (inOrder && offset != m_streamOffset)
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(ESPIPE));
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t read = ::pread(descriptor(m_handle), data + got, size - got, off_t(offset + got));
+        const ssize_t read = inOrder ? ::read(fd, data + got, size - got)
+                                     : ::pread(fd, data + got, size - got, off_t(offset + got));
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
@@ -235,6 +249,8 @@ std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t siz
             break;
         got += std::size_t(read);
     }
+    if (inOrder)
+        m_streamOffset += got;
     return got;
 }
 

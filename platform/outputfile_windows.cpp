@@ -107,6 +107,11 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     return file;
 }
 
+OutputFile OutputFile::standardInput()
+{
+    return OutputFile(reinterpret_cast<Handle>(GetStdHandle(STD_INPUT_HANDLE)), "-", false, false);
+}
+
 OutputFile OutputFile::standardOutput()
 {
     OutputFile file(reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)), "-", false, false);
@@ -164,6 +169,9 @@ VolumeFacts OutputFile::volume() const
 
 std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
 {
+    const bool inOrder = GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK;
+    if (inOrder && offset != m_streamOffset)
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(ERROR_SEEK));
     std::size_t got = 0;
     while (got < size) {
         OVERLAPPED at {};
@@ -171,9 +179,10 @@ std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t siz
         at.Offset = DWORD(position & 0xFFFFFFFFu);
         at.OffsetHigh = DWORD(position >> 32);
         DWORD read = 0;
-        if (!ReadFile(toHandle(m_handle), data + got, DWORD(size - got), &read, &at)) {
+        if (!ReadFile(toHandle(m_handle), data + got, DWORD(size - got), &read, inOrder ? nullptr : &at)) {
             const DWORD error = GetLastError();
-            if (error == ERROR_HANDLE_EOF)
+            // A pipe whose writer has closed it has ended.
+            if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
                 break;
             throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(error));
         }
@@ -181,6 +190,8 @@ std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t siz
             break;
         got += read;
     }
+    if (inOrder)
+        m_streamOffset += got;
     return got;
 }
 

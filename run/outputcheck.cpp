@@ -53,8 +53,11 @@ Agreement compareWithOutput(const OutputFile& file, const OutputShape& shape, co
 
 CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& shape)
 {
-    const OutputFile file = OutputFile::open(path, OutputFile::Mode::Read);
-    const std::uint64_t fileSize = file.size();
+    return checkOutput(OutputFile::open(path, OutputFile::Mode::Read), shape);
+}
+
+CheckResult checkOutput(const OutputFile& file, const OutputShape& shape)
+{
     const std::uint64_t size = shape.size();
     const Agreement agreement = compareWithOutput(file, shape);
     if (agreement.differs)
@@ -64,7 +67,7 @@ CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& sh
         const std::int64_t missing = shape.lineAt(agreement.same);
         const bool cut = shape.offsetOf(missing) < agreement.same;
         return {false, lineNumber(missing) + (cut ? " je useknutý" : " chybí") + ": soubor má jen "
-                           + std::to_string(fileSize) + " B z " + std::to_string(size) + " B."};
+                           + std::to_string(agreement.same) + " B z " + std::to_string(size) + " B."};
     }
     char extra = 0;
     if (file.readAt(size, &extra, 1) == 1)

@@ -36,5 +36,7 @@ Agreement compareWithOutput(const platform::OutputFile& file, const combination:
 // Reads the whole file once, beside the lines it should hold. Throws
 // OutputError when the file cannot be opened or read.
 CheckResult checkOutput(const std::filesystem::path& path, const combination::OutputShape& shape);
+// The same for a file already open to be read (standard input, say).
+CheckResult checkOutput(const platform::OutputFile& file, const combination::OutputShape& shape);
 
 } // namespace run

@@ -2,6 +2,10 @@
 
 #include "platform/quotedname.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace texts {
 
 namespace {
@@ -17,6 +21,24 @@ std::string percentText(std::uint64_t done, std::uint64_t total)
 std::string progressText(std::int64_t index, std::int64_t total)
 {
     return "Položka " + std::to_string(index) + " z " + std::to_string(total);
+}
+
+std::string progressLineText(std::int64_t index, std::int64_t total, std::optional<double> bytesPerSecond,
+                             std::optional<std::int64_t> secondsLeft)
+{
+    std::string text = progressText(index, total) + " ("
+        + percentText(std::uint64_t(std::max<std::int64_t>(index, 0)), std::uint64_t(std::max<std::int64_t>(total, 0)))
+        + ")";
+    if (bytesPerSecond)
+        text += ", " + std::to_string(std::llround(*bytesPerSecond / 1e6)) + " MB/s";
+    if (secondsLeft) {
+        const std::int64_t seconds = std::max<std::int64_t>(*secondsLeft, 0);
+        char left[32];
+        std::snprintf(left, sizeof left, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+        text += std::string(", zbývá ") + left;
+    }
+    return text;
 }
 
 std::string proofProgressText(std::uint64_t done, std::uint64_t total)
@@ -43,8 +65,19 @@ std::string incompleteFileText(const run::RunResult& result)
     return "Soubor " + platform::quotedPath(written) + " není úplný (řádků: " + lines + ").";
 }
 
-std::string completionCommandText(const std::string& command)
+std::string completionCommandText(const std::string& command, const std::filesystem::path& file)
 {
+    // What to mind stands before the command, so that the line ends with what is pasted.
+    switch (platform::nameReading(file)) {
+    case platform::NameReading::VariablesMayExpand:
+        return "Dokončíte ho příkazem (v cmd.exe jen tehdy, když text mezi dvěma % v názvu není jméno proměnné "
+               "prostředí; jinak soubor nejdřív přejmenujte): " + command;
+    case platform::NameReading::NotTypable:
+        return "Dokončíte ho příkazem (znaky zapsané jako <U+…> napište jako znaky názvu, nebo soubor nejdřív "
+               "přejmenujte): " + command;
+    case platform::NameReading::Exact:
+        break;
+    }
     return "Dokončíte ho příkazem: " + command;
 }
 

@@ -3,12 +3,19 @@
 #include "run/generationrun.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace texts {
 
 // "Položka %d z %d": where a run stands, as the window's label and the CLI show it.
 std::string progressText(std::int64_t index, std::int64_t total);
+
+// The progress line of a terminal: where the run stands, its percentage and,
+// once it is known, the speed in MB/s (10^6 bytes) and the time left.
+std::string progressLineText(std::int64_t index, std::int64_t total, std::optional<double> bytesPerSecond,
+                             std::optional<std::int64_t> secondsLeft);
 
 // How far the comparison of a resumed file's kept part has come.
 std::string proofProgressText(std::uint64_t done, std::uint64_t total);
@@ -22,7 +29,8 @@ std::string completionText(run::Completion completion);
 // Which file a stopped run left incomplete and how many of its lines it holds.
 std::string incompleteFileText(const run::RunResult& result);
 
-// The sentence that offers the command completing a stopped run's file.
-std::string completionCommandText(const std::string& command);
+// The sentence that offers the command completing a stopped run's file, and
+// what to mind where the shell may read the file's name otherwise.
+std::string completionCommandText(const std::string& command, const std::filesystem::path& file);
 
 } // namespace texts

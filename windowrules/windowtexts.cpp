@@ -15,27 +15,46 @@ std::string missingFolderText(const std::filesystem::path& folder)
 std::string stoppedText(const run::RunResult& result)
 {
     return "Generování zastaveno. " + texts::incompleteFileText(result) + "\n"
-        + texts::completionCommandText(cli::resumeCommand(result));
+        + texts::completionCommandText(cli::resumeCommand(result), result.target.path);
 }
 
 std::string interruptionReport(const run::RunResult& result)
 {
     return "kombinace: Přerušeno. " + texts::incompleteFileText(result) + "\nkombinace: "
-        + texts::completionCommandText(cli::resumeCommand(result)) + "\n";
+        + texts::completionCommandText(cli::resumeCommand(result), result.target.path) + "\n";
 }
+
+namespace {
+
+// A sentence without its closing full stop and spaces, in lower case, to tell
+// whether a reason only repeats the headline.
+std::string comparable(std::string sentence)
+{
+    while (!sentence.empty() && (sentence.back() == '.' || sentence.back() == ' ' || sentence.back() == '\n'))
+        sentence.pop_back();
+    for (char& c : sentence)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return sentence;
+}
+
+} // namespace
 
 ErrorReportText errorReportText(const std::exception& error)
 {
     ErrorReportText text{error.what(), std::string()};
     if (text.message.empty() || text.message.back() != '.')
         text.message += '.';
-    if (const auto* outputError = dynamic_cast<const platform::OutputError*>(&error))
-        text.details = outputError->pathText() + "\n" + outputError->reason();
+    if (const auto* outputError = dynamic_cast<const platform::OutputError*>(&error)) {
+        text.details = outputError->pathText();
+        if (comparable(outputError->reason()) != comparable(text.message))
+            text.details.append("\n").append(outputError->reason());
+    }
     // A write that failed midway left a file that can be completed.
     if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
         text.details.append("\n").append(texts::incompleteFileText(incomplete->result()));
         if (const std::string command = cli::resumeCommand(incomplete->result()); !command.empty())
-            text.details.append("\n").append(texts::completionCommandText(command));
+            text.details.append("\n").append(texts::completionCommandText(command, incomplete->result().target.path));
     }
     return text;
 }

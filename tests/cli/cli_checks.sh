@@ -3,8 +3,8 @@
 # Usage: cli_checks.sh CLI REFERENCE_LINES [RUNNER...]
 # A runner (wine, say) runs CLI; REFERENCE_LINES always runs natively.
 set -u
-cli=$1
-reference=$2
+cli=$(realpath "$1")
+reference=$(realpath "$2")
 shift 2
 runner=("$@")
 work=$(mktemp -d)
@@ -26,6 +26,9 @@ start_held() {
     kill -STOP "$writer"
 }
 size_of() { stat -c %s "$1"; }
+# shown NAME: NAME as the program quotes it: in '…' for a POSIX shell, in "…"
+# for cmd.exe under a runner (these checks quote only names with spaces).
+shown() { if [ ${#runner[@]} -eq 0 ]; then printf "'%s'" "$1"; else printf '"%s"' "$1"; fi; }
 
 # expect_failure NAME CODE TEXT ARGS...: exit code CODE, TEXT on standard error, nothing on standard output
 expect_failure() {
@@ -110,7 +113,47 @@ expect_failure "--resume without a file" 2 "potřebuje SOUBOR" --resume 10
 expect_failure "--resume to standard output" 2 "potřebuje SOUBOR" --resume 10 -
 expect_failure "--resume with --stats" 2 "nejdou spojit" --resume --stats 10 "$work/never.txt"
 expect_failure "--resume with --check" 2 "nejdou spojit" --resume --check 10 "$work/never.txt"
+# Each refusal names what was typed, as the option table reads it.
+# (NEVER stands for a file that none of them may create.)
+while IFS='|' read -r name text args; do
+    read -r -a words <<< "${args//NEVER/$work/never.txt}"
+    expect_failure "$name" 2 "$text" "${words[@]}"
+done << 'TABLE'
+a value for an option without one|Volba --plain nebere hodnotu, dostala „1“.|--plain=1 10 NEVER
+a value for --check|Volba --check nebere hodnotu, dostala „1“.|--check=1 10 NEVER
+a value for --version|Volba --version nebere hodnotu, dostala „1“.|--version=1
+a value for --help|Volba --help nebere hodnotu, dostala „x“.|--help=x
+an ambiguous prefix, with its candidates|Volba „--s“ není jednoznačná: může být --split, --stats.|--s 10 NEVER
+a missing value, by the option's full name|Volba --first potřebuje hodnotu.|10 NEVER --fir
+an unknown short option|Neznámá volba „-x“.|-x 10 NEVER
+a line number too large for any length|řádek 99999999999999999999 je mimo rozsah 0 až 1023|--first 99999999999999999999 10 NEVER
+a size in unknown units, with the units|není velikost: bajty, nebo číslo s K, M, G, T (KiB, MiB, GiB, TiB) či KB, MB, GB, TB.|--split 1m 16 NEVER
+TABLE
+check "a prefix of one option is that option" bash -c "'${runner[*]:-env}' '$cli' --st 10 | grep -q '^Počet kombinací: 1024,'"
+check "-h is --help" bash -c "'${runner[*]:-env}' '$cli' -h | grep -q '^Použití: kombinace-cli'"
+check "-V is --version" bash -c "'${runner[*]:-env}' '$cli' -V | grep -q '^kombinace-cli [0-9]'"
+check "options after the length whatever POSIXLY_CORRECT says" \
+    bash -c "cd '$work' && POSIXLY_CORRECT=1 '${runner[*]:-env}' '$cli' 10 --stats | grep -q '^Počet kombinací: 1024,' && [ ! -e '$work/--stats' ]"
+kc --split 1MB 16 "$work/mb.txt" 2> /dev/null
+check "--split 1MB: parts of at most 1,000,000 bytes" bash -c "[ \$(stat -c %s '$work/mb.001.txt') -le 1000000 ] && [ \$(stat -c %s '$work/mb.001.txt') -gt 999900 ]"
+rm -f "$work"/mb.*.txt
+check "-- ends the options" bash -c "cd '$work' && '${runner[*]:-env}' '$cli' 8 -- -dash.txt 2> /dev/null && [ -s '$work/-dash.txt' ]"
+rm -f "$work/-dash.txt"
 check "bad arguments create no file" [ ! -e "$work/never.txt" ]
+
+# A report that cannot reach standard output is said, with exit 2 (for
+# --check, 1 means that the file differs).
+if [ -e /dev/full ]; then
+    kc 10 "$work/exact.txt" 2> /dev/null
+    for args in "--help" "--version" "--stats 10" "--check 10 $work/exact.txt"; do
+        read -r -a words <<< "$args"
+        kc "${words[@]}" > /dev/full 2> "$work/err"
+        got=$?
+        check "$args into a full device: exit 2 (got $got)" [ "$got" -eq 2 ]
+        check "$args into a full device: said" grep -q "standardní výstup nejde zapsat" "$work/err"
+    done
+    rm -f "$work/exact.txt"
+fi
 
 # Ranges by index and by combination, checked against the reference.
 range_check() { # range_check NAME LENGTH FIRST END ARGS...: ARGS write the lines FIRST to END - 1
@@ -224,6 +267,16 @@ check_finding "a missing file" "$work/none.txt" "$work/none.txt" 14
 kc --check --plain --first 5 --last 99 12 "$work/plain-part.txt" > /dev/null 2>&1
 check "--check of a plain range" [ $? -eq 0 ]
 check_finding "a plain range against the numbered output" "řádek 5 se liší" "$work/plain-part.txt" --first 5 --last 99 12
+# --check - reads standard input, a pipe from another program too.
+kc --check 14 - < "$work/exact.txt" > "$work/out" 2> /dev/null
+check "--check - of the exact output: exit 0" [ $? -eq 0 ]
+kc 16 - 2> /dev/null | kc --check 16 - > /dev/null 2>&1
+check "--check - from a pipe: exit 0" [ $? -eq 0 ]
+cat "$work/changed.txt" | kc --check 14 - > /dev/null 2> "$work/err"
+check "--check - from a pipe, one byte changed: exit 1" [ $? -eq 1 ]
+check "--check - from a pipe names the line" grep -qF "řádek 4396 se liší (bajt 100000)" "$work/err"
+cat "$work/short.txt" | kc --check 14 - > /dev/null 2> "$work/err"
+check "--check - from a pipe that ends early names the line" grep -qF "řádek 12962 je useknutý" "$work/err"
 
 # Interruptions end on a whole line, say how to complete the file, and
 # --resume completes it. Wine turns SIGINT into the console's Ctrl+C.
@@ -257,7 +310,7 @@ for pair in $signals; do
     check "SIG$sig: ends in CR LF" [ "$(tail -c 2 "$cut" | od -An -c | tr -d ' ')" = '\r\n' ]
     check "SIG$sig: says the file is incomplete" grep -q "není úplný" "$work/err-$sig"
     check "SIG$sig: gives the command that completes it" \
-        grep -qF "Dokončíte ho příkazem: kombinace-cli --resume 23 '$cut'" "$work/err-$sig"
+        grep -qF "Dokončíte ho příkazem: kombinace-cli --resume 23 $(shown "$cut")" "$work/err-$sig"
 done
 kc --resume 23 "$work/cut INT.txt" 2> "$work/err"
 check "--resume after SIGINT: exit 0" [ $? -eq 0 ]
@@ -266,7 +319,7 @@ check "--resume after SIGINT completes the output" cmp -s "$work/full23" "$work/
 # The command names the options of the output it completes.
 interrupt_run INT "$work/plain cut.txt" --plain --first 1000
 check "an interrupted plain range names its options" \
-    grep -qF "kombinace-cli --resume --plain --first 1000 23 '$work/plain cut.txt'" "$work/err-INT"
+    grep -qF "kombinace-cli --resume --plain --first 1000 23 $(shown "$work/plain cut.txt")" "$work/err-INT"
 kc --resume --plain --first 1000 23 "$work/plain cut.txt" 2> /dev/null
 "$reference" --plain 23 1000 8388608 > "$work/plain-ref"
 check "--resume completes a plain range" cmp -s "$work/plain-ref" "$work/plain cut.txt"
@@ -316,7 +369,8 @@ check "--resume of another length leaves the file" cmp -s "$work/eleven.before" 
 printf 'Milý deníčku,\r\ndnes\r\n' > "$work/diary.txt"
 expect_failure "--resume of foreign text" 2 "beze změny" --resume 10 "$work/diary.txt"
 check "--resume of foreign text leaves the file" [ "$(cat "$work/diary.txt")" = $'Milý deníčku,\r\ndnes\r' ]
-expect_failure "--resume of a missing file" 1 "Access denied" --resume 10 "$work/missing.txt"
+expect_failure "--resume of a missing file" 2 "soubor neexistuje, --resume nemá co dokončit" --resume 10 "$work/missing.txt"
+check "--resume of a missing file says it in one line" [ "$(wc -l < "$work/err")" -eq 1 ]
 check "--resume creates no file" [ ! -e "$work/missing.txt" ]
 
 if [ ${#runner[@]} -eq 0 ]; then
@@ -339,7 +393,7 @@ if [ ${#runner[@]} -eq 0 ]; then
     sleep 60 < "$work/stuck" &
     sleeper=$!
     set -m
-    "$cli" 24 "$work/stuck" 2> /dev/null &
+    "$cli" 24 "$work/stuck" 2> "$work/err-twice" &
     writer=$!
     set +m
     sleep 0.5
@@ -349,6 +403,7 @@ if [ ${#runner[@]} -eq 0 ]; then
     kill -INT -- "-$writer"
     wait "$writer"
     check "the second Ctrl+C ends at once" [ $? -eq 130 ]
+    check "the second Ctrl+C says what it left" grep -q "Ukončeno hned. Soubor může končit uprostřed řádku; --resume" "$work/err-twice"
     kill "$sleeper" 2> /dev/null
     wait "$sleeper" 2> /dev/null
 

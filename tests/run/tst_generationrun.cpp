@@ -464,6 +464,16 @@ private slots:
         QTest::newRow("KiB") << "4K" << qint64(4096);
         QTest::newRow("MiB") << "3M" << qint64(3145728);
         QTest::newRow("GiB") << "2G" << qint64(2147483648);
+        QTest::newRow("k as K") << "1k" << qint64(1024);
+        QTest::newRow("KiB spelt out") << "1KiB" << qint64(1024);
+        QTest::newRow("KB, powers of 1000") << "1KB" << qint64(1000);
+        QTest::newRow("MB") << "1MB" << qint64(1000000);
+        QTest::newRow("MiB spelt out") << "2MiB" << qint64(2097152);
+        QTest::newRow("GB") << "4GB" << qint64(4000000000);
+        QTest::newRow("TiB") << "1T" << qint64(1099511627776);
+        QTest::newRow("TB") << "1TB" << qint64(1000000000000);
+        QTest::newRow("a lower-case m") << "1m" << none;
+        QTest::newRow("Kib") << "1Kib" << none;
         QTest::newRow("an unknown unit") << "12X" << none;
         QTest::newRow("a unit alone") << "K" << none;
         QTest::newRow("empty") << "" << none;

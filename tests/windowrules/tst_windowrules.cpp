@@ -148,7 +148,8 @@ void savePaths()
     CHECK_EQ(shownPath(missingFolder(folder / "missing" / "out")), in("missing"));
     CHECK_EQ(shownPath(missingFolder(folder / "a.file" / "out")), in("a.file"));
     CHECK_EQ(shownPath(missingFolder(folder / "out")), std::string("<nothing>"));
-    CHECK_EQ(missingFolderText("/tmp/no such"), std::string("Slo\xC5\xBEka '/tmp/no such' neexistuje. Zvolte jinou."));
+    CHECK_EQ(missingFolderText("/tmp/no such"),
+             "Slo\xC5\xBEka " + platform::quotedName("/tmp/no such") + " neexistuje. Zvolte jinou.");
 
     // A name without a folder is taken in the current one.
     const std::filesystem::path before = std::filesystem::current_path();
@@ -196,20 +197,28 @@ void windowTexts()
     result.length = 22;
     result.lines = 5;
     result.count = 4194304;
+    // The name as the platform's shell reads it: '…' on POSIX, "…" for cmd.exe.
+    const std::string name = platform::quotedName("/tmp/a b.txt");
     CHECK_EQ(stoppedText(result),
-             std::string("Generov\xC3\xA1n\xC3\xAD zastaveno. Soubor '/tmp/a b.txt' nen\xC3\xAD \xC3\xBApln\xC3\xBD "
-                         "(\xC5\x99\xC3\xA1" "dk\xC5\xAF: 5 z 4194304).\n"
-                         "Dokon\xC4\x8D\xC3\xADte ho p\xC5\x99\xC3\xADkazem: kombinace-cli --resume 22 '/tmp/a b.txt'"));
+             std::string("Generov\xC3\xA1n\xC3\xAD zastaveno. Soubor ") + name + " nen\xC3\xAD \xC3\xBApln\xC3\xBD "
+                 "(\xC5\x99\xC3\xA1" "dk\xC5\xAF: 5 z 4194304).\n"
+                 "Dokon\xC4\x8D\xC3\xADte ho p\xC5\x99\xC3\xADkazem: kombinace-cli --resume 22 " + name);
     CHECK_EQ(interruptionReport(result),
-             std::string("kombinace: P\xC5\x99" "eru\xC5\xA1" "eno. Soubor '/tmp/a b.txt' nen\xC3\xAD \xC3\xBApln\xC3\xBD "
-                         "(\xC5\x99\xC3\xA1" "dk\xC5\xAF: 5 z 4194304).\n"
-                         "kombinace: Dokon\xC4\x8D\xC3\xADte ho p\xC5\x99\xC3\xADkazem: kombinace-cli --resume 22 "
-                         "'/tmp/a b.txt'\n"));
+             std::string("kombinace: P\xC5\x99" "eru\xC5\xA1" "eno. Soubor ") + name + " nen\xC3\xAD \xC3\xBApln\xC3\xBD "
+                 "(\xC5\x99\xC3\xA1" "dk\xC5\xAF: 5 z 4194304).\n"
+                 "kombinace: Dokon\xC4\x8D\xC3\xADte ho p\xC5\x99\xC3\xADkazem: kombinace-cli --resume 22 " + name + "\n");
+    // A name that begins with - is not read as an option.
+    result.target.path = "-x.txt";
+    CHECK_EQ(stoppedText(result).ends_with("kombinace-cli --resume 22 -- -x.txt"), true);
 
     const platform::OutputError denied(platform::OutputError::Kind::AccessDenied, "/tmp/x.txt",
                                           "Permission denied");
     CHECK_EQ(errorReportText(denied).message, std::string("Access denied."));
     CHECK_EQ(errorReportText(denied).details, std::string("/tmp/x.txt\nPermission denied"));
+    // A reason that only says the headline again is not shown twice.
+    const platform::OutputError deniedTwice(platform::OutputError::Kind::AccessDenied, "/tmp/x.txt",
+                                            "Access denied.");
+    CHECK_EQ(errorReportText(deniedTwice).details, std::string("/tmp/x.txt"));
     CHECK_EQ(errorReportText(std::runtime_error("Hotovo.")).message, std::string("Hotovo."));
     CHECK_EQ(errorReportText(std::runtime_error("")).message, std::string("."));
     CHECK_EQ(errorReportText(std::runtime_error("x")).details, std::string());
