@@ -10,6 +10,7 @@
 #include "platform/interruption.h"
 #include "platform/outputerror.h"
 #include "platform/quotedname.h"
+#include "platform/sizetext.h"
 #include "run/outputcheck.h"
 #include "run/resume.h"
 #include "run/strayparts.h"
@@ -125,6 +126,7 @@ namespace cli {
 int runProgram(const std::vector<std::filesystem::path>& arguments)
 {
     cli::prepareStandardStreams();
+    platform::setNumberFormat(platform::numberFormatOfEnvironment());
     const cli::ParseResult parsed = cli::parseArguments(arguments);
     if (!parsed.ok()) {
         cli::writeStandardError("kombinace-cli: " + parsed.error

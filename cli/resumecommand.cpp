@@ -1,6 +1,7 @@
 #include "resumecommand.h"
 
 #include "combination/lines.h"
+#include "platform/pathtext.h"
 #include "platform/quotedname.h"
 
 namespace cli {
@@ -20,8 +21,8 @@ std::string resumeCommand(const run::RunResult& result)
     if (target.splitSize)
         options += " --split " + std::to_string(*target.splitSize);
     const std::string name = platform::quotedPath(target.path);
-    // A name that begins with - would be read as an option.
-    const std::string endOfOptions = name.starts_with('-') ? " --" : "";
+    // A name that begins with - would be read as an option, quoted or not.
+    const std::string endOfOptions = platform::utf8Path(target.path).starts_with('-') ? " --" : "";
     return "kombinace-cli" + options + " " + std::to_string(result.length) + endOfOptions + " " + name;
 }
 

@@ -1,4 +1,5 @@
 #include "spacecheck.h"
+#include "sizetext.h"
 
 #include "outputerror.h"
 
@@ -54,12 +55,12 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
     const char* subject = need.laterSizes.empty() ? "Soubor bude mít " : "Největší díl bude mít ";
     if (facts.largestFile && largest > *facts.largestFile)
         throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                          subject + std::to_string(largest) + " B, souborový systém ale pojme soubor nejvýše "
-                              + std::to_string(*facts.largestFile) + " B.");
+                          subject + sizeText(largest) + ", souborový systém ale pojme soubor nejvýše "
+                              + sizeText(*facts.largestFile) + ".");
     if (facts.fileSizeLimit && largest > *facts.fileSizeLimit)
         throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                          subject + std::to_string(largest) + " B, program ale smí zapsat soubor nejvýše "
-                              + std::to_string(*facts.fileSizeLimit) + " B (ulimit -f).");
+                          subject + sizeText(largest) + ", program ale smí zapsat soubor nejvýše "
+                              + sizeText(*facts.fileSizeLimit) + " (ulimit -f).");
     if (!facts.available)
         return;
     const std::uint64_t block = facts.blockSize.value_or(1);
@@ -79,8 +80,7 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
         : need.kept > 0                                 ? "zbývá zapsat "
                                                         : "soubor bude mít ";
     throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                      "Nedostatek místa: " + what + std::to_string(needed) + " B, volných je jen "
-                          + std::to_string(free) + " B.");
+                      "Nedostatek místa: " + what + sizeText(needed) + ", volných je jen " + sizeText(free) + ".");
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "displaycheck.h"
 
 #include "cli/version.h"
+#include "platform/sizetext.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -63,6 +64,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "kombinace: %s Nápověda: kombinace --help\n", what.toLocal8Bit().constData());
         return 2;
     }
+    // Sizes in the error reports in the locale's number form.
+    platform::setNumberFormat(platform::numberFormatOfEnvironment());
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/kombinace-%1.png").arg(size), QSize(size, size));

@@ -1,5 +1,7 @@
 #include "generationrun.h"
 
+#include "platform/sizetext.h"
+
 #include "resume.h"
 #include "strayparts.h"
 
@@ -85,7 +87,7 @@ std::int64_t partToResume(const Pieces& pieces)
     for (std::int64_t k = 0; k < last; ++k) {
         if (sizeOf(pieces.path(k)) != pieces.shape(k).size())
             throw ResumeRefused("Díl " + platform::quotedPath(pieces.path(k).filename()) + " nemá délku, jakou má mít ("
-                                + std::to_string(pieces.shape(k).size()) + " B).");
+                                + platform::sizeText(pieces.shape(k).size()) + ").");
     }
     return last;
 }

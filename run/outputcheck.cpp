@@ -1,6 +1,7 @@
 #include "outputcheck.h"
 
 #include "combination/lineproducer.h"
+#include "platform/sizetext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,7 +68,7 @@ CheckResult checkOutput(const OutputFile& file, const OutputShape& shape)
         const std::int64_t missing = shape.lineAt(agreement.same);
         const bool cut = shape.offsetOf(missing) < agreement.same;
         return {false, lineNumber(missing) + (cut ? " je useknutý" : " chybí") + ": soubor má jen "
-                           + std::to_string(agreement.same) + " B z " + std::to_string(size) + " B."};
+                           + platform::sizeText(agreement.same) + " z " + platform::sizeText(size) + "."};
     }
     char extra = 0;
     if (file.readAt(size, &extra, 1) == 1)

@@ -8,13 +8,22 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo "g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n scdoc" ;;
-        test) echo "xvfb xdotool openbox bsdutils imagemagick x11-utils" ;;
+        test) echo "xvfb xdotool openbox bsdutils imagemagick x11-utils locales libc-l10n zsh fish" ;;
         windows) echo "g++-mingw-w64-x86-64-posix wine wine64 x11-xkb-utils wixl xclip" ;;
         bench) echo "maskprocessor crunch hyperfine time" ;;
         package) echo "dpkg-dev lintian desktop-file-utils appstream groff-base" ;;
         screenshot) echo "xvfb xdotool openbox imagemagick qt6ct" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
+}
+
+# A Czech locale, for the checks that the system's reasons come in the user's language.
+ensure_czech_locale() {
+    locale -a 2> /dev/null | grep -qix 'cs_CZ.utf8' && return 0
+    command -v localedef > /dev/null || return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8 2> /dev/null || true
 }
 
 wanted=()
@@ -29,7 +38,10 @@ for package in "${wanted[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    for group in "$@"; do [ "$group" = test ] && ensure_czech_locale; done
+    exit 0
+fi
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -37,3 +49,5 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null
+for group in "$@"; do [ "$group" = test ] && ensure_czech_locale; done
+exit 0

@@ -61,8 +61,11 @@ std::string incompleteFileText(const run::RunResult& result)
     const std::string lines = std::to_string(result.lines) + " z " + std::to_string(result.count);
     if (result.target.standardOutput)
         return "Výstup není úplný (řádků: " + lines + ").";
-    const std::filesystem::path& written = result.lastFile.empty() ? result.target.path : result.lastFile;
-    return "Soubor " + platform::quotedPath(written) + " není úplný (řádků: " + lines + ").";
+    // The lines of a split output are the whole set's: the part named is where writing stopped.
+    if (result.target.splitSize && !result.lastFile.empty())
+        return "Výstup " + platform::quotedPath(result.target.path) + " v dílech není úplný (řádků: " + lines
+            + ", naposledy se psal díl " + platform::quotedPath(result.lastFile) + ").";
+    return "Soubor " + platform::quotedPath(result.target.path) + " není úplný (řádků: " + lines + ").";
 }
 
 std::string completionCommandText(const std::string& command, const std::filesystem::path& file)

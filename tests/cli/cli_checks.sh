@@ -344,6 +344,8 @@ check "a split run stopped: exit 130" [ $? -eq 130 ]
 # Where exactly it stops depends on the machine's speed; the parts left are never empty.
 check "a split run stopped: no empty part is left" bash -c "! find '$work/split25' -name 'out.*.txt' -empty | grep -q ."
 check "a split run stopped: not all parts are written" [ "$(cat "$work/split25"/out.*.txt | wc -c)" -lt "$whole25" ]
+check "a split run stopped: the count is the set's, and the part is named as the last one written" \
+    grep -qE "Výstup $work/split25/out[.]txt v dílech není úplný \(řádků: [0-9]+ z 33554432, naposledy se psal díl $work/split25/out[.]00[2-9][.]txt\)" "$work/err-split"
 check "a split run stopped: the command names --split" \
     grep -qF "kombinace-cli --resume --split 146800640 25 $work/split25/out.txt" "$work/err-split"
 kc --resume --split 140M 25 "$work/split25/out.txt" 2> /dev/null
@@ -352,6 +354,32 @@ kc --check --split 140M 25 "$work/split25/out.txt" > /dev/null 2> "$work/err"
 check "--resume of a split output completes it" [ $? -eq 0 ]
 check "--resume of a split output: every part is whole" [ "$(cat "$work/split25"/out.*.txt | wc -c)" -eq "$whole25" ]
 rm -rf "$work/split25"
+
+# The printed command, run by a shell as it stands, completes the file
+# whatever its name holds. Control characters are written as $'\n', which
+# bash, zsh and ksh read; dash (Debian's sh) runs the commands of the others.
+if [ ${#runner[@]} -eq 0 ]; then
+    names=("mezera v názvu" "it's \"quoted\"" "-začíná pomlčkou" "čeština ěščřžýáíé" 'dolar $HOME a `hvězda` *'
+        $'nový\nřádek')
+    for name in "${names[@]}"; do
+        shell=sh
+        [[ $name == *$'\n'* ]] && shell=bash
+        set -m
+        (cd "$work" && exec "$cli" 23 -- "$name" 2> "$work/err-name") &
+        pid=$!
+        set +m
+        for _ in $(seq 2000); do
+            [ -f "$work/$name" ] && [ "$(size_of "$work/$name")" -ge 16777216 ] && break
+            sleep 0.005
+        done
+        kill -INT -- "-$pid"
+        wait "$pid"
+        command=$(sed -n 's/^kombinace-cli: Dokončíte ho příkazem: //p' "$work/err-name")
+        (cd "$work" && PATH="$(dirname "$cli"):$PATH" "$shell" -c "$command" > /dev/null 2>&1)
+        check "run by $shell, '$command' completes '$name'" cmp -s "$work/full23" "$work/$name"
+        rm -f "$work/$name"
+    done
+fi
 
 head -c 54321987 "$work/full23" > "$work/torn.txt"
 kc --resume 23 "$work/torn.txt" 2> /dev/null
@@ -413,7 +441,35 @@ if [ ${#runner[@]} -eq 0 ]; then
     check "a newline in a name starts no line" bash -c "! grep -qx 'Dogenerováno!/x.txt' '$work/err'"
     if command -v script > /dev/null; then
         script -qec "'$cli' 11 '$work/tty.txt'" /dev/null > "$work/tty" 2>&1 < /dev/null
-        check "progress on a terminal" grep -q "Položka 2048 z 2048" "$work/tty"
+        check "progress on a terminal" grep -q "Položka 2048 z 2048 (100 %)" "$work/tty"
+        # A run long enough for its speed: every line that is not the last
+        # says how fast and how much longer, and they come at most four a second.
+        script -qec "'$cli' 26 '$work/tty.txt'" /dev/null > "$work/tty" 2>&1 < /dev/null
+        tr '\r' '\n' < "$work/tty" | grep '^Položka' | sed 's/ *$//' > "$work/tty-lines"
+        check "progress with percentage, speed and time left" \
+            grep -qE '^Položka [0-9]+ z 67108864 \([0-9]+ %\), [0-9]+ MB/s, zbývá [0-9]+:[0-5][0-9]:[0-5][0-9]$' "$work/tty-lines"
+        check "the last progress line: the whole count and 100 %" \
+            grep -qE '^Položka 67108864 z 67108864 \(100 %\), [0-9]+ MB/s$' "$work/tty-lines"
+        start=$(date +%s%N)
+        script -qec "'$cli' 26 '$work/tty.txt'" /dev/null > "$work/tty" 2>&1 < /dev/null
+        took=$(( ($(date +%s%N) - start) / 1000000 ))
+        shown=$(tr '\r' '\n' < "$work/tty" | grep -c '^Položka')
+        check "at most four progress lines a second (got $shown in $took ms)" [ "$shown" -le $((took / 250 + 3)) ]
+        rm -f "$work/tty.txt"
+        script -qec "'$cli' 12" /dev/null > "$work/tty" 2>&1 < /dev/null
+        check "no progress among the lines when they go to the same terminal" bash -c "! grep -q 'Položka' '$work/tty'"
+        check "the lines still reach the terminal" grep -q "IIIIIIIIIIII - 4095" "$work/tty"
+    fi
+
+    # The system's reasons in the user's language (a Czech locale, where the
+    # test set-up could make one).
+    if locale -a 2> /dev/null | grep -qix 'cs_CZ.utf8'; then
+        LC_ALL=cs_CZ.UTF-8 "$cli" 10 "$work/no-such-folder/x.txt" > /dev/null 2> "$work/err"
+        check "a reason in Czech under cs_CZ.UTF-8" grep -qx "kombinace-cli: $work/no-such-folder/x.txt: Adresář nebo soubor neexistuje" "$work/err"
+        LC_ALL=C "$cli" 10 "$work/no-such-folder/x.txt" > /dev/null 2> "$work/err"
+        check "the same reason in English under C" grep -q ": No such file or directory$" "$work/err"
+    else
+        echo "cli_checks.sh: no cs_CZ.UTF-8 locale here; the Czech reasons were not checked." >&2
     fi
 
     # One writer per file: while a run writes (held still by SIGSTOP), a

@@ -52,7 +52,8 @@ for file in usr/bin/kombinace usr/bin/kombinace-cli usr/share/man/man1/kombinace
     usr/share/man/man1/kombinace-cli.1.gz usr/share/applications/kombinace.desktop \
     usr/share/metainfo/cz.kombinace.kombinace.metainfo.xml usr/share/icons/hicolor/scalable/apps/kombinace.svg \
     usr/share/icons/hicolor/48x48/apps/kombinace.png usr/share/doc/kombinace/copyright \
-    usr/share/doc/kombinace/changelog.gz; do
+    usr/share/doc/kombinace/changelog.gz usr/share/bash-completion/completions/kombinace-cli \
+    usr/share/zsh/vendor-completions/_kombinace-cli usr/share/fish/vendor_completions.d/kombinace-cli.fish; do
     check "the package holds /$file" grep -qx "./$file" "$work/files"
 done
 check "the package's programs are executable" [ -x "$root/usr/bin/kombinace" ] && [ -x "$root/usr/bin/kombinace-cli" ]

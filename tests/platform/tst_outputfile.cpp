@@ -2,6 +2,7 @@
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
 #include "platform/quotedname.h"
+#include "platform/sizetext.h"
 #include "platform/spacecheck.h"
 
 #include <QDir>
@@ -171,18 +172,18 @@ private slots:
         QTest::newRow("room to spare") << qint64(100000) << none << QByteArray() << qint64(99999) << qint64(0) << "";
         QTest::newRow("exactly enough") << qint64(100000) << none << QByteArray() << qint64(100000) << qint64(0) << "";
         QTest::newRow("one byte short") << qint64(100000) << none << QByteArray() << qint64(100001) << qint64(0)
-                                        << "soubor bude mít 100001 B, volných je jen 100000 B.";
+                                        << "soubor bude mít 97.66 KiB (100001 B), volných je jen 97.66 KiB (100000 B).";
         QTest::newRow("the replaced file gives its blocks back")
             << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150000) << qint64(0) << "";
         QTest::newRow("a kept beginning needs only the rest")
             << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150000) << qint64(50000) << "";
         QTest::newRow("the rest one byte short")
             << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150001) << qint64(50000)
-            << "zbývá zapsat 100001 B, volných je jen 100000 B.";
+            << "zbývá zapsat 97.66 KiB (100001 B), volných je jen 97.66 KiB (100000 B).";
         QTest::newRow("the largest file") << qint64(1) << qint64(1) << QByteArray() << qint64(1) << qint64(0) << "";
         QTest::newRow("above the largest file")
             << (qint64(1) << 40) << qint64(4294967295) << QByteArray() << qint64(4294967296) << qint64(0)
-            << "Soubor bude mít 4294967296 B, souborový systém ale pojme soubor nejvýše 4294967295 B.";
+            << "Soubor bude mít 4.00 GiB (4294967296 B), souborový systém ale pojme soubor nejvýše 4.00 GiB (4294967295 B).";
     }
     void spaceCheck()
     {
@@ -253,14 +254,14 @@ private slots:
         SpaceNeed split{part, 0, std::vector<std::uint64_t>(11, part)};
         split.laterSizes.push_back(3000000000);
         QCOMPARE(refusal(split, fat32), QString());
-        QVERIFY(refusal(SpaceNeed{5391815738}, fat32).endsWith("souborový systém ale pojme soubor nejvýše 4294967295 B."));
+        QVERIFY(refusal(SpaceNeed{5391815738}, fat32).endsWith("souborový systém ale pojme soubor nejvýše 4.00 GiB (4294967295 B)."));
         QVERIFY(refusal(SpaceNeed{102401}, volume(std::nullopt, 102400, 1 << 30, 4096)).endsWith("(ulimit -f)."));
         QCOMPARE(refusal(SpaceNeed{102400}, volume(std::nullopt, 102400, 1 << 30, 4096)), QString());
 
         // 100 parts of 5000 bytes take 100 blocks of 8 KiB, not 500,000 bytes.
         const SpaceNeed parts{5000, 0, std::vector<std::uint64_t>(99, 5000)};
         QCOMPARE(refusal(parts, volume(std::nullopt, std::nullopt, 819200, 8192)), QString());
-        QVERIFY(refusal(parts, volume(std::nullopt, std::nullopt, 819199, 8192)).contains("díly budou mít 819200 B"));
+        QVERIFY(refusal(parts, volume(std::nullopt, std::nullopt, 819199, 8192)).contains("díly budou mít 800.00 KiB (819200 B)"));
         // Unreserved on 1 KiB blocks, 1,000,000 data blocks take 3,926 to map them.
         QCOMPARE(mappingBlocks(1000000, 1024), std::uint64_t(3926));
         SpaceNeed unreserved{1024000000};
@@ -292,6 +293,19 @@ private slots:
         const VolumeFacts facts = systemVolume(file);
         QVERIFY(facts.available.has_value());
         QVERIFY(!facts.largestFile.has_value());
+    }
+
+    // Sizes as people read them, with the exact bytes in the locale's form beside them.
+    void sizesInMessages()
+    {
+        QCOMPARE(QString::fromStdString(sizeText(512)), QString("512 B"));
+        QCOMPARE(QString::fromStdString(sizeText(1024)), QString("1.00 KiB (1024 B)"));
+        QCOMPARE(QString::fromStdString(sizeText(200752351802)), QString("186.97 GiB (200752351802 B)"));
+        setNumberFormat({",", "\u00A0"});
+        QCOMPARE(QString::fromStdString(sizeText(200752351802)),
+                 QString::fromUtf8("186,97 GiB (200\u00A0752\u00A0351\u00A0802 B)"));
+        QCOMPARE(QString::fromStdString(sizeText(1099511627776)), QString::fromUtf8("1,00 TiB (1\u00A0099\u00A0511\u00A0627\u00A0776 B)"));
+        setNumberFormat({});
     }
 
     void namesInMessages_data()

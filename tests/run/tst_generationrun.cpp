@@ -255,7 +255,8 @@ private slots:
             QFAIL("no error");
         } catch (const OutputError& error) {
             QCOMPARE(QString::fromStdString(error.reason()),
-                     QString("Soubor bude mít 5391815738 B, souborový systém ale pojme soubor nejvýše 4294967295 B."));
+                     QString("Soubor bude mít 5.02 GiB (5391815738 B), souborový systém ale pojme soubor nejvýše "
+                             "4.00 GiB (4294967295 B)."));
         }
         QCOMPARE(contents(path), QByteArray("keep me"));
     }
@@ -537,7 +538,7 @@ private slots:
             runGeneration(frontEnd, options);
             QFAIL("a file larger than the volume takes was started");
         } catch (const OutputError& error) {
-            QVERIFY2(QString::fromStdString(error.reason()).contains("pojme soubor nejvýše 102400 B"), error.reason().c_str());
+            QVERIFY2(QString::fromStdString(error.reason()).contains("pojme soubor nejvýše 100.00 KiB (102400 B)"), error.reason().c_str());
         }
         QVERIFY(!QFile::exists(folder.filePath("whole.txt")));
     }

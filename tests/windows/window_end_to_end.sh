@@ -358,44 +358,59 @@ pass
 stress_folder="$work/zátěž"
 mkdir "$stress_folder"
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=3g tmpfs "$stress_folder" 2> /dev/null; then
-    trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; umount "$stress_folder" 2> /dev/null; stop_x_session; rm -rf "$work"' EXIT
+    trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; umount "$stress_folder" 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
     RANDOM=20261217 # the same actions each time, so that a failure can be repeated
     keys=(0 1 2 3 4 5 6 7 8 9 a z plus minus Up Down Tab shift+Tab Return space Escape BackSpace Delete Home End
         ctrl+a ctrl+c ctrl+x ctrl+v ctrl+z shift+Home shift+End Left Right)
     texts=("32" "8" "abc" "-5" "+12" "99999999999999999999" "ěščřžýáíé" "2 4" "%PATH%" "0x1F" "")
-    stress() { # stress COUNT
+    # running: the program is still there, or it ended through Cancel in an
+    # error report (exit 1, no trace of an exception), as random keys may make
+    # it do, and is started again. Any other end fails.
+    running() {
+        local code
+        kill -0 "$pid" 2> /dev/null && return 0
+        set +e
+        wait "$pid"
+        code=$?
+        set -e
+        [ "$code" -eq 1 ] || fail "the window ended under random input with exit code $code: $(cat "$work/stderr")"
+        ! grep -q "neošetřená výjimka" "$work/stderr" || fail "an unhandled exception: $(cat "$work/stderr")"
+        cancelled=$((cancelled + 1))
+        start_program
+    }
+    # stress COUNT: COUNT random actions on whatever has the focus.
+    stress() {
         local action
         for _ in $(seq "$1"); do
             [ "$SECONDS" -lt "$stress_deadline" ] || return 0
-            kill -0 "$pid" 2> /dev/null || return 0
+            running
+            actions=$((actions + 1))
             action=$((RANDOM % 10))
+            # An action that xdotool cannot carry out (a window gone meanwhile) is no failure.
             case $action in
-                0 | 1 | 2) timeout 5 xdotool mousemove --window "$main" $((RANDOM % 320)) $((RANDOM % 147)) click 1 ;;
-                3) timeout 10 xdotool type --delay 10 "${texts[RANDOM % ${#texts[@]}]}" ;;
-                4) printf '%s' "${texts[RANDOM % ${#texts[@]}]}$((RANDOM))" | timeout 5 xclip -selection clipboard
-                   timeout 5 xdotool key ctrl+v ;;
-                *) timeout 5 xdotool key "${keys[RANDOM % ${#keys[@]}]}" ;;
+                0 | 1 | 2) timeout 5 xdotool mousemove --window "$main" $((RANDOM % 320)) $((RANDOM % 147)) click 1 || true ;;
+                3) timeout 10 xdotool type --delay 10 -- "${texts[RANDOM % ${#texts[@]}]}" || true ;;
+                4) printf '%s' "${texts[RANDOM % ${#texts[@]}]}$((RANDOM))" | timeout 5 xclip -selection clipboard > /dev/null 2>&1 || true
+                   timeout 5 xdotool key ctrl+v || true ;;
+                *) timeout 5 xdotool key "${keys[RANDOM % ${#keys[@]}]}" || true ;;
             esac
         done
     }
-    stress_deadline=$((SECONDS + 240))
+    stress_deadline=$((SECONDS + 300))
+    actions=0
+    cancelled=0
     start_program
     type_length 26
     wait_until "Generátor kombinací" "Počet kombinací: 67108864," || fail "typing 26 did not refresh the statistics"
     run_to "zátěž\\běh"
     wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the run before the stress did not start"
-    stress 150
-    inspect "Generátor kombinací"
-    during="ran to its end"
-    grep -q "Button [0-9]* disabled .* Generuj$" "$work/inspect" && during="was still going"
-    stress 250
-    kill -0 "$pid" 2> /dev/null || fail "the window ended under random input: $(cat "$work/stderr")"
-    pass
+    stress 400
+    running
     xdotool search --name '^Generátor kombinací$' > /dev/null 2>&1 || fail "the window is gone after random input"
     pass
     ! grep -q "neošetřená výjimka" "$work/stderr" || fail "an unhandled exception: $(grep "neošetřená výjimka" "$work/stderr")"
     pass
-    echo "stress: 400 actions in $((SECONDS + 240 - stress_deadline)) s; after the first 150 the run $during"
+    echo "stress: $actions random actions in $((SECONDS + 300 - stress_deadline)) s; the program ended through Cancel in an error report $cancelled times and was started again"
     wineserver -k 2> /dev/null || true
     pid=
     umount "$stress_folder"
