@@ -314,6 +314,22 @@ std::string versionText()
           "bez jakékoli záruky.\n";
 }
 
+std::string optionFlag(OutputOption wanted)
+{
+    int code = 0;
+    switch (wanted) {
+    case OutputOption::First: code = kFirstOption; break;
+    case OutputOption::Last: code = kLastOption; break;
+    case OutputOption::Plain: code = kPlainOption; break;
+    case OutputOption::Split: code = kSplitOption; break;
+    case OutputOption::Resume: code = kResumeOption; break;
+    }
+    for (const ::option* o = kOptions; o->name; ++o)
+        if (o->val == code)
+            return std::string("--") + o->name;
+    return std::string();
+}
+
 ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)
 {
     ParseResult parsed;

@@ -1,5 +1,7 @@
 #include "resumecommand.h"
 
+#include "cliarguments.h"
+
 #include "combination/lines.h"
 #include "platform/pathtext.h"
 #include "platform/quotedname.h"
@@ -11,15 +13,16 @@ std::string resumeCommand(const run::RunResult& result)
     if (result.target.standardOutput)
         return std::string();
     const run::OutputTarget& target = result.target;
-    std::string options = " --resume";
+    // The options by the names that the option table gives them and parses back.
+    std::string options = " " + optionFlag(OutputOption::Resume);
     if (target.format == combination::LineFormat::Plain)
-        options += " --plain";
+        options += " " + optionFlag(OutputOption::Plain);
     if (target.first != 0)
-        options += " --first " + std::to_string(target.first);
+        options += " " + optionFlag(OutputOption::First) + " " + std::to_string(target.first);
     if (target.last && *target.last != combination::combinationCount(result.length) - 1)
-        options += " --last " + std::to_string(*target.last);
+        options += " " + optionFlag(OutputOption::Last) + " " + std::to_string(*target.last);
     if (target.splitSize)
-        options += " --split " + std::to_string(*target.splitSize);
+        options += " " + optionFlag(OutputOption::Split) + " " + std::to_string(*target.splitSize);
     const std::string name = platform::quotedPath(target.path);
     // A name that begins with - would be read as an option, quoted or not.
     const std::string endOfOptions = platform::utf8Path(target.path).starts_with('-') ? " --" : "";

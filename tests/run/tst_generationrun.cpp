@@ -1,3 +1,5 @@
+#include "cli/cliarguments.h"
+#include "cli/resumecommand.h"
 #include "cli/sizeargument.h"
 #include "combination/lines.h"
 #include "combination/splitplan.h"
@@ -487,6 +489,52 @@ private slots:
         QFETCH(qint64, bytes);
         const std::optional<std::uint64_t> parsed = cli::parseSize(text.toStdString());
         QCOMPARE(parsed ? qint64(*parsed) : qint64(-1), bytes);
+    }
+
+    // The command that completes a stopped run's file, read by the command
+    // line's own parser, asks for that same output.
+    void resumeCommandsParseBack_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<qint64>("split");
+        QTest::newRow("a whole output") << 20 << false << qint64(0) << qint64(1048575) << qint64(0);
+        QTest::newRow("a plain range") << 23 << true << qint64(1000) << qint64(5000000) << qint64(0);
+        QTest::newRow("a split set") << 25 << false << qint64(0) << qint64(33554431) << qint64(146800640);
+        QTest::newRow("all of them") << 32 << true << qint64(7) << qint64(4294967000) << qint64(4000000000);
+    }
+    void resumeCommandsParseBack()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, plain);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(qint64, split);
+        run::RunResult result;
+        result.length = length;
+        result.target.standardOutput = false;
+        result.target.path = "/tmp/-out.txt";
+        result.target.format = plain ? LineFormat::Plain : LineFormat::Numbered;
+        result.target.first = first;
+        result.target.last = last;
+        if (split)
+            result.target.splitSize = std::uint64_t(split);
+        const QStringList words = QString::fromStdString(cli::resumeCommand(result)).split(' ');
+        QCOMPARE(words.first(), QString("kombinace-cli"));
+        std::vector<std::filesystem::path> arguments;
+        for (const QString& word : words.mid(1))
+            arguments.emplace_back(word.toStdString());
+        const cli::ParseResult parsed = cli::parseArguments(arguments);
+        QVERIFY2(parsed.ok(), parsed.error.c_str());
+        QCOMPARE(parsed.request.length, length);
+        QVERIFY(parsed.request.target.resume);
+        QCOMPARE(parsed.request.target.path, result.target.path);
+        QCOMPARE(parsed.request.target.format, result.target.format);
+        QCOMPARE(parsed.request.target.first, first);
+        QCOMPARE(*parsed.request.target.last, last);
+        QCOMPARE(parsed.request.target.splitSize.value_or(0), std::uint64_t(split));
     }
 
     // Parts hold as many whole lines as fit; the names keep the extension.
