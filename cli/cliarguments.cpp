@@ -117,7 +117,7 @@ private:
 
 // Why getopt_long refused the long option typed as `typed` (--name or
 // --name=value), told from the option table itself.
-std::string longOptionError(const std::string& typed, bool missingValue)
+std::string longOptionError(const std::string& typed)
 {
     const std::size_t equals = typed.find('=');
     const std::string name = typed.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
@@ -139,10 +139,12 @@ std::string longOptionError(const std::string& typed, bool missingValue)
             names += (names.empty() ? "--" : ", --") + std::string(o->name);
         return "Volba " + inQuotes(typed) + " není jednoznačná: může být " + names + ".";
     }
+    // Told from what was typed: getopt_long of glibc and of mingw-w64 report
+    // these two with different codes.
     const std::string full = std::string("--") + candidates.front()->name;
-    if (missingValue || (candidates.front()->has_arg == required_argument && equals == std::string::npos))
-        return "Volba " + full + " potřebuje hodnotu.";
-    return "Volba " + full + " nebere hodnotu, dostala " + inQuotes(typed.substr(equals + 1)) + ".";
+    if (candidates.front()->has_arg == no_argument && equals != std::string::npos)
+        return "Volba " + full + " nebere hodnotu, dostala " + inQuotes(typed.substr(equals + 1)) + ".";
+    return "Volba " + full + " potřebuje hodnotu.";
 }
 
 // What the options said, before the length gives them a meaning.
@@ -187,7 +189,7 @@ std::optional<GivenOptions> readOptions(ArgumentVector& arguments, std::vector<s
             // A long option is the argument just read; a short one is optopt.
             const std::string typed = argv[optind - 1];
             if (typed.starts_with("--"))
-                parsed.error = longOptionError(typed, option == ':');
+                parsed.error = longOptionError(typed);
             else if (option == ':')
                 parsed.error = "Volba " + inQuotes(std::string{'-', char(optopt)}) + " potřebuje hodnotu.";
             else
