@@ -80,6 +80,7 @@ check "--stats 10" [ "$(stats_bytes 10)" = "$(expected_bytes "Počet kombinací:
 check "--stats 16" [ "$(stats_bytes 16)" = "$(expected_bytes "Počet kombinací: 65536,${eol}Přibližná velikost: 1.63 MB${eol}")" ]
 check "--stats 32" [ "$(stats_bytes 32)" = "$(expected_bytes "Počet kombinací: 4294967296,${eol}Přibližná velikost: 192512.00 MB${eol}")" ]
 check "--version" bash -c "'${runner[*]:-env}' '$cli' --version | head -n 1 | grep -qx 'kombinace-cli [0-9]*\.[0-9]*\.[0-9]*.\\?'"
+check "--help fits 80 columns" bash -c "[ \$('${runner[*]:-env}' '$cli' --help | tr -d '\r' | LC_ALL=C.UTF-8 wc -L) -le 80 ]"
 check "--help lists every option" bash -c "'${runner[*]:-env}' '$cli' --help > '$work/help' && for o in --first --last --plain --resume --check --stats --help --version 'Návratový kód' 128+N; do grep -qe \"\$o\" '$work/help' || exit 1; done"
 
 mkdir "$work/folder"
