@@ -11,6 +11,7 @@ OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandl
     , m_path(std::move(path))
     , m_ownsHandle(ownsHandle)
     , m_created(created)
+    , m_readsInOrder(readsInOrder(handle))
 {
 }
 
@@ -25,6 +26,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_unsynced(other.m_unsynced)
     , m_writeBehindFrom(other.m_writeBehindFrom)
     , m_writeBehindWindow(other.m_writeBehindWindow)
+    , m_readsInOrder(other.m_readsInOrder)
     , m_streamOffset(other.m_streamOffset)
 {
 }

@@ -101,6 +101,8 @@ private:
     void writeBehind() noexcept;
 #endif
     void release() noexcept;
+    // A pipe or a terminal, which is read in order rather than at offsets.
+    static bool readsInOrder(Handle handle);
 
     Handle m_handle;
     std::filesystem::path m_path;
@@ -115,6 +117,7 @@ private:
     // Where the next window of write-behind begins; 0 in writeBehind means off.
     std::uint64_t m_writeBehindFrom = 0;
     std::uint64_t m_writeBehindWindow = 0;
+    bool m_readsInOrder;
     // Where the next read of a file that cannot seek begins.
     mutable std::uint64_t m_streamOffset = 0;
 };

@@ -230,11 +230,16 @@ VolumeFacts OutputFile::volume() const
     return facts;
 }
 
+bool OutputFile::readsInOrder(Handle handle)
+{
+    const mode_t type = statusOf(descriptor(handle)).st_mode;
+    return !S_ISREG(type) && !S_ISBLK(type);
+}
+
 std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
 {
     const int fd = descriptor(m_handle);
-    const mode_t type = statusOf(fd).st_mode;
-    const bool inOrder = !S_ISREG(type) && !S_ISBLK(type);
+    const bool inOrder = m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(ESPIPE));
     std::size_t got = 0;

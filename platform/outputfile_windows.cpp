@@ -167,9 +167,14 @@ VolumeFacts OutputFile::volume() const
     return facts;
 }
 
+bool OutputFile::readsInOrder(Handle handle)
+{
+    return GetFileType(toHandle(handle)) != FILE_TYPE_DISK;
+}
+
 std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
 {
-    const bool inOrder = GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK;
+    const bool inOrder = m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(ERROR_SEEK));
     std::size_t got = 0;

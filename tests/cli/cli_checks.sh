@@ -294,10 +294,7 @@ interrupt_run() { # interrupt_run SIGNAL FILE [OPTIONS]: a run of 23 stopped by 
         [ -f "$2" ] && [ "$(size_of "$2")" -ge 16777216 ] && break
         sleep 0.005
     done
-    # Held still meanwhile, so that the signal always comes before the run's end.
-    kill -STOP -- "-$pid"
-    kill "-$1" -- "-$pid"
-    kill -CONT -- "-$pid"
+    signal_held "$pid" "$1"
     wait "$pid"
 }
 if [ ${#runner[@]} -eq 0 ]; then signals="INT:130 TERM:143 HUP:129"; else signals="INT:130"; fi
@@ -372,14 +369,7 @@ if [ ${#runner[@]} -eq 0 ]; then
         (cd "$work" && exec "$cli" 23 -- "$name" 2> "$work/err-name") &
         pid=$!
         set +m
-        # Held still once it has written, so that SIGINT always comes before its end.
-        for _ in $(seq 4000); do
-            [ -s "$work/$name" ] && break
-            sleep 0.005
-        done
-        kill -STOP -- "-$pid"
-        kill -INT -- "-$pid"
-        kill -CONT -- "-$pid"
+        signal_held "$pid" INT "$work/$name"
         wait "$pid"
         command=$(sed -n 's/^kombinace-cli: Dokončíte ho příkazem: //p' "$work/err-name")
         (cd "$work" && PATH="$(dirname "$cli"):$PATH" "$shell" -c "$command" > /dev/null 2>&1)

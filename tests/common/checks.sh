@@ -24,3 +24,18 @@ summary() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
 }
+
+# signal_held GROUP SIGNAL [FILE]: once FILE holds bytes (when given), holds the
+# process group still, sends it SIGNAL and lets it go on, so that the signal
+# always comes before the end of a run however fast the machine is.
+signal_held() {
+    if [ -n "${3:-}" ]; then
+        for _ in $(seq 4000); do
+            [ -s "$3" ] && break
+            sleep 0.005
+        done
+    fi
+    kill -STOP -- "-$1"
+    kill "-$2" -- "-$1"
+    kill -CONT -- "-$1"
+}

@@ -98,14 +98,7 @@ if command -v script > /dev/null; then
         wine "$cli" 23 "Z:${file//\//\\}" 2> "$work/err" &
         pid=$!
         set +m
-        # Held still once it has written, so that Ctrl+C always comes before its end.
-        for _ in $(seq 4000); do
-            [ -s "$file" ] && break
-            sleep 0.005
-        done
-        kill -STOP -- "-$pid"
-        kill -INT -- "-$pid"
-        kill -CONT -- "-$pid"
+        signal_held "$pid" INT "$file"
         wait "$pid"
         code=$?
         command=$(tr -d '\r' < "$work/err" | sed -n 's/^kombinace-cli: Dokončíte ho příkazem[^:]*: //p')
