@@ -6,6 +6,7 @@
 #include "combination/splitplan.h"
 #include "platform/pathtext.h"
 #include "platform/quotedname.h"
+#include "texts/refusaltexts.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -269,8 +270,8 @@ bool readSplit(const GivenOptions& given, CliRequest& request, std::string& erro
     }
     try {
         combination::SplitPlan plan(run::shapeOf(request.target, request.length), *request.target.splitSize);
-    } catch (const std::invalid_argument& refused) {
-        error = std::string("Volba --split: ") + refused.what();
+    } catch (const combination::SplitPlanRefused& refused) {
+        error = "Volba --split: " + texts::splitPlanRefusalText(refused);
         return false;
     }
     return true;

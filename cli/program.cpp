@@ -10,11 +10,12 @@
 #include "platform/interruption.h"
 #include "platform/outputerror.h"
 #include "platform/quotedname.h"
-#include "platform/sizetext.h"
 #include "run/outputcheck.h"
 #include "run/resume.h"
 #include "run/strayparts.h"
+#include "texts/refusaltexts.h"
 #include "texts/runtexts.h"
+#include "texts/sizetext.h"
 #include "texts/statisticstext.h"
 
 #include <cerrno>
@@ -78,17 +79,18 @@ int checkFile(const cli::CliRequest& request)
     try {
         if (request.target.standardOutput) {
             const run::CheckResult result = run::checkOutput(platform::OutputFile::standardInput(), shape);
-            if (!result.exact) {
-                cli::writeStandardError("kombinace-cli: standardní vstup: " + result.finding + "\n");
+            if (!result.exact()) {
+                cli::writeStandardError("kombinace-cli: standardní vstup: " + texts::checkFindingText(result) + "\n");
                 return kExitFailed;
             }
-            return printReport("standardní vstup: v pořádku\n");
+            return printReport("standardní vstup: " + texts::checkFindingText(result) + "\n");
         }
         for (std::int64_t k = 0; k < parts; ++k) {
             const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
             const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape);
-            if (!result.exact) {
-                cli::writeStandardError("kombinace-cli: " + platform::quotedPath(path) + ": " + result.finding + "\n");
+            if (!result.exact()) {
+                cli::writeStandardError("kombinace-cli: " + platform::quotedPath(path) + ": "
+                                        + texts::checkFindingText(result) + "\n");
                 return kExitFailed;
             }
         }
@@ -104,11 +106,12 @@ int checkFile(const cli::CliRequest& request)
             }
         }
     } catch (const platform::OutputError& error) {
-        cli::writeStandardError("kombinace-cli: " + error.pathText() + ": " + error.reason() + "\n");
+        cli::writeStandardError("kombinace-cli: " + error.pathText() + ": " + texts::outputErrorReason(error) + "\n");
         return kExitFailed;
     }
     const std::string parted = plan ? " (dílů: " + std::to_string(parts) + ")" : std::string();
-    return printReport(platform::quotedPath(request.target.path) + parted + ": v pořádku\n");
+    return printReport(platform::quotedPath(request.target.path) + parted + ": "
+                       + texts::checkFindingText(run::CheckResult{}) + "\n");
 }
 
 // What a run that ended early left: the lines of the file, and the command that completes it.
@@ -126,7 +129,7 @@ namespace cli {
 int runProgram(const std::vector<std::filesystem::path>& arguments)
 {
     cli::prepareStandardStreams();
-    platform::setNumberFormat(platform::numberFormatOfEnvironment());
+    texts::setNumberFormat(texts::numberFormatOfEnvironment());
     const cli::ParseResult parsed = cli::parseArguments(arguments);
     if (!parsed.ok()) {
         cli::writeStandardError("kombinace-cli: " + parsed.error
@@ -177,14 +180,14 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
         if (error.brokenPipe() && request.target.standardOutput)
             return 0;
         frontEnd.endProgressLine();
-        cli::writeStandardError("kombinace-cli: " + std::string(error.what()) + "\nkombinace-cli: " + error.pathText()
-                                + ": " + error.reason() + "\n");
+        cli::writeStandardError("kombinace-cli: " + texts::outputErrorHeadline(error.kind()) + "\nkombinace-cli: "
+                                + error.pathText() + ": " + texts::outputErrorReason(error) + "\n");
         if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error))
             reportIncompleteFile(incomplete->result(), "");
         return kExitFailed;
     } catch (const run::ResumeRefused& refused) {
         cli::writeStandardError("kombinace-cli: " + platform::quotedPath(request.target.path) + ": "
-                                + refused.what() + " Soubor zůstal beze změny.\n");
+                                + texts::resumeRefusalText(refused.facts()) + " Soubor zůstal beze změny.\n");
         return kExitUsage;
     } catch (const std::exception& error) {
         frontEnd.endProgressLine();

@@ -1,9 +1,16 @@
 #include "splitplan.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace combination {
+
+SplitPlanRefused::SplitPlanRefused(Reason reason, std::uint64_t partSize, std::uint64_t longestLine)
+    : std::invalid_argument("split plan refused")
+    , m_reason(reason)
+    , m_partSize(partSize)
+    , m_longestLine(longestLine)
+{
+}
 
 SplitPlan::SplitPlan(const OutputShape& whole, std::uint64_t partSize)
     : m_whole(whole)
@@ -11,12 +18,10 @@ SplitPlan::SplitPlan(const OutputShape& whole, std::uint64_t partSize)
     // The last line is the longest one.
     const std::uint64_t longest = whole.offsetOf(whole.end) - whole.offsetOf(whole.end - 1);
     if (partSize < longest)
-        throw std::invalid_argument("Díl " + std::to_string(partSize) + " B nepojme ani jeden řádek (nejdelší má "
-                                    + std::to_string(longest) + " B).");
+        throw SplitPlanRefused(SplitPlanRefused::Reason::PartBelowOneLine, partSize, longest);
     for (std::int64_t start = whole.first; start < whole.end;) {
         if (std::int64_t(m_starts.size()) == kMaxParts)
-            throw std::invalid_argument("Dílů by bylo víc než " + std::to_string(kMaxParts)
-                                        + "; zvolte větší velikost dílu.");
+            throw SplitPlanRefused(SplitPlanRefused::Reason::TooManyParts, partSize, longest);
         m_starts.push_back(start);
         // The first line that no longer fits into this part.
         const std::uint64_t limit = whole.offsetOf(start) + partSize;

@@ -6,17 +6,36 @@
 
 namespace platform {
 
-const char* messageFor(OutputError::Kind kind)
+namespace {
+
+// For a developer's log; people read the texts made from the facts.
+std::string diagnosticText(OutputError::Kind kind, const std::filesystem::path& path)
 {
-    return kind == OutputError::Kind::AccessDenied ? "Access denied" : "Disk Full";
+    return (kind == OutputError::Kind::AccessDenied ? "output refused: " : "output full: ") + path.string();
 }
 
-OutputError::OutputError(Kind kind, std::filesystem::path path, std::string reason, bool brokenPipe)
-    : std::runtime_error(messageFor(kind))
+} // namespace
+
+OutputError::OutputError(Kind kind, std::filesystem::path path, std::string systemReason, bool brokenPipe)
+    : std::runtime_error(diagnosticText(kind, path))
     , m_kind(kind)
     , m_path(std::move(path))
-    , m_reason(std::move(reason))
+    , m_systemReason(std::move(systemReason))
     , m_brokenPipe(brokenPipe)
+{
+}
+
+OutputError::OutputError(Kind kind, std::filesystem::path path, Finding finding)
+    : OutputError(kind, std::move(path), finding, Space{})
+{
+}
+
+OutputError::OutputError(Kind kind, std::filesystem::path path, Finding finding, Space space)
+    : std::runtime_error(diagnosticText(kind, path))
+    , m_kind(kind)
+    , m_path(std::move(path))
+    , m_finding(finding)
+    , m_space(space)
 {
 }
 

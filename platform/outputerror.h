@@ -1,39 +1,75 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace platform {
 
-// Why the output could not be written. The message is the short text the
-// user sees first; the path and the operating system's reason go below it.
+// Why the output could not be written, as facts: what kind of failure it is,
+// the path, and either the operating system's own reason or what kombinace
+// found itself. The sentences people read are made from them in texts/.
 class OutputError : public std::runtime_error {
 public:
     enum class Kind { AccessDenied, DiskFull };
 
-    OutputError(Kind kind, std::filesystem::path path, std::string reason, bool brokenPipe = false);
+    enum class Finding {
+        // The operating system refused; systemReason() says why.
+        SystemRefused,
+        // Another run of kombinace writes the file now: a second writer is refused,
+        WrittenByAnotherRun,
+        // and so is a check of it until that run ends.
+        StillBeingWritten,
+        // The largest file of the output is larger than the file system takes
+        LargerThanFileSystemTakes,
+        // or than the process may write (ulimit -f).
+        LargerThanProcessMayWrite,
+        // The output does not fit the free space.
+        NotEnoughSpace,
+        // The file is named like a part of a split output but holds no part of one.
+        NamedLikeAPart,
+    };
+
+    // The sizes behind a finding about space: what the output asks for and
+    // what the file system or the process allows.
+    struct Space {
+        enum class Subject {
+            // A whole file, or the largest part of a split set,
+            File,
+            LargestPart,
+            // the parts of a split set together,
+            Parts,
+            // what a resumed file still needs.
+            Rest,
+        };
+        Subject subject = Subject::File;
+        std::uint64_t asked = 0;
+        std::uint64_t allowed = 0;
+    };
+
+    OutputError(Kind kind, std::filesystem::path path, std::string systemReason, bool brokenPipe = false);
+    OutputError(Kind kind, std::filesystem::path path, Finding finding);
+    OutputError(Kind kind, std::filesystem::path path, Finding finding, Space space);
 
     Kind kind() const { return m_kind; }
     const std::filesystem::path& path() const { return m_path; }
     // The path as messages show it, quoted where it needs to be.
     std::string pathText() const;
-    const std::string& reason() const { return m_reason; }
+    Finding finding() const { return m_finding; }
+    // The operating system's reason, in its own words (for SystemRefused).
+    const std::string& systemReason() const { return m_systemReason; }
+    const Space& space() const { return m_space; }
     // The reader of a pipe went away: the output is not wanted any more.
     bool brokenPipe() const { return m_brokenPipe; }
 
 private:
     Kind m_kind;
     std::filesystem::path m_path;
-    std::string m_reason;
-    bool m_brokenPipe;
+    Finding m_finding = Finding::SystemRefused;
+    std::string m_systemReason;
+    Space m_space;
+    bool m_brokenPipe = false;
 };
-
-const char* messageFor(OutputError::Kind kind);
-
-// The reasons for a file that another run of kombinace holds: one writing it
-// refuses a second writer, and a check of it until the file is finished.
-inline constexpr const char* kWrittenByAnotherRun = "Soubor právě zapisuje jiný běh kombinace.";
-inline constexpr const char* kStillBeingWritten = "Soubor se právě zapisuje; ověřte ho, až běh skončí.";
 
 } // namespace platform

@@ -73,7 +73,8 @@ bool lockFor(int fd, OutputFile::Mode mode)
 OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
 {
     return OutputError(OutputError::Kind::AccessDenied, path,
-                       mode == OutputFile::Mode::Read ? kStillBeingWritten : kWrittenByAnotherRun);
+                       mode == OutputFile::Mode::Read ? OutputError::Finding::StillBeingWritten
+                                                      : OutputError::Finding::WrittenByAnotherRun);
 }
 
 // How much of a file is written at a time before it is sent to the disk and

@@ -61,7 +61,8 @@ OutputError refusedOpen(const std::filesystem::path& path, OutputFile::Mode mode
 {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
         return OutputError(OutputError::Kind::AccessDenied, path,
-                           mode == OutputFile::Mode::Read ? kStillBeingWritten : kWrittenByAnotherRun);
+                           mode == OutputFile::Mode::Read ? OutputError::Finding::StillBeingWritten
+                                                          : OutputError::Finding::WrittenByAnotherRun);
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
 }
 

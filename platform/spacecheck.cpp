@@ -1,10 +1,8 @@
 #include "spacecheck.h"
-#include "sizetext.h"
 
 #include "outputerror.h"
 
 #include <algorithm>
-#include <string>
 
 namespace platform {
 
@@ -52,15 +50,14 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
     std::uint64_t largest = need.finalSize;
     for (const std::uint64_t size : need.laterSizes)
         largest = std::max(largest, size);
-    const char* subject = need.laterSizes.empty() ? "Soubor bude mít " : "Největší díl bude mít ";
+    using Space = OutputError::Space;
+    const Space::Subject subject = need.laterSizes.empty() ? Space::Subject::File : Space::Subject::LargestPart;
     if (facts.largestFile && largest > *facts.largestFile)
-        throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                          subject + sizeText(largest) + ", souborový systém ale pojme soubor nejvýše "
-                              + sizeText(*facts.largestFile) + ".");
+        throw OutputError(OutputError::Kind::DiskFull, file.path(), OutputError::Finding::LargerThanFileSystemTakes,
+                          {subject, largest, *facts.largestFile});
     if (facts.fileSizeLimit && largest > *facts.fileSizeLimit)
-        throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                          subject + sizeText(largest) + ", program ale smí zapsat soubor nejvýše "
-                              + sizeText(*facts.fileSizeLimit) + " (ulimit -f).");
+        throw OutputError(OutputError::Kind::DiskFull, file.path(), OutputError::Finding::LargerThanProcessMayWrite,
+                          {subject, largest, *facts.fileSizeLimit});
     if (!facts.available)
         return;
     const std::uint64_t block = facts.blockSize.value_or(1);
@@ -76,11 +73,11 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
     const std::uint64_t free = *facts.available + givenBack;
     if (free >= needed)
         return;
-    const std::string what = !need.laterSizes.empty() ? "díly budou mít "
-        : need.kept > 0                                 ? "zbývá zapsat "
-                                                        : "soubor bude mít ";
-    throw OutputError(OutputError::Kind::DiskFull, file.path(),
-                      "Nedostatek místa: " + what + sizeText(needed) + ", volných je jen " + sizeText(free) + ".");
+    const Space::Subject what = !need.laterSizes.empty() ? Space::Subject::Parts
+        : need.kept > 0                                    ? Space::Subject::Rest
+                                                           : Space::Subject::File;
+    throw OutputError(OutputError::Kind::DiskFull, file.path(), OutputError::Finding::NotEnoughSpace,
+                      {what, needed, free});
 }
 
 } // namespace platform

@@ -3,7 +3,7 @@
 #include "displaycheck.h"
 
 #include "cli/version.h"
-#include "platform/sizetext.h"
+#include "texts/sizetext.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     // Sizes in the error reports in the locale's number form.
-    platform::setNumberFormat(platform::numberFormatOfEnvironment());
+    texts::setNumberFormat(texts::numberFormatOfEnvironment());
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/kombinace-%1.png").arg(size), QSize(size, size));

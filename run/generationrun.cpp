@@ -1,7 +1,5 @@
 #include "generationrun.h"
 
-#include "platform/sizetext.h"
-
 #include "resume.h"
 #include "strayparts.h"
 
@@ -10,7 +8,6 @@
 #include "combination/splitplan.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
-#include "platform/quotedname.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,8 +83,8 @@ std::int64_t partToResume(const Pieces& pieces)
     }
     for (std::int64_t k = 0; k < last; ++k) {
         if (sizeOf(pieces.path(k)) != pieces.shape(k).size())
-            throw ResumeRefused("Díl " + platform::quotedPath(pieces.path(k).filename()) + " nemá délku, jakou má mít ("
-                                + platform::sizeText(pieces.shape(k).size()) + ").");
+            throw ResumeRefused({ResumeRefused::Reason::PartNotWhole, pieces.shape(k).length, 0, 0,
+                                 pieces.path(k).filename(), pieces.shape(k).size()});
     }
     return last;
 }
@@ -226,7 +223,7 @@ std::vector<std::filesystem::path> strayPartsToRemove(const OutputTarget& target
     const StrayParts strays = findStrayParts(*pieces.plan(), shape, target.path);
     if (!strays.foreign.empty())
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.foreign.front(),
-                                    "Soubor se jmenuje jako díl výstupu, ale dílem výstupu není; zůstal, jak byl.");
+                                    platform::OutputError::Finding::NamedLikeAPart);
     for (const std::filesystem::path& path : strays.ofAnOutput)
         bytes += OutputFile::open(path, OutputFile::Mode::Resume).allocatedBytes();
     return strays.ofAnOutput;

@@ -1,7 +1,6 @@
 #include "outputcheck.h"
 
 #include "combination/lineproducer.h"
-#include "platform/sizetext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +16,6 @@ namespace {
 
 // Both buffers stay in the second-level cache, where comparing them is quickest.
 constexpr std::size_t kBlockSize = std::size_t{1} << 17;
-
-std::string lineNumber(std::int64_t index)
-{
-    return "řádek " + std::to_string(index);
-}
 
 } // namespace
 
@@ -62,18 +56,16 @@ CheckResult checkOutput(const OutputFile& file, const OutputShape& shape)
     const std::uint64_t size = shape.size();
     const Agreement agreement = compareWithOutput(file, shape);
     if (agreement.differs)
-        return {false, lineNumber(shape.lineAt(agreement.same)) + " se liší (bajt " + std::to_string(agreement.same)
-                           + ")."};
+        return {CheckResult::Finding::LineDiffers, shape.lineAt(agreement.same), agreement.same, size};
     if (agreement.same < size) {
         const std::int64_t missing = shape.lineAt(agreement.same);
         const bool cut = shape.offsetOf(missing) < agreement.same;
-        return {false, lineNumber(missing) + (cut ? " je useknutý" : " chybí") + ": soubor má jen "
-                           + platform::sizeText(agreement.same) + " z " + platform::sizeText(size) + "."};
+        return {cut ? CheckResult::Finding::LineCut : CheckResult::Finding::LineMissing, missing, agreement.same, size};
     }
     char extra = 0;
     if (file.readAt(size, &extra, 1) == 1)
-        return {false, "za posledním řádkem je navíc text, od bajtu " + std::to_string(size) + "."};
-    return {true, "v pořádku"};
+        return {CheckResult::Finding::TextAfterLastLine, 0, size, size};
+    return {CheckResult::Finding::Exact, 0, size, size};
 }
 
 } // namespace run

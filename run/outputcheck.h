@@ -11,10 +11,25 @@
 namespace run {
 
 // Whether a file holds exactly an output, and if not, where it first departs
-// from it, in Czech.
+// from it.
 struct CheckResult {
-    bool exact = false;
-    std::string finding;
+    enum class Finding {
+        Exact,
+        // `line` differs from `byte` on.
+        LineDiffers,
+        // The file ends after `byte` bytes of the `size` it should hold, within
+        // `line` or just before it.
+        LineCut,
+        LineMissing,
+        // The file goes on past the output's `size` bytes.
+        TextAfterLastLine,
+    };
+    Finding finding = Finding::Exact;
+    std::int64_t line = 0;
+    std::uint64_t byte = 0;
+    std::uint64_t size = 0;
+
+    bool exact() const { return finding == Finding::Exact; }
 };
 
 // How far an open file agrees with an output, read from its start.

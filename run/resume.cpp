@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace run {
 
@@ -65,32 +66,30 @@ std::uint64_t endOfContent(const OutputFile& file)
     return 0;
 }
 
-// The first line of the proven part that is not the output's, from the first byte that differs.
-std::string departureText(const OutputShape& shape, std::uint64_t offset)
-{
-    return "Řádek " + std::to_string(shape.lineAt(offset)) + " se liší od výstupu délky " + std::to_string(shape.length)
-        + " (bajt " + std::to_string(offset) + ").";
-}
-
 } // namespace
+
+ResumeRefused::ResumeRefused(Facts facts)
+    : std::runtime_error("resume refused")
+    , m_facts(std::move(facts))
+{
+}
 
 ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape, const ComparisonProgress& progress)
 {
     if (!file.isRegularFile())
-        throw ResumeRefused("Dokončit lze jen obyčejný soubor.");
+        throw ResumeRefused({ResumeRefused::Reason::NotARegularFile, shape.length});
     const std::uint64_t size = endOfContent(file);
-    const std::string lengthText = std::to_string(shape.length);
     const std::string firstLine = shape.line(shape.first);
     const std::string_view lineEnd = shape.format == LineFormat::Plain ? "\n" : "\r\n";
 
     const std::string head = readPart(file, 0, std::size_t(std::min<std::uint64_t>(firstLine.size(), size)));
     if (head.size() < firstLine.size()) {
         if (!isBeginningOf(head, firstLine))
-            throw ResumeRefused("Soubor nezačíná prvním řádkem výstupu délky " + lengthText + ".");
+            throw ResumeRefused({ResumeRefused::Reason::WrongBeginning, shape.length});
         return {shape.first, 0};
     }
     if (head != firstLine)
-        throw ResumeRefused("Soubor nezačíná prvním řádkem výstupu délky " + lengthText + ".");
+        throw ResumeRefused({ResumeRefused::Reason::WrongBeginning, shape.length});
 
     // The last whole line and a cut one after it fit in twice the longest line.
     const std::uint64_t tailSize = 2 * combination::kMaxLineLength + 2;
@@ -100,25 +99,26 @@ ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape, co
     const std::size_t before = lastEnd == 0 || lastEnd == std::string::npos ? std::string::npos
                                                                             : tail.rfind(lineEnd, lastEnd - 1);
     if (lastEnd == std::string::npos || (before == std::string::npos && tailStart > 0))
-        throw ResumeRefused("Konec souboru není řádek výstupu délky " + lengthText + ".");
+        throw ResumeRefused({ResumeRefused::Reason::EndIsNoLine, shape.length});
     const std::size_t lineStart = before == std::string::npos ? 0 : before + lineEnd.size();
 
     const std::string_view lastLine = std::string_view(tail).substr(lineStart, lastEnd - lineStart);
     const std::optional<std::int64_t> index = indexOfLine(lastLine, shape);
     const std::uint64_t offset = tailStart + lastEnd + lineEnd.size();
     if (!index || shape.offsetOf(*index + 1) != offset)
-        throw ResumeRefused("Poslední celý řádek souboru nepatří na své místo ve výstupu délky " + lengthText + ".");
+        throw ResumeRefused({ResumeRefused::Reason::LastLineMisplaced, shape.length});
 
     const std::string_view rest = std::string_view(tail).substr(offset - tailStart);
     const std::int64_t next = *index + 1;
     if (!rest.empty() && (next == shape.end || !isBeginningOf(rest, shape.line(next))))
-        throw ResumeRefused("Za posledním celým řádkem souboru je cizí text.");
+        throw ResumeRefused({ResumeRefused::Reason::ForeignTextAfterLastLine, shape.length});
 
     OutputShape kept = shape;
     kept.end = next;
     const Agreement agreement = compareWithOutput(file, kept, progress);
     if (agreement.differs || agreement.same != offset)
-        throw ResumeRefused(departureText(shape, agreement.same));
+        throw ResumeRefused(
+            {ResumeRefused::Reason::LineDiffers, shape.length, shape.lineAt(agreement.same), agreement.same});
     return {next, offset};
 }
 

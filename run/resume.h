@@ -6,16 +6,50 @@
 #include "platform/outputfile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace run {
 
-// The file is not a beginning of the output that was to be completed; the
-// message says why, in Czech. Nothing has been changed.
+// The file is not a beginning of the output that was to be completed, and
+// why. Nothing has been changed.
 class ResumeRefused : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Reason {
+        // Only a regular file can be completed.
+        NotARegularFile,
+        // The file does not begin with the output's first line.
+        WrongBeginning,
+        // Its end is no line of the output,
+        EndIsNoLine,
+        // its last whole line is not where it belongs in the output,
+        LastLineMisplaced,
+        // or text that is no beginning of the next line follows it.
+        ForeignTextAfterLastLine,
+        // A line before it differs from the output: `line`, from `byte` on.
+        LineDiffers,
+        // A part of a split set before the one to complete is not whole:
+        // `part` should hold `partSize` bytes.
+        PartNotWhole,
+    };
+
+    struct Facts {
+        Reason reason = Reason::WrongBeginning;
+        // The length of the output the file was compared with.
+        int length = 0;
+        std::int64_t line = 0;
+        std::uint64_t byte = 0;
+        std::filesystem::path part = {};
+        std::uint64_t partSize = 0;
+    };
+
+    explicit ResumeRefused(Facts facts);
+
+    const Facts& facts() const { return m_facts; }
+
+private:
+    Facts m_facts;
 };
 
 // Where an interrupted output goes on.

@@ -3,6 +3,7 @@
 #include "cli/resumecommand.h"
 #include "platform/outputerror.h"
 #include "platform/quotedname.h"
+#include "texts/refusaltexts.h"
 #include "texts/runtexts.h"
 
 namespace windowrules {
@@ -42,13 +43,15 @@ std::string comparable(std::string sentence)
 
 ErrorReportText errorReportText(const std::exception& error)
 {
-    ErrorReportText text{error.what(), std::string()};
+    const auto* outputError = dynamic_cast<const platform::OutputError*>(&error);
+    ErrorReportText text{outputError ? texts::outputErrorHeadline(outputError->kind()) : error.what(), std::string()};
     if (text.message.empty() || text.message.back() != '.')
         text.message += '.';
-    if (const auto* outputError = dynamic_cast<const platform::OutputError*>(&error)) {
+    if (outputError) {
         text.details = outputError->pathText();
-        if (comparable(outputError->reason()) != comparable(text.message))
-            text.details.append("\n").append(outputError->reason());
+        if (const std::string reason = texts::outputErrorReason(*outputError);
+            comparable(reason) != comparable(text.message))
+            text.details.append("\n").append(reason);
     }
     // A write that failed midway left a file that can be completed.
     if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {

@@ -2,8 +2,8 @@
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
 #include "platform/quotedname.h"
-#include "platform/sizetext.h"
 #include "platform/spacecheck.h"
+#include "texts/refusaltexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,9 +134,9 @@ private slots:
             QFAIL("no error");
         } catch (const OutputError& error) {
             QCOMPARE(error.kind(), OutputError::Kind::AccessDenied);
-            QCOMPARE(QString(error.what()), QString("Access denied"));
+            QCOMPARE(error.finding(), OutputError::Finding::SystemRefused);
             QCOMPARE(QString::fromStdString(error.pathText()), folder.filePath(relative));
-            QVERIFY(!error.reason().empty());
+            QVERIFY(!error.systemReason().empty());
         }
         QCOMPARE(openDescriptors(), before);
         QCOMPARE(contents(folder.filePath("plain.txt")), QByteArray("x"));
@@ -153,9 +153,9 @@ private slots:
             QFAIL("no error");
         } catch (const OutputError& error) {
             QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
-            QCOMPARE(QString(error.what()), QString("Disk Full"));
+            QCOMPARE(error.finding(), OutputError::Finding::SystemRefused);
             QCOMPARE(QString::fromStdString(error.pathText()), QString("/dev/full"));
-            QVERIFY(!error.reason().empty());
+            QVERIFY(!error.systemReason().empty());
         }
         QCOMPARE(openDescriptors(), before);
     }
@@ -215,7 +215,7 @@ private slots:
             checkSpaceFor(file, SpaceNeed{std::uint64_t(needed), std::uint64_t(kept)}, query);
         } catch (const OutputError& error) {
             QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
-            reason = QString::fromStdString(error.reason());
+            reason = QString::fromStdString(texts::outputErrorReason(error));
         }
         if (refusal.isEmpty())
             QCOMPARE(reason, QString());
@@ -244,7 +244,7 @@ private slots:
             try {
                 checkSpaceFor(file, need, query);
             } catch (const OutputError& error) {
-                return QString::fromStdString(error.reason());
+                return QString::fromStdString(texts::outputErrorReason(error));
             }
             return QString();
         };
@@ -293,19 +293,6 @@ private slots:
         const VolumeFacts facts = systemVolume(file);
         QVERIFY(facts.available.has_value());
         QVERIFY(!facts.largestFile.has_value());
-    }
-
-    // Sizes as people read them, with the exact bytes in the locale's form beside them.
-    void sizesInMessages()
-    {
-        QCOMPARE(QString::fromStdString(sizeText(512)), QString("512 B"));
-        QCOMPARE(QString::fromStdString(sizeText(1024)), QString("1.00 KiB (1024 B)"));
-        QCOMPARE(QString::fromStdString(sizeText(200752351802)), QString("186.97 GiB (200752351802 B)"));
-        setNumberFormat({",", "\u00A0"});
-        QCOMPARE(QString::fromStdString(sizeText(200752351802)),
-                 QString::fromUtf8("186,97 GiB (200\u00A0752\u00A0351\u00A0802 B)"));
-        QCOMPARE(QString::fromStdString(sizeText(1099511627776)), QString::fromUtf8("1,00 TiB (1\u00A0099\u00A0511\u00A0627\u00A0776 B)"));
-        setNumberFormat({});
     }
 
     void namesInMessages_data()

@@ -7,6 +7,7 @@
 #include "platform/outputerror.h"
 #include "run/generationrun.h"
 #include "run/resume.h"
+#include "texts/refusaltexts.h"
 #include "texts/runtexts.h"
 
 #include <QDir>
@@ -256,7 +257,7 @@ private slots:
             runGeneration(frontEnd, options);
             QFAIL("no error");
         } catch (const OutputError& error) {
-            QCOMPARE(QString::fromStdString(error.reason()),
+            QCOMPARE(QString::fromStdString(texts::outputErrorReason(error)),
                      QString("Soubor bude mít 5.02 GiB (5391815738 B), souborový systém ale pojme soubor nejvýše "
                              "4.00 GiB (4294967295 B)."));
         }
@@ -437,7 +438,7 @@ private slots:
         try {
             point = findResumePoint(OutputFile::open(pathOf(rangePath), OutputFile::Mode::Resume), range);
         } catch (const ResumeRefused& refused) {
-            QFAIL(refused.what());
+            QFAIL(texts::resumeRefusalText(refused.facts()).c_str());
         }
         QCOMPARE(point.nextIndex, nextIndex);
         QCOMPARE(qint64(point.offset), qint64(last.size()));
@@ -454,7 +455,8 @@ private slots:
             findResumePoint(sparse, OutputShape::whole(length));
             QFAIL("a file of zero bytes between its first and last lines was taken for the output");
         } catch (const ResumeRefused& refused) {
-            QVERIFY2(QString::fromUtf8(refused.what()).startsWith("Řádek 1 se liší"), refused.what());
+            const std::string text = texts::resumeRefusalText(refused.facts());
+            QVERIFY2(QString::fromStdString(text).startsWith("Řádek 1 se liší"), text.c_str());
         }
     }
 
@@ -586,7 +588,7 @@ private slots:
             runGeneration(frontEnd, options);
             QFAIL("a file larger than the volume takes was started");
         } catch (const OutputError& error) {
-            QVERIFY2(QString::fromStdString(error.reason()).contains("pojme soubor nejvýše 100.00 KiB (102400 B)"), error.reason().c_str());
+            QVERIFY2(QString::fromStdString(texts::outputErrorReason(error)).contains("pojme soubor nejvýše 100.00 KiB (102400 B)"), texts::outputErrorReason(error).c_str());
         }
         QVERIFY(!QFile::exists(folder.filePath("whole.txt")));
     }

@@ -380,19 +380,19 @@ void oneWriterPerFile()
     CHECK_EQ(window.errors.size(), std::size_t(1));
     CHECK_EQ(window.errors.empty() ? std::string() : window.errors.at(0).message, std::string("Access denied."));
     CHECK_EQ(window.errors.empty() ? std::string() : window.errors.at(0).details,
-             platform::quotedPath(path) + "\n" + platform::kWrittenByAnotherRun);
+             platform::quotedPath(path) + "\nSoubor právě zapisuje jiný běh kombinace.");
     CHECK_EQ(contents(path), std::string("the other run's lines"));
     CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
 
-    std::string reason;
+    std::optional<platform::OutputError::Finding> finding;
     try {
         run::checkOutput(path, combination::OutputShape::whole(10));
     } catch (const platform::OutputError& error) {
-        reason = error.reason();
+        finding = error.finding();
     }
-    CHECK_EQ(reason, std::string(platform::kStillBeingWritten));
+    CHECK_EQ(finding == platform::OutputError::Finding::StillBeingWritten, true);
     writer.close();
-    CHECK_EQ(run::checkOutput(path, combination::OutputShape::whole(10)).exact, false);
+    CHECK_EQ(run::checkOutput(path, combination::OutputShape::whole(10)).exact(), false);
 }
 
 void closingDuringARun()

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace texts {
 
 // How the user's locale writes numbers: its decimal point and the separator
 // of thousands (none in the C locale).
@@ -23,4 +23,4 @@ void setNumberFormat(const NumberFormat& format);
 // set number format: "186,97 GiB (200 752 351 802 B)", "512 B".
 std::string sizeText(std::uint64_t bytes);
 
-} // namespace platform
+} // namespace texts

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdio>
 
-namespace platform {
+namespace texts {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string sizeText(std::uint64_t bytes)
     return shown + " " + units[unit] + " (" + exact + ")";
 }
 
-} // namespace platform
+} // namespace texts

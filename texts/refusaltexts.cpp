@@ -1,0 +1,109 @@
+#include "refusaltexts.h"
+
+#include "sizetext.h"
+
+#include "platform/quotedname.h"
+
+namespace texts {
+
+using platform::OutputError;
+
+namespace {
+
+std::string spaceText(OutputError::Finding finding, const OutputError::Space& space)
+{
+    using Subject = OutputError::Space::Subject;
+    if (finding == OutputError::Finding::NotEnoughSpace) {
+        const char* what = space.subject == Subject::Parts ? "díly budou mít "
+            : space.subject == Subject::Rest               ? "zbývá zapsat "
+                                                           : "soubor bude mít ";
+        return std::string("Nedostatek místa: ") + what + sizeText(space.asked) + ", volných je jen " + sizeText(space.allowed) + ".";
+    }
+    const std::string subject = space.subject == Subject::LargestPart ? "Největší díl bude mít " : "Soubor bude mít ";
+    if (finding == OutputError::Finding::LargerThanFileSystemTakes)
+        return subject + sizeText(space.asked) + ", souborový systém ale pojme soubor nejvýše "
+            + sizeText(space.allowed) + ".";
+    return subject + sizeText(space.asked) + ", program ale smí zapsat soubor nejvýše " + sizeText(space.allowed)
+        + " (ulimit -f).";
+}
+
+} // namespace
+
+std::string outputErrorHeadline(OutputError::Kind kind)
+{
+    return kind == OutputError::Kind::AccessDenied ? "Access denied" : "Disk Full";
+}
+
+std::string outputErrorReason(const OutputError& error)
+{
+    switch (error.finding()) {
+    case OutputError::Finding::SystemRefused:
+        return error.systemReason();
+    case OutputError::Finding::WrittenByAnotherRun:
+        return "Soubor právě zapisuje jiný běh kombinace.";
+    case OutputError::Finding::StillBeingWritten:
+        return "Soubor se právě zapisuje; ověřte ho, až běh skončí.";
+    case OutputError::Finding::NamedLikeAPart:
+        return "Soubor se jmenuje jako díl výstupu, ale dílem výstupu není; zůstal, jak byl.";
+    case OutputError::Finding::LargerThanFileSystemTakes:
+    case OutputError::Finding::LargerThanProcessMayWrite:
+    case OutputError::Finding::NotEnoughSpace:
+        return spaceText(error.finding(), error.space());
+    }
+    return error.systemReason();
+}
+
+std::string resumeRefusalText(const run::ResumeRefused::Facts& facts)
+{
+    using Reason = run::ResumeRefused::Reason;
+    const std::string length = std::to_string(facts.length);
+    switch (facts.reason) {
+    case Reason::NotARegularFile:
+        return "Dokončit lze jen obyčejný soubor.";
+    case Reason::WrongBeginning:
+        return "Soubor nezačíná prvním řádkem výstupu délky " + length + ".";
+    case Reason::EndIsNoLine:
+        return "Konec souboru není řádek výstupu délky " + length + ".";
+    case Reason::LastLineMisplaced:
+        return "Poslední celý řádek souboru nepatří na své místo ve výstupu délky " + length + ".";
+    case Reason::ForeignTextAfterLastLine:
+        return "Za posledním celým řádkem souboru je cizí text.";
+    case Reason::LineDiffers:
+        return "Řádek " + std::to_string(facts.line) + " se liší od výstupu délky " + length + " (bajt "
+            + std::to_string(facts.byte) + ").";
+    case Reason::PartNotWhole:
+        return "Díl " + platform::quotedPath(facts.part) + " nemá délku, jakou má mít (" + sizeText(facts.partSize)
+            + ").";
+    }
+    return "Soubor nejde dokončit.";
+}
+
+std::string checkFindingText(const run::CheckResult& result)
+{
+    using Finding = run::CheckResult::Finding;
+    const std::string line = "řádek " + std::to_string(result.line);
+    switch (result.finding) {
+    case Finding::Exact:
+        break;
+    case Finding::LineDiffers:
+        return line + " se liší (bajt " + std::to_string(result.byte) + ").";
+    case Finding::LineCut:
+    case Finding::LineMissing:
+        return line + (result.finding == Finding::LineCut ? " je useknutý" : " chybí") + ": soubor má jen "
+            + sizeText(result.byte) + " z " + sizeText(result.size) + ".";
+    case Finding::TextAfterLastLine:
+        return "za posledním řádkem je navíc text, od bajtu " + std::to_string(result.byte) + ".";
+    }
+    return "v pořádku";
+}
+
+std::string splitPlanRefusalText(const combination::SplitPlanRefused& refused)
+{
+    if (refused.reason() == combination::SplitPlanRefused::Reason::PartBelowOneLine)
+        return "Díl " + std::to_string(refused.partSize()) + " B nepojme ani jeden řádek (nejdelší má "
+            + std::to_string(refused.longestLine()) + " B).";
+    return "Dílů by bylo víc než " + std::to_string(combination::SplitPlan::kMaxParts)
+        + "; zvolte větší velikost dílu.";
+}
+
+} // namespace texts
