@@ -11,7 +11,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../common/checks.sh"
 
-kc() { "${runner[@]}" "$cli" "$@"; }
+# kc ARGS...: runs the program; what it was last asked and how it ended is kept
+# for the report of a failure.
+kc() {
+    "${runner[@]}" "$cli" "$@"
+    local status=$?
+    printf 'the last run: kombinace-cli %s, exit %d\n' "$*" "$status" > "$work/last-run"
+    return "$status"
+}
+on_failure() { if [ -f "$work/last-run" ]; then sed 's/^/    /' "$work/last-run"; fi; }
 # start_held FILE ARGS...: starts the program itself (so that signals reach it)
 # writing FILE with ARGS, and stops it with SIGSTOP once FILE holds bytes; sets writer.
 start_held() {

@@ -4,6 +4,7 @@
 #   fail TEXT...         one failed: prints FAIL: TEXT
 #   check NAME COMMAND…  passes when COMMAND succeeds, else fails NAME
 #   summary              prints "N passed, N failed"; true when none failed
+# A script may define on_failure to print what helps to understand a failure.
 # A script that cannot go on after a failure (a window left in an unknown
 # state, say) sets stop_at_first_failure to a command: the first failure runs
 # it and ends the script with 1.
@@ -14,6 +15,7 @@ pass() { passed=$((passed + 1)); }
 fail() {
     failed=$((failed + 1))
     echo "FAIL: $*"
+    if declare -F on_failure > /dev/null; then on_failure; fi
     if [ -n "$stop_at_first_failure" ]; then
         $stop_at_first_failure
         exit 1

@@ -52,7 +52,7 @@ cmp -s "$work/ref8" "$long/výstup.txt" && pass || fail "a path of ${#long} char
 check_sharing() {
     local what=$1 file=$2 min_size=$3
     shift 3
-    wine "$cli" "$@" 2> /dev/null &
+    wine "$cli" "$@" 2> "$work/writer-err" &
     local writer=$!
     for _ in $(seq 200); do
         [ -f "$file" ] && [ "$(stat -c %s "$file")" -gt "$min_size" ] && break
@@ -66,7 +66,7 @@ check_sharing() {
     # Another run of kombinace is told why in Czech, not "Sharing violation".
     expect_failure "a second run while $what" 1 "jiný běh kombinace" 26 "$file"
     expect_failure "a check while $what" 1 "právě zapisuje" --check 26 "$file"
-    kill -0 "$writer" 2> /dev/null && pass || fail "$what ended before the second run was refused"
+    kill -0 "$writer" 2> /dev/null && pass || fail "$what ended before the second run was refused: $(cat "$work/writer-err")"
     kill "$writer" 2> /dev/null
     wait "$writer" 2> /dev/null
     rm -f "$file"
