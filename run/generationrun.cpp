@@ -83,8 +83,10 @@ std::int64_t partToResume(const Pieces& pieces)
     }
     for (std::int64_t k = 0; k < last; ++k) {
         if (sizeOf(pieces.path(k)) != pieces.shape(k).size())
-            throw ResumeRefused({ResumeRefused::Reason::PartNotWhole, pieces.shape(k).length, 0, 0,
-                                 pieces.path(k).filename(), pieces.shape(k).size()});
+            throw ResumeRefused({.reason = ResumeRefused::Reason::PartNotWhole,
+                                 .length = pieces.shape(k).length,
+                                 .part = pieces.path(k).filename(),
+                                 .partSize = pieces.shape(k).size()});
     }
     return last;
 }

@@ -117,8 +117,10 @@ ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape, co
     kept.end = next;
     const Agreement agreement = compareWithOutput(file, kept, progress);
     if (agreement.differs || agreement.same != offset)
-        throw ResumeRefused(
-            {ResumeRefused::Reason::LineDiffers, shape.length, shape.lineAt(agreement.same), agreement.same});
+        throw ResumeRefused({.reason = ResumeRefused::Reason::LineDiffers,
+                             .length = shape.length,
+                             .line = shape.lineAt(agreement.same),
+                             .byte = agreement.same});
     return {next, offset};
 }
 

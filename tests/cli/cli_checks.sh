@@ -184,8 +184,7 @@ check "--stats of a range" [ "$(stats_bytes --first=5 --last=9 10)" = "$(expecte
 # Plain strings: the strings alone with LF, as the usual wordlist generators write them.
 for n in 8 9 10 11 12 13 14 15 16 17 18 19 20; do
     "$reference" --plain "$n" > "$work/plain-ref"
-    kc --plain "$n" "$work/plain.txt" 2> "$work/plain.err"
-    cmp -s "$work/plain-ref" "$work/plain.txt" || sed 's/^/    /' "$work/plain.err"
+    kc --plain "$n" "$work/plain.txt" 2> /dev/null
     check "--plain $n" cmp -s "$work/plain-ref" "$work/plain.txt"
 done
 "$reference" --plain 24 100 16777216 > "$work/plain-ref"
