@@ -114,11 +114,12 @@ int checkFile(const cli::CliRequest& request)
                        + texts::checkFindingText(run::CheckResult{}) + "\n");
 }
 
-// What a run that ended early left: the lines of the file, and the command that completes it.
-void reportIncompleteFile(const run::RunResult& result, const std::string& what)
+// What a run that ended early left: the lines of the file, and the command
+// that completes it, where one can.
+void reportIncompleteFile(const run::RunResult& result, const std::string& what, bool resumable = true)
 {
     cli::writeStandardError("kombinace-cli: " + what + texts::incompleteFileText(result) + "\n");
-    if (const std::string command = cli::resumeCommand(result); !command.empty())
+    if (const std::string command = resumable ? cli::resumeCommand(result) : ""; !command.empty())
         cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command, result.target.path) + "\n");
 }
 
@@ -172,6 +173,7 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
         "\nkombinace-cli: Ukončeno hned. Soubor může končit uprostřed řádku; --resume ho opraví a dokončí.\n");
     run::RunOptions options;
     options.stopRequest = &interruptions.request();
+    options.nullDeviceAllowed = true;
     run::RunResult result;
     try {
         result = run::runGeneration(frontEnd, options);
@@ -182,8 +184,11 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
         frontEnd.endProgressLine();
         cli::writeStandardError("kombinace-cli: " + texts::outputErrorHeadline(error.kind()) + "\nkombinace-cli: "
                                 + error.pathText() + ": " + texts::outputErrorReason(error) + "\n");
-        if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error))
-            reportIncompleteFile(incomplete->result(), "");
+        if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
+            if (incomplete->mayEndInsideALine())
+                cli::writeStandardError("kombinace-cli: " + texts::mayEndInsideALineText() + "\n");
+            reportIncompleteFile(incomplete->result(), "", incomplete->resumable());
+        }
         return kExitFailed;
     } catch (const run::ResumeRefused& refused) {
         cli::writeStandardError("kombinace-cli: " + platform::quotedPath(request.target.path) + ": "

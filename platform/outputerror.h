@@ -29,6 +29,13 @@ public:
         NotEnoughSpace,
         // The file is named like a part of a split output but holds no part of one.
         NamedLikeAPart,
+        // While the run wrote it, another program cut, moved or replaced the file.
+        ChangedByAnotherProgram,
+        // The file system took no byte past `space().allowed` of a file
+        // (FUSE says no more than that it is not permitted).
+        FileSystemTakesNoMore,
+        // A name of a device (NUL, COM1, …), not of a file.
+        DeviceName,
     };
 
     // The sizes behind a finding about space: what the output asks for and

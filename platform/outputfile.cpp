@@ -26,6 +26,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_unsynced(other.m_unsynced)
     , m_writeBehindFrom(other.m_writeBehindFrom)
     , m_writeBehindWindow(other.m_writeBehindWindow)
+    , m_endsAtPosition(other.m_endsAtPosition)
+    , m_stopRequest(other.m_stopRequest)
     , m_readsInOrder(other.m_readsInOrder)
     , m_streamOffset(other.m_streamOffset)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -17,13 +19,36 @@ struct VolumeFacts {
     std::optional<std::uint64_t> blockSize = std::nullopt;
     // The largest file this process may write (ulimit -f); nothing when unlimited.
     std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
+    // Copy-on-write (btrfs): what a file gives back is free only once the
+    // file system has committed, and a compressed file occupies less than it says.
+    bool copyOnWrite = false;
+    // The kernel does not name the file system (FUSE): its largest file is
+    // found by trying a length.
+    bool largestFileUnnamed = false;
+};
+
+// A stop was asked for while a reader (of a pipe or a terminal) took nothing:
+// the run ends there, with what was written so far.
+class WriteStopped : public std::exception {
+public:
+    explicit WriteStopped(int signal)
+        : m_signal(signal)
+    {
+    }
+    int signal() const { return m_signal; }
+    const char* what() const noexcept override { return "write stopped"; }
+
+private:
+    int m_signal;
 };
 
 // The file a run writes. Opening never changes an existing file: only
-// truncate() does, once the run has been found able to finish. A file opened
+// writing does, once the run has been found able to finish. A file opened
 // to be written is locked against every other writer and reader of kombinace
-// until it is closed; one opened to be read, against writers. Every failure
-// throws OutputError; the file is released on every way out.
+// until it is closed (standard output too, when it is a file); one opened to
+// be read, against writers. A file opened by name is one that the name
+// reaches once it is locked. Every failure throws OutputError; the file is
+// released on every way out.
 class OutputFile {
 public:
     enum class Mode {
@@ -36,6 +61,9 @@ public:
     };
 
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
+    // Lets the process hold `count` files open beside its standard streams,
+    // as far as the system allows.
+    static void allowOpenFiles(std::uint64_t count);
     static OutputFile standardOutput();
     // Standard input, to be read only (a pipe, say: then read from its start
     // on, in order).
@@ -60,6 +88,18 @@ public:
     // Cuts or empties the file; writing goes on at its new end. A file of that
     // length already keeps what is reserved past it.
     void truncate(std::uint64_t length);
+    // Writing goes on at `offset`, over the old bytes there; what is left of
+    // them past the last byte written is cut when the file is finished, so
+    // that nothing of the old file goes before the new bytes have their space.
+    void overwriteFrom(std::uint64_t offset);
+    // Throws Access denied where the file system will not cut this file (as
+    // fusefat will not), before anything of it changes. Gives back what is
+    // reserved past its end, so it comes before any reservation.
+    void confirmCanCut() const;
+    // The largest length up to `length` that the file system takes, found by
+    // setting the file's end there once and back, which leaves every byte of
+    // the file as it was; nothing when it takes `length` or cannot tell.
+    std::optional<std::uint64_t> largestLengthTaken(std::uint64_t length) const;
     // Sets aside `bytes` of space from `offset` on without changing the length
     // or the bytes there. False where the file system cannot; a lack of space
     // (or of quota) throws Disk Full.
@@ -73,13 +113,20 @@ public:
 
     // Writes all of it; on Linux the data written so far goes to the disk as
     // the file grows and leaves the page cache, so that a long run keeps only
-    // a few windows of it in memory.
+    // a few windows of it in memory. Once `stopRequest` holds a signal, a pipe
+    // or terminal whose reader takes nothing throws WriteStopped.
     void write(const char* data, std::size_t size);
+    void stopWaitingOn(const std::atomic<int>* stopRequest) { m_stopRequest = stopRequest; }
     // Bytes written, from the start of the file (after truncate: from there).
     std::uint64_t position() const { return m_position; }
     // Gives back the unused reservation and puts the file's data on the disk;
     // the file stays open (and locked). A failure is Disk Full.
     void finish();
+    // Once finished: the name still reaches this file, which holds
+    // `expectedSize` bytes and no hole; otherwise another program has cut,
+    // moved or replaced it (OutputError, ChangedByAnotherProgram). Standard
+    // output, a device and a pipe have nothing to confirm.
+    void confirmWhole(std::uint64_t expectedSize) const;
     // finish(), then releases the file even when closing reports an error.
     void close();
     // For a run that never started: closes the file and removes it again when
@@ -99,6 +146,7 @@ private:
     // The write-behind of a file opened to be written.
     void startWriting();
     void writeBehind() noexcept;
+    void stopIfReaderWaits(std::size_t& chunk) const;
 #endif
     void release() noexcept;
     // A pipe or a terminal, which is read in order rather than at offsets.
@@ -117,6 +165,9 @@ private:
     // Where the next window of write-behind begins; 0 in writeBehind means off.
     std::uint64_t m_writeBehindFrom = 0;
     std::uint64_t m_writeBehindWindow = 0;
+    // Written over from a position on: the old bytes past it are cut at the end.
+    bool m_endsAtPosition = false;
+    const std::atomic<int>* m_stopRequest = nullptr;
     bool m_readsInOrder;
     // Where the next read of a file that cannot seek begins.
     mutable std::uint64_t m_streamOffset = 0;

@@ -1,8 +1,11 @@
 #include "outputfile.h"
 #include "outputerror.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <poll.h>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -31,13 +34,20 @@ int descriptor(std::intptr_t handle)
     return static_cast<int>(handle);
 }
 
+// Calls `call` again for as long as a signal interrupts it.
+template <typename Call>
+auto retried(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 int openRetrying(const char* path, int flags)
 {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return retried([&] { return ::open(path, flags | O_CLOEXEC, 0666); });
 }
 
 struct stat statusOf(int fd)
@@ -53,6 +63,13 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the path (through its links) still reaches the open file.
+bool pathReaches(const std::filesystem::path& path, int fd)
+{
+    struct stat named {};
+    return ::stat(path.c_str(), &named) == 0 && sameFile(named, statusOf(fd));
+}
+
 // A lock of the open file description: a writer holds it exclusively, a
 // reader shared, and it ends with the descriptor. False when another run
 // holds it; a file system without locks is written unlocked. Only a regular
@@ -63,11 +80,24 @@ bool lockFor(int fd, OutputFile::Mode mode)
     if (!S_ISREG(statusOf(fd).st_mode))
         return true;
     const int operation = (mode == OutputFile::Mode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int result;
-    do {
-        result = ::flock(fd, operation);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 || errno != EWOULDBLOCK;
+    return retried([&] { return ::flock(fd, operation); }) == 0 || errno != EWOULDBLOCK;
+}
+
+// Opens the file to be replaced: created when it is missing, and told so.
+// A link to a missing file is followed and creates that file.
+int openToReplace(const std::filesystem::path& path, bool& created)
+{
+    created = true;
+    int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = openRetrying(path.c_str(), O_WRONLY);
+        if (fd < 0 && errno == ENOENT) {
+            created = true;
+            fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT);
+        }
+    }
+    return fd;
 }
 
 OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
@@ -98,43 +128,43 @@ std::uint64_t writeBehindWindow(int fd)
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
 {
-    if (mode == Mode::Resume || mode == Mode::Read) {
-        const int fd = openRetrying(path.c_str(), mode == Mode::Read ? O_RDONLY : O_RDWR);
+    // A file is the run's once it is locked and its name still reaches it: a
+    // run that created it and was refused removes only a file it holds, so a
+    // name that no longer reaches the locked file was removed or replaced
+    // between the open and the lock, and is opened again.
+    constexpr int kAttempts = 16;
+    for (int attempt = 1;; ++attempt) {
+        bool created = false;
+        const int fd = mode == Mode::Replace ? openToReplace(path, created)
+                                             : openRetrying(path.c_str(), mode == Mode::Read ? O_RDONLY : O_RDWR);
         if (fd < 0)
             throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
-        OutputFile file(fd, path, true, false);
-        if (!lockFor(fd, mode))
+        OutputFile file(fd, path, true, created);
+        if (!lockFor(fd, mode)) {
+            // Whatever this open created now belongs to the run that holds the lock.
+            file.release();
             throw heldByAnotherRun(path, mode);
-        file.m_position = file.size();
-        if (mode == Mode::Resume) {
-            file.startWriting();
-            file.m_unsynced = true;
         }
+        if (!pathReaches(path, fd) && attempt < kAttempts)
+            continue;
+        // Until the run starts writing, the old bytes stay, and a reservation given back ends there.
+        file.m_position = file.size();
+        if (mode != Mode::Read)
+            file.startWriting();
+        if (mode == Mode::Resume)
+            file.m_unsynced = true;
         return file;
     }
-    // Exclusive creation tells a new file from an existing one; a link to a
-    // missing file is followed and creates that file.
-    bool created = true;
-    int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = openRetrying(path.c_str(), O_WRONLY);
-        if (fd < 0 && errno == ENOENT) {
-            created = true;
-            fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT);
-        }
-    }
-    if (fd < 0)
-        throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
-    OutputFile file(fd, path, true, created);
-    if (!lockFor(fd, mode)) {
-        file.discard();
-        throw heldByAnotherRun(path, mode);
-    }
-    // Until truncate() the old bytes stay, and a reservation given back ends there.
-    file.m_position = file.size();
-    file.startWriting();
-    return file;
+}
+
+void OutputFile::allowOpenFiles(std::uint64_t count)
+{
+    constexpr rlim_t kBeside = 64;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= count + kBeside)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t(count + kBeside) : std::min<rlim_t>(limit.rlim_max, count + kBeside);
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 void OutputFile::startWriting()
@@ -177,6 +207,10 @@ OutputFile OutputFile::standardInput()
 
 OutputFile OutputFile::standardOutput()
 {
+    // The shell opened a file there; another run may be writing it, and
+    // while this one does, no other may.
+    if (!lockFor(STDOUT_FILENO, Mode::Replace))
+        throw heldByAnotherRun("-", Mode::Replace);
 #ifdef F_SETPIPE_SZ
     // A pipe as large as one block lets each write go through in one piece.
     if (S_ISFIFO(statusOf(STDOUT_FILENO).st_mode))
@@ -224,9 +258,16 @@ VolumeFacts OutputFile::volume() const
     // pathconf(_PC_FILESIZEBITS) answers 32 for every file system that the C
     // library does not know (tmpfs among them), so the type is asked instead.
     constexpr unsigned long kFatMagic = 0x4d44;
+    constexpr unsigned long kBtrfsMagic = 0x9123683e;
+    constexpr unsigned long kFuseMagic = 0x65735546;
     struct statfs type {};
-    if (fstatfs(descriptor(m_handle), &type) == 0 && static_cast<unsigned long>(type.f_type) == kFatMagic)
-        facts.largestFile = (std::uint64_t{1} << 32) - 1;
+    if (fstatfs(descriptor(m_handle), &type) == 0) {
+        const auto magic = static_cast<unsigned long>(type.f_type);
+        if (magic == kFatMagic)
+            facts.largestFile = (std::uint64_t{1} << 32) - 1;
+        facts.copyOnWrite = magic == kBtrfsMagic;
+        facts.largestFileUnnamed = magic == kFuseMagic;
+    }
 #endif
     return facts;
 }
@@ -270,15 +311,54 @@ void OutputFile::truncate(std::uint64_t length)
     m_writeBehindFrom = length;
 }
 
+std::optional<std::uint64_t> OutputFile::largestLengthTaken(std::uint64_t length) const
+{
+    const int fd = descriptor(m_handle);
+    const std::uint64_t size = this->size();
+    if (length <= size)
+        return std::nullopt;
+    // Only a refusal of the length itself tells; a lack of space is the space check's.
+    const auto takes = [&](std::uint64_t end) {
+        const bool taken = retried([&] { return ::ftruncate(fd, off_t(end)); }) == 0;
+        const int error = errno;
+        retried([&] { return ::ftruncate(fd, off_t(size)); });
+        return taken || (error != EFBIG && error != EPERM && error != EINVAL);
+    };
+    // Some (fusefat) refuse every change of a length: then nothing tells.
+    if (!takes(size) || takes(length))
+        return std::nullopt;
+    std::uint64_t taken = size;
+    std::uint64_t refused = length;
+    while (refused - taken > 1) {
+        const std::uint64_t middle = taken + (refused - taken) / 2;
+        (takes(middle) ? taken : refused) = middle;
+    }
+    return taken;
+}
+
+void OutputFile::confirmCanCut() const
+{
+    // Setting the length it has changes nothing but what is reserved past it.
+    if (retried([&] { return ::ftruncate(descriptor(m_handle), off_t(size())); }) != 0)
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+}
+
+void OutputFile::overwriteFrom(std::uint64_t offset)
+{
+    if (::lseek(descriptor(m_handle), off_t(offset), SEEK_SET) < 0)
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+    m_position = offset;
+    m_writeBehindFrom = offset;
+    m_endsAtPosition = true;
+}
+
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
 {
 #ifdef FALLOC_FL_KEEP_SIZE
     if (bytes == 0)
         return true;
-    int result;
-    do {
-        result = ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(bytes));
-    } while (result != 0 && errno == EINTR);
+    const int result =
+        retried([&] { return ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(bytes)); });
     if (result == 0) {
         m_reservedEnd = offset + bytes;
         return true;
@@ -299,10 +379,7 @@ bool OutputFile::canReserve()
         return false;
     // One byte past the end, where no data is: set aside and given back at once.
     const std::uint64_t end = size();
-    int result;
-    do {
-        result = ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(end), 1);
-    } while (result != 0 && errno == EINTR);
+    const int result = retried([&] { return ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(end), 1); });
     if (result == 0) {
         const std::uint64_t position = std::exchange(m_position, end);
         m_reservedEnd = end + 1;
@@ -330,14 +407,39 @@ void OutputFile::releaseReservation() noexcept
     m_reservedEnd = 0;
 }
 
+// A reader that has stopped reading must not hold a stopped run: once a stop
+// is asked for, a pipe or a terminal takes only what it can take at once.
+void OutputFile::stopIfReaderWaits(std::size_t& chunk) const
+{
+    if (!m_readsInOrder || !m_stopRequest)
+        return;
+    const int signal = m_stopRequest->load(std::memory_order_relaxed);
+    if (signal == 0)
+        return;
+    pollfd ready {descriptor(m_handle), POLLOUT, 0};
+    if (::poll(&ready, 1, 0) != 1 || (ready.revents & (POLLERR | POLLHUP)) || !(ready.revents & POLLOUT))
+        throw WriteStopped(signal);
+    // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+    chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+}
+
 void OutputFile::write(const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(descriptor(m_handle), data, size);
+        std::size_t chunk = size;
+        stopIfReaderWaits(chunk);
+        const ssize_t written = ::write(descriptor(m_handle), data, chunk);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             const int error = errno;
+            if (error == EPIPE && m_stopRequest && m_stopRequest->load() != 0)
+                throw WriteStopped(m_stopRequest->load());
+            // FUSE file systems say EPERM at their largest file, at 2 or 4 GiB.
+            const bool atPowerOfTwo = std::bit_width(m_position - 1) != std::bit_width(m_position + chunk);
+            if (error == EFBIG || (error == EPERM && atPowerOfTwo && m_position + chunk > (std::uint64_t{1} << 31)))
+                throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::FileSystemTakesNoMore,
+                                  {OutputError::Space::Subject::File, m_position + chunk, m_position});
             throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error), error == EPIPE);
         }
         if (written == 0)
@@ -354,22 +456,33 @@ void OutputFile::finish()
 {
     if (!isOpen())
         return;
+    // Old bytes past the new end go only now, once every new byte is written.
+    if (m_endsAtPosition && size() > m_position
+        && retried([&] { return ::ftruncate(descriptor(m_handle), off_t(m_position)); }) != 0)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
     releaseReservation();
     // A pipe or a terminal has nothing to sync; standard output that is a file has.
     const int fd = descriptor(m_handle);
     if (!m_writer || !m_unsynced || !S_ISREG(statusOf(fd).st_mode))
         return;
-    int result;
-    do {
-        result = ::fdatasync(fd);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0)
+    if (retried([&] { return ::fdatasync(fd); }) != 0)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
     m_unsynced = false;
     if (m_writeBehindWindow != 0) {
         const std::uint64_t settled = m_writeBehindFrom > m_writeBehindWindow ? m_writeBehindFrom - m_writeBehindWindow : 0;
         ::posix_fadvise(fd, off_t(settled), 0, POSIX_FADV_DONTNEED);
     }
+}
+
+void OutputFile::confirmWhole(std::uint64_t expectedSize) const
+{
+    const int fd = descriptor(m_handle);
+    if (!m_ownsHandle || !S_ISREG(statusOf(fd).st_mode))
+        return;
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    const bool whole = size() == expectedSize && (hole < 0 || std::uint64_t(hole) >= expectedSize);
+    if (!whole || !pathReaches(m_path, fd))
+        throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
 void OutputFile::close()
@@ -383,9 +496,13 @@ void OutputFile::close()
         throw;
     }
     const int fd = descriptor(std::exchange(m_handle, kNoHandle));
-    // Standard output stays open for the process; its data has been handed over.
-    if (!m_ownsHandle)
+    // Standard output stays open for the process; its data has been handed
+    // over, and its lock ends with this run.
+    if (!m_ownsHandle) {
+        if (S_ISREG(statusOf(fd).st_mode))
+            ::flock(fd, LOCK_UN);
         return;
+    }
     // Linux releases the descriptor even when close reports an error, so never retry it.
     if (::close(fd) != 0 && errno != EINTR)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
@@ -416,9 +533,13 @@ void OutputFile::discard() noexcept
 void OutputFile::release() noexcept
 {
     if (isOpen()) {
+        if (m_endsAtPosition && size() > m_position)
+            [[maybe_unused]] const int ignored = ::ftruncate(descriptor(m_handle), off_t(m_position));
         releaseReservation();
         if (m_ownsHandle)
             ::close(descriptor(m_handle));
+        else if (S_ISREG(statusOf(descriptor(m_handle)).st_mode))
+            ::flock(descriptor(m_handle), LOCK_UN);
     }
     m_handle = kNoHandle;
 }

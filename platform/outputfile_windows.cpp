@@ -66,6 +66,28 @@ OutputError refusedOpen(const std::filesystem::path& path, OutputFile::Mode mode
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
 }
 
+// The lock of a run beside the share modes: a byte far past any output, which
+// holds where share modes cannot, on standard output that the shell opened.
+// A writer takes it exclusively, a reader shared; it ends with the handle.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
+bool lockFor(HANDLE handle, OutputFile::Mode mode)
+{
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return true;
+    OVERLAPPED at {};
+    at.OffsetHigh = kLockOffsetHigh;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == OutputFile::Mode::Read ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+    return LockFileEx(handle, flags, 0, 1, 0, &at) || GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
+void unlock(HANDLE handle)
+{
+    OVERLAPPED at {};
+    at.OffsetHigh = kLockOffsetHigh;
+    UnlockFileEx(handle, 0, 1, 0, &at);
+}
+
 } // namespace
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
@@ -82,6 +104,8 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         if (handle == INVALID_HANDLE_VALUE)
             throw refusedOpen(path, mode, GetLastError());
         OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
+        if (!lockFor(handle, mode))
+            throw refusedOpen(path, mode, ERROR_LOCK_VIOLATION);
         file.m_position = file.size();
         file.m_writer = !readOnly;
         file.m_unsynced = !readOnly;
@@ -101,11 +125,22 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     }
     if (handle == INVALID_HANDLE_VALUE)
         throw refusedOpen(path, mode, GetLastError());
+    // A file that this open created is another run's once its lock is not
+    // this one's: closing it leaves it to that run.
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, created);
+    if (!lockFor(handle, mode)) {
+        file.release();
+        throw refusedOpen(path, mode, ERROR_LOCK_VIOLATION);
+    }
     file.m_writer = true;
     // Until truncate() the old bytes stay, and a reservation given back ends there.
     file.m_position = file.size();
     return file;
+}
+
+void OutputFile::allowOpenFiles(std::uint64_t)
+{
+    // Windows holds as many handles as memory allows.
 }
 
 OutputFile OutputFile::standardInput()
@@ -115,7 +150,12 @@ OutputFile OutputFile::standardInput()
 
 OutputFile OutputFile::standardOutput()
 {
-    OutputFile file(reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)), "-", false, false);
+    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The shell opened a file there with share modes of its own: the lock says
+    // whether another run writes it.
+    if (!lockFor(handle, Mode::Replace))
+        throw refusedOpen("-", Mode::Replace, ERROR_LOCK_VIOLATION);
+    OutputFile file(reinterpret_cast<Handle>(handle), "-", false, false);
     file.m_writer = true;
     return file;
 }
@@ -210,6 +250,35 @@ void OutputFile::truncate(std::uint64_t length)
     m_position = length;
 }
 
+void OutputFile::confirmCanCut() const
+{
+    // Every file that Windows lets this handle write can be cut.
+}
+
+void OutputFile::overwriteFrom(std::uint64_t offset)
+{
+    LARGE_INTEGER position {};
+    position.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN))
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
+    m_position = offset;
+    m_endsAtPosition = true;
+}
+
+std::optional<std::uint64_t> OutputFile::largestLengthTaken(std::uint64_t) const
+{
+    // Windows names every file system it mounts; FAT's limit is known.
+    return std::nullopt;
+}
+
+// Cuts the old bytes past the position; false when Windows refuses.
+static bool cutAtPosition(HANDLE handle, std::uint64_t position)
+{
+    LARGE_INTEGER at {};
+    at.QuadPart = LONGLONG(position);
+    return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
 {
     // An allocation below the file's length would cut it: the old bytes hold their space already.
@@ -265,6 +334,9 @@ void OutputFile::finish()
 {
     if (!isOpen())
         return;
+    // Old bytes past the new end go only now, once every new byte is written.
+    if (m_endsAtPosition && size() > m_position && !cutAtPosition(toHandle(m_handle), m_position))
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
     releaseReservation();
     // A pipe or a console has nothing to flush; standard output that is a file has.
     if (!m_writer || !m_unsynced || GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
@@ -272,6 +344,14 @@ void OutputFile::finish()
     if (!FlushFileBuffers(toHandle(m_handle)))
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
     m_unsynced = false;
+}
+
+void OutputFile::confirmWhole(std::uint64_t expectedSize) const
+{
+    // The share modes keep every other program from writing, moving or
+    // removing the file while it is open; its length is what is left to see.
+    if (m_ownsHandle && isRegularFile() && size() != expectedSize)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
 void OutputFile::close()
@@ -285,8 +365,10 @@ void OutputFile::close()
         throw;
     }
     const HANDLE handle = toHandle(std::exchange(m_handle, kNoHandle));
-    if (!m_ownsHandle)
+    if (!m_ownsHandle) {
+        unlock(handle);
         return;
+    }
     if (!CloseHandle(handle))
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
 }
@@ -304,9 +386,13 @@ void OutputFile::discard() noexcept
 void OutputFile::release() noexcept
 {
     if (isOpen()) {
+        if (m_endsAtPosition && size() > m_position)
+            cutAtPosition(toHandle(m_handle), m_position);
         releaseReservation();
         if (m_ownsHandle)
             CloseHandle(toHandle(m_handle));
+        else
+            unlock(toHandle(m_handle));
     }
     m_handle = kNoHandle;
 }

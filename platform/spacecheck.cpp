@@ -46,10 +46,12 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
 {
     if (!file.isRegularFile())
         return;
-    const VolumeFacts facts = volume(file);
+    VolumeFacts facts = volume(file);
     std::uint64_t largest = need.finalSize;
     for (const std::uint64_t size : need.laterSizes)
         largest = std::max(largest, size);
+    if (facts.largestFileUnnamed && !facts.largestFile)
+        facts.largestFile = file.largestLengthTaken(largest);
     using Space = OutputError::Space;
     const Space::Subject subject = need.laterSizes.empty() ? Space::Subject::File : Space::Subject::LargestPart;
     if (facts.largestFile && largest > *facts.largestFile)
@@ -69,7 +71,9 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
     const std::uint64_t needed = neededBlocks * block;
     const std::uint64_t allocated = file.allocatedBytes();
     const std::uint64_t keptBytes = keptBlocks * block;
-    const std::uint64_t givenBack = (allocated > keptBytes ? allocated - keptBytes : 0) + need.givenBack;
+    // On a copy-on-write file system nothing comes free before the run ends.
+    const std::uint64_t givenBack =
+        facts.copyOnWrite ? 0 : (allocated > keptBytes ? allocated - keptBytes : 0) + need.givenBack;
     const std::uint64_t free = *facts.available + givenBack;
     if (free >= needed)
         return;

@@ -32,7 +32,8 @@ struct SpaceNeed {
 // every file counts in whole blocks of the file system, the largest of them
 // must fit the largest file it takes and the process's file size limit, and
 // all of them the free space, with what the open file occupies beyond its kept
-// beginning and `givenBack`. Devices and pipes are not checked.
+// beginning and `givenBack` (nothing on a copy-on-write file system, which
+// frees them only after the run). Devices and pipes are not checked.
 void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQuery& volume);
 
 // The blocks that ext2 and ext3 need beside a file's data blocks to map them:

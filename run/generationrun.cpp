@@ -1,11 +1,13 @@
 #include "generationrun.h"
 
+#include "outputcheck.h"
 #include "resume.h"
 #include "strayparts.h"
 
 #include "combination/lineproducer.h"
 #include "combination/lines.h"
 #include "combination/splitplan.h"
+#include "platform/devicename.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
 
@@ -61,20 +63,70 @@ bool pathExists(const std::filesystem::path& path)
     return std::filesystem::exists(path, error);
 }
 
-// Removes the parts after `last` that hold nothing: the ones set aside for
-// lines that were never written.
-void removeEmptyPartsAfter(const Pieces& pieces, std::int64_t last) noexcept
-{
-    for (std::int64_t k = last + 1; k < pieces.count(); ++k) {
-        std::error_code error;
-        if (pathExists(pieces.path(k)) && sizeOf(pieces.path(k)) == 0)
-            std::filesystem::remove(pieces.path(k), error);
+// Every file of an output, held open (and so locked) from the moment it is
+// opened, created or set aside until the run ends: no other run can start on
+// any of them, and nobody else's file is ever removed for this one.
+class HeldFiles {
+public:
+    explicit HeldFiles(std::int64_t count)
+        : m_files(std::size_t(count))
+    {
+        OutputFile::allowOpenFiles(std::uint64_t(count));
     }
-}
+    bool holds(std::int64_t k) const { return m_files[std::size_t(k)].has_value(); }
+    OutputFile& operator[](std::int64_t k) { return *m_files[std::size_t(k)]; }
+    OutputFile& hold(std::int64_t k, OutputFile file) { return m_files[std::size_t(k)].emplace(std::move(file)); }
+    // A preparation that does not finish: what it created goes again.
+    void discardAll() noexcept
+    {
+        for (std::optional<OutputFile>& file : m_files) {
+            if (file)
+                file->discard();
+        }
+    }
+    // Removes the files after `last` that hold nothing: the parts set aside
+    // for lines that were never written.
+    void removeEmptyAfter(std::int64_t last, const Pieces& pieces) noexcept
+    {
+        for (std::int64_t k = last + 1; k < std::int64_t(m_files.size()); ++k) {
+            std::error_code error;
+            if (holds(k) && (*this)[k].isOpen() && (*this)[k].size() == 0)
+                // Removed by the name it was opened with, while it is held: no other run can have it.
+                std::filesystem::remove(pieces.path(k), error);
+        }
+    }
+    void closeAll()
+    {
+        for (std::optional<OutputFile>& file : m_files) {
+            if (file)
+                file->close();
+        }
+    }
+
+private:
+    std::vector<std::optional<OutputFile>> m_files;
+};
+
+// The proof of a resumed output's kept bytes, reported as one progress over
+// the whole parts before the resumed one and the resumed part itself.
+struct ProofProgress {
+    RunFrontEnd& frontEnd;
+    std::uint64_t total = 0;
+    std::uint64_t before = 0;
+
+    ComparisonProgress from(std::uint64_t start)
+    {
+        before = start;
+        return [this](std::uint64_t done, std::uint64_t partTotal) {
+            frontEnd.reportProof(before + done, total != 0 ? total : partTotal);
+        };
+    }
+};
 
 // Where a resumed split output goes on: the last part that holds anything.
-// The parts before it must be whole.
-std::int64_t partToResume(const Pieces& pieces)
+// The parts before it must be whole and exactly the output's, byte for byte;
+// each is held from here on.
+std::int64_t partToResume(const Pieces& pieces, HeldFiles& files, ProofProgress& proof)
 {
     std::int64_t last = 0;
     for (std::int64_t k = 0; k < pieces.count() && pathExists(pieces.path(k)); ++k) {
@@ -82,29 +134,46 @@ std::int64_t partToResume(const Pieces& pieces)
             last = k;
     }
     for (std::int64_t k = 0; k < last; ++k) {
-        if (sizeOf(pieces.path(k)) != pieces.shape(k).size())
+        OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k), OutputFile::Mode::Resume));
+        if (part.size() != pieces.shape(k).size())
             throw ResumeRefused({.reason = ResumeRefused::Reason::PartNotWhole,
                                  .length = pieces.shape(k).length,
                                  .part = pieces.path(k).filename(),
                                  .partSize = pieces.shape(k).size()});
+        proof.total += part.size();
     }
+    if (pathExists(pieces.path(last)))
+        proof.total += sizeOf(pieces.path(last));
+    std::uint64_t proven = 0;
+    for (std::int64_t k = 0; k < last; ++k) {
+        const OutputShape shape = pieces.shape(k);
+        const Agreement agreement = compareWithOutput(files[k], shape, proof.from(proven));
+        if (agreement.differs || agreement.same != shape.size())
+            throw ResumeRefused({.reason = ResumeRefused::Reason::LineDiffers,
+                                 .length = shape.length,
+                                 .line = shape.lineAt(agreement.same),
+                                 .byte = agreement.same,
+                                 .part = pieces.path(k).filename()});
+        proven += shape.size();
+    }
+    proof.before = proven;
     return last;
 }
 
-// An open output with the part it is in and the index of its first missing line.
+// An open output: every file of it held, the part it goes on in and the index
+// of its first missing line.
 struct PreparedOutput {
-    OutputFile file;
+    HeldFiles files;
     std::int64_t piece = 0;
     std::int64_t first = 0;
-    // The first part of a split set, held open (and locked) for the whole run,
-    // so that no other run starts on the set while this one writes a later part.
-    std::optional<OutputFile> firstPart = std::nullopt;
 };
 
-// A write failed midway; the part has been cut back to the start of line `end`.
+// A write failed midway; the part has been cut back to the start of line
+// `end`, or could not be, and then may end inside that line.
 struct CutAfterFailure {
     platform::OutputError error;
     std::int64_t end;
+    bool cutFailed;
 };
 
 // Standard output that is a regular file is checked and reserved like a named
@@ -112,7 +181,8 @@ struct CutAfterFailure {
 // cut or removed.
 PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions& options)
 {
-    OutputFile file = OutputFile::standardOutput();
+    HeldFiles files(1);
+    OutputFile& file = files.hold(0, OutputFile::standardOutput());
     if (file.isRegularFile()) {
         const std::uint64_t start = file.position();
         platform::SpaceNeed need;
@@ -124,41 +194,20 @@ PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions&
         if (options.reserveSpace && start == file.size())
             file.reserve(start, shape.size());
     }
-    return {std::move(file), 0, shape.first};
+    return {std::move(files), 0, shape.first};
 }
 
-// The parts after the first that preparing an output has made, removed again
-// when the preparation does not finish.
-class CreatedParts {
-public:
-    CreatedParts() = default;
-    CreatedParts(const CreatedParts&) = delete;
-    CreatedParts& operator=(const CreatedParts&) = delete;
-    ~CreatedParts()
-    {
-        for (const std::filesystem::path& path : m_paths) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    }
-    void add(const std::filesystem::path& path) { m_paths.push_back(path); }
-    void keep() { m_paths.clear(); }
-
-private:
-    std::vector<std::filesystem::path> m_paths;
-};
-
 // Proves that the run can finish in the open file and the parts after it
-// before anything in them changes; returns where the run goes on there.
-ResumePoint proveRunFits(OutputFile& file, const Pieces& pieces, std::int64_t piece, bool resume,
-                         const RunOptions& options, RunFrontEnd& frontEnd, std::uint64_t strayBytes)
+// before anything in them changes; returns where the run goes on there. The
+// later parts that exist are held from here on.
+ResumePoint proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, bool resume,
+                         const RunOptions& options, ProofProgress& proof, std::uint64_t strayBytes)
 {
+    OutputFile& file = files[piece];
     const OutputShape pieceShape = pieces.shape(piece);
     ResumePoint point{pieceShape.first, 0};
     if (resume)
-        point = findResumePoint(file, pieceShape, [&](std::uint64_t done, std::uint64_t total) {
-            frontEnd.reportProof(done, total);
-        });
+        point = findResumePoint(file, pieceShape, proof.from(proof.before));
     platform::SpaceNeed need;
     need.kept = point.offset;
     need.finalSize = pieceShape.size();
@@ -168,7 +217,7 @@ ResumePoint proveRunFits(OutputFile& file, const Pieces& pieces, std::int64_t pi
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
         need.laterSizes.push_back(pieces.shape(k).size());
         if (pathExists(pieces.path(k)))
-            need.givenBack += OutputFile::open(pieces.path(k), OutputFile::Mode::Resume).allocatedBytes();
+            need.givenBack += files.hold(k, OutputFile::open(pieces.path(k))).allocatedBytes();
     }
     need.unreserved = !options.reserveSpace || !file.canReserve();
     platform::checkSpaceFor(file, need, options.volume);
@@ -177,37 +226,38 @@ ResumePoint proveRunFits(OutputFile& file, const Pieces& pieces, std::int64_t pi
 
 // Sets aside the space of what the open file and every new later part will
 // hold, without changing any byte that exists: the open file's reservation
-// lies past the bytes it keeps and its old end, and a part that exists keeps
-// its bytes and space until the run reaches it.
-void setSpaceAside(OutputFile& file, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
-                   CreatedParts& created, RunFrontEnd& frontEnd)
+// lies past the bytes it keeps, and a part that exists keeps its bytes and
+// space until the run reaches it. Every new part is created and held here.
+void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+                   bool reserveSpace, RunFrontEnd& frontEnd)
 {
     // Reserving 11 GB takes more than a second even on tmpfs: in steps, with a report after each.
     constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
+    OutputFile& file = files[piece];
     const std::uint64_t end = pieces.shape(piece).size();
     std::uint64_t total = end - point.offset;
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k)
-        total += pathExists(pieces.path(k)) ? 0 : pieces.shape(k).size();
+        total += files.holds(k) ? 0 : pieces.shape(k).size();
     std::uint64_t done = 0;
-    frontEnd.reportReserving(done, total);
-    for (std::uint64_t offset = point.offset; offset < end; offset += kStep) {
-        const std::uint64_t bytes = std::min(kStep, end - offset);
-        // Where the file system cannot reserve, there is nothing more to wait for.
-        const bool reserved = file.reserve(offset, bytes);
-        done += reserved ? bytes : end - offset;
+    if (reserveSpace) {
         frontEnd.reportReserving(done, total);
-        if (!reserved)
-            break;
+        for (std::uint64_t offset = point.offset; offset < end; offset += kStep) {
+            const std::uint64_t bytes = std::min(kStep, end - offset);
+            // Where the file system cannot reserve, there is nothing more to wait for.
+            const bool reserved = file.reserve(offset, bytes);
+            done += reserved ? bytes : end - offset;
+            frontEnd.reportReserving(done, total);
+            if (!reserved)
+                break;
+        }
     }
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
-        if (pathExists(pieces.path(k)))
+        if (files.holds(k))
             continue;
-        OutputFile part = OutputFile::open(pieces.path(k));
-        if (part.created())
-            created.add(pieces.path(k));
+        OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k)));
+        if (!reserveSpace)
+            continue;
         part.reserve(0, pieces.shape(k).size());
-        part.keepReservation();
-        part.close();
         done += pieces.shape(k).size();
         frontEnd.reportReserving(done, total);
     }
@@ -216,63 +266,65 @@ void setSpaceAside(OutputFile& file, const Pieces& pieces, std::int64_t piece, c
 // The parts of an earlier split that lie past this plan, and what they occupy.
 // A file named like a part that is no part of an output is refused: nothing
 // has changed yet.
-std::vector<std::filesystem::path> strayPartsToRemove(const OutputTarget& target, const Pieces& pieces,
-                                                      const OutputShape& shape, std::uint64_t& bytes)
+struct StrayPartsToRemove {
+    std::vector<std::filesystem::path> paths;
+    std::uint64_t bytes = 0;
+};
+
+StrayPartsToRemove strayPartsToRemove(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape)
 {
-    bytes = 0;
     if (!pieces.split())
         return {};
     const StrayParts strays = findStrayParts(*pieces.plan(), shape, target.path);
     if (!strays.foreign.empty())
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.foreign.front(),
                                     platform::OutputError::Finding::NamedLikeAPart);
+    StrayPartsToRemove result{strays.ofAnOutput};
     for (const std::filesystem::path& path : strays.ofAnOutput)
-        bytes += OutputFile::open(path, OutputFile::Mode::Resume).allocatedBytes();
-    return strays.ofAnOutput;
+        result.bytes += OutputFile::open(path, OutputFile::Mode::Resume).allocatedBytes();
+    return result;
 }
 
 // Opens the target and prepares it as one step. Until every check has passed
 // and the space of every part is set aside, no file that exists changes, and a
 // failure removes what this step created and gives back what it set aside;
-// only then is the open file cut to where the run goes on and the parts of an
-// earlier split past this one removed.
+// then the parts of an earlier split past this one are removed, and writing
+// goes on over the old bytes of the open file, which lose their tail only
+// once every new byte is written.
 PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape,
                              const RunOptions& options, RunFrontEnd& frontEnd)
 {
     if (target.standardOutput)
         return prepareStandardOutput(shape, options);
-    // A resumed split set goes on in a later part; its first part is its lock.
-    std::optional<OutputFile> firstPart;
-    if (target.resume && pieces.split() && pathExists(pieces.path(0)))
-        firstPart.emplace(OutputFile::open(pieces.path(0), OutputFile::Mode::Resume));
-    const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces) : 0;
-    const std::filesystem::path path = pieces.path(piece);
-    const bool resume = target.resume && (!pieces.split() || pathExists(path));
-    if (piece == 0)
-        firstPart.reset();
-    OutputFile file = OutputFile::open(path, resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
-    CreatedParts created;
+    // Every part of a set shares the name before its first dot, which alone makes a device.
+    const std::filesystem::path& name = pieces.path(0);
+    if (platform::namesADevice(name) && !(options.nullDeviceAllowed && !pieces.split() && platform::isNullDeviceName(name)))
+        throw platform::OutputError(platform::OutputError::Kind::AccessDenied, name,
+                                    platform::OutputError::Finding::DeviceName);
+    HeldFiles files(pieces.count());
     try {
-        std::uint64_t strayBytes = 0;
-        const std::vector<std::filesystem::path> strays = strayPartsToRemove(target, pieces, shape, strayBytes);
-        const ResumePoint point = proveRunFits(file, pieces, piece, resume, options, frontEnd, strayBytes);
+        ProofProgress proof{frontEnd};
+        const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces, files, proof) : 0;
+        const bool resume = target.resume && (!pieces.split() || pathExists(pieces.path(piece)));
+        OutputFile& file = files.hold(piece, OutputFile::open(pieces.path(piece), resume ? OutputFile::Mode::Resume
+                                                                                          : OutputFile::Mode::Replace));
+        const StrayPartsToRemove strays = strayPartsToRemove(target, pieces, shape);
+        const ResumePoint point = proveRunFits(files, pieces, piece, resume, options, proof, strays.bytes);
         if (file.isRegularFile()) {
-            if (options.reserveSpace)
-                setSpaceAside(file, pieces, piece, point, created, frontEnd);
-            const bool cuts = file.size() > point.offset;
-            file.truncate(point.offset);
-            // Cutting a longer old file may give back what was set aside past its new end.
-            if (options.reserveSpace && cuts)
-                file.reserve(point.offset, pieces.shape(piece).size() - point.offset);
+            // An old file longer than the output loses its tail at the end; a
+            // file system that will not cut it refuses the run now.
+            if (file.size() > pieces.shape(piece).size())
+                file.confirmCanCut();
+            setSpaceAside(files, pieces, piece, point, options.reserveSpace, frontEnd);
+            file.overwriteFrom(point.offset);
         }
-        for (const std::filesystem::path& stray : strays) {
+        for (const std::filesystem::path& stray : strays.paths) {
             std::error_code ignored;
             std::filesystem::remove(stray, ignored);
         }
-        created.keep();
-        return {std::move(file), piece, point.nextIndex, std::move(firstPart)};
+        return {std::move(files), piece, point.nextIndex};
     } catch (...) {
-        file.discard();
+        files.discardAll();
         throw;
     }
 }
@@ -327,65 +379,73 @@ WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t
 }
 
 // writeLines, and when a write fails midway, the part cut back to its last
-// whole line and synced (as far as the disk still lets it) before the failure goes on.
+// whole line and synced (as far as the disk still lets it) before the failure
+// goes on. A reader that took nothing more after a stop request ends the part
+// where the bytes it took end.
 WrittenLines writeWholeLines(OutputFile& file, const OutputShape& part, std::int64_t from, ProgressCounter& progress,
                              const std::atomic<int>* stopRequest)
 {
     try {
         return writeLines(file, part, from, progress, stopRequest);
+    } catch (const platform::WriteStopped& stopped) {
+        return {part.lineAt(file.position()), stopped.signal()};
     } catch (const platform::OutputError& error) {
         if (error.brokenPipe() || !file.isRegularFile())
             throw;
         const std::int64_t end = part.lineAt(file.position());
+        bool cutFailed = false;
         try {
             file.truncate(part.offsetOf(end));
+        } catch (const platform::OutputError&) {
+            // The first failure is the one to report; the file may end inside line `end`.
+            cutFailed = true;
+        }
+        try {
             file.close();
         } catch (const platform::OutputError&) {
-            // The first failure is the one to report.
         }
-        throw CutAfterFailure{error, end};
+        throw CutAfterFailure{error, end, cutFailed};
     }
 }
 
 // Writes every part from the prepared one on; a stop request ends the part
 // being written on a whole line, and the empty parts after it are removed.
-// Every part written is on the disk when this returns.
-WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, ProgressCounter& progress,
-                           const RunOptions& options, std::filesystem::path& lastFile)
+// Every part written is on the disk, and confirmed to be whole where its name
+// says, when this returns; the files are held until then.
+WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, bool standardOutput,
+                           ProgressCounter& progress, const RunOptions& options, std::filesystem::path& lastFile)
 {
     WrittenLines written;
     std::int64_t k = output.piece;
     try {
         for (std::int64_t from = output.first; k < pieces.count(); ++k) {
             lastFile = pieces.path(k);
-            OutputFile file = k == output.piece ? std::move(output.file) : OutputFile::open(pieces.path(k));
+            OutputFile& file = output.files[k];
+            // A named pipe is a file the user asked for, and waits for its reader.
+            if (standardOutput)
+                file.stopWaitingOn(options.stopRequest);
             const OutputShape part = pieces.shape(k);
             if (k != output.piece) {
                 from = part.first;
-                if (file.size() != 0)
-                    file.truncate(0);
-                if (options.reserveSpace)
+                // A part of an earlier split keeps its bytes until its new ones have their space.
+                if (options.reserveSpace && file.size() != 0)
                     file.reserve(0, part.size());
+                file.overwriteFrom(0);
             }
             written = writeWholeLines(file, part, from, progress, options.stopRequest);
-            if (k == 0 && pieces.split()) {
-                file.finish();
-                output.firstPart.emplace(std::move(file));
-            } else {
-                file.close();
-            }
+            file.finish();
             if (written.stopSignal != 0)
                 break;
+            file.confirmWhole(part.size());
         }
-        if (output.firstPart)
-            output.firstPart->close();
+        if (pieces.split() && written.stopSignal != 0)
+            output.files.removeEmptyAfter(k, pieces);
+        output.files.closeAll();
     } catch (...) {
         if (pieces.split())
-            removeEmptyPartsAfter(pieces, k);
+            output.files.removeEmptyAfter(k, pieces);
         throw;
     }
-    if (pieces.split() && written.stopSignal != 0)
-        removeEmptyPartsAfter(pieces, k);
     return written;
 }
 
@@ -414,9 +474,10 @@ private:
 
 } // namespace
 
-IncompleteOutput::IncompleteOutput(const platform::OutputError& error, RunResult result)
+IncompleteOutput::IncompleteOutput(const platform::OutputError& error, RunResult result, bool mayEndInsideALine)
     : platform::OutputError(error)
     , m_result(std::move(result))
+    , m_mayEndInsideALine(mayEndInsideALine)
 {
 }
 
@@ -451,9 +512,7 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     PreparedOutput output = prepareOutput(*target, pieces, shape, options, frontEnd);
     result.lastFile = pieces.path(output.piece);
     if (output.first == shape.end) {
-        output.file.close();
-        if (output.firstPart)
-            output.firstPart->close();
+        output.files.closeAll();
         result.status = RunResult::Status::AlreadyComplete;
         result.lines = result.count;
         startControl.enable();
@@ -463,11 +522,11 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     ProgressCounter progress{frontEnd, shape, progressStride(shape.count()), output.first - shape.first};
     WrittenLines written;
     try {
-        written = writeAllParts(output, pieces, progress, options, result.lastFile);
+        written = writeAllParts(output, pieces, target->standardOutput, progress, options, result.lastFile);
     } catch (const CutAfterFailure& cut) {
         result.status = RunResult::Status::Failed;
         result.lines = cut.end - shape.first;
-        throw IncompleteOutput(cut.error, result);
+        throw IncompleteOutput(cut.error, result, cut.cutFailed);
     }
     result.lines = written.end - shape.first;
     if (written.stopSignal != 0) {

@@ -63,6 +63,9 @@ struct RunOptions {
     // When it holds a signal number, the run stops after the block it is
     // writing, on a whole line.
     const std::atomic<int>* stopRequest = nullptr;
+    // The bare name NUL is Windows' null device, which the command line may
+    // write as /dev/null is written elsewhere; every other device name is refused.
+    bool nullDeviceAllowed = false;
 };
 
 struct RunResult {
@@ -81,14 +84,20 @@ struct RunResult {
 
 // A write failed midway: the file has been cut back to its last whole line
 // and synced, and `result()` says how many lines it holds, as for an
-// interrupted run. The OutputError says what failed.
+// interrupted run. The OutputError says what failed. When the cut failed
+// too, the file may end inside the line after them.
 class IncompleteOutput : public platform::OutputError {
 public:
-    IncompleteOutput(const platform::OutputError& error, RunResult result);
+    IncompleteOutput(const platform::OutputError& error, RunResult result, bool mayEndInsideALine = false);
     const RunResult& result() const { return m_result; }
+    bool mayEndInsideALine() const { return m_mayEndInsideALine; }
+    // A file system that takes no larger file cannot be completed: only a
+    // split output can be written there.
+    bool resumable() const { return finding() != Finding::FileSystemTakesNoMore; }
 
 private:
     RunResult m_result;
+    bool m_mayEndInsideALine;
 };
 
 // 100 items between progress reports for small counts, 1000 from 2000 items on.

@@ -45,6 +45,13 @@ std::string outputErrorReason(const OutputError& error)
         return "Soubor se právě zapisuje; ověřte ho, až běh skončí.";
     case OutputError::Finding::NamedLikeAPart:
         return "Soubor se jmenuje jako díl výstupu, ale dílem výstupu není; zůstal, jak byl.";
+    case OutputError::Finding::ChangedByAnotherProgram:
+        return "Jiný program soubor během zápisu zkrátil, přesunul nebo nahradil; pod tímto názvem není celý výstup.";
+    case OutputError::Finding::FileSystemTakesNoMore:
+        return "Souborový systém nepřijal soubor větší než " + sizeText(error.space().allowed)
+            + "; výstup rozdělte na menší díly volbou --split.";
+    case OutputError::Finding::DeviceName:
+        return "Tento název patří zařízení, ne souboru; zvolte jiný název.";
     case OutputError::Finding::LargerThanFileSystemTakes:
     case OutputError::Finding::LargerThanProcessMayWrite:
     case OutputError::Finding::NotEnoughSpace:
@@ -69,6 +76,9 @@ std::string resumeRefusalText(const run::ResumeRefused::Facts& facts)
     case Reason::ForeignTextAfterLastLine:
         return "Za posledním celým řádkem souboru je cizí text.";
     case Reason::LineDiffers:
+        if (!facts.part.empty())
+            return "Díl " + platform::quotedPath(facts.part) + ": řádek " + std::to_string(facts.line)
+                + " se liší od výstupu délky " + length + " (bajt " + std::to_string(facts.byte) + " dílu).";
         return "Řádek " + std::to_string(facts.line) + " se liší od výstupu délky " + length + " (bajt "
             + std::to_string(facts.byte) + ").";
     case Reason::PartNotWhole:

@@ -68,6 +68,12 @@ std::string incompleteFileText(const run::RunResult& result)
     return "Soubor " + platform::quotedPath(result.target.path) + " není úplný (řádků: " + lines + ").";
 }
 
+std::string mayEndInsideALineText()
+{
+    return "Zkrátit soubor na poslední celý řádek se nepodařilo, může proto končit uprostřed řádku; --resume ten "
+           "řádek před dokončením usekne.";
+}
+
 std::string completionCommandText(const std::string& command, const std::filesystem::path& file)
 {
     // What to mind stands before the command, so that the line ends with what is pasted.

@@ -29,6 +29,9 @@ std::string completionText(run::Completion completion);
 // Which file a stopped run left incomplete and how many of its lines it holds.
 std::string incompleteFileText(const run::RunResult& result);
 
+// What a failed write whose cut back to the last whole line failed too may have left.
+std::string mayEndInsideALineText();
+
 // The sentence that offers the command completing a stopped run's file, and
 // what to mind where the shell may read the file's name otherwise.
 std::string completionCommandText(const std::string& command, const std::filesystem::path& file);

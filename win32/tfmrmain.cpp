@@ -305,14 +305,19 @@ void TfmrMain::finishProgram(int exitCode)
 
 std::optional<run::OutputTarget> TfmrMain::askOutputTarget()
 {
-    const std::optional<std::filesystem::path> confirmed = dlgSave.execute(m_window);
-    if (!confirmed)
-        return std::nullopt;
-    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(*confirmed);
-    if (!path)
-        return std::nullopt;
-    dlgSave.setFileName(*path);
-    return run::OutputTarget{*path};
+    for (;;) {
+        const std::optional<std::filesystem::path> confirmed = dlgSave.execute(m_window);
+        if (!confirmed)
+            return std::nullopt;
+        const std::optional<std::filesystem::path> path = windowrules::completeSavePath(*confirmed);
+        if (!path)
+            return std::nullopt;
+        dlgSave.setFileName(*path);
+        // NUL, COM1 or aux.txt is a device: writing there would make no file.
+        if (!windowrules::namesADevice(*path))
+            return run::OutputTarget{*path};
+        showInformationBox(m_window, windowrules::deviceNameText(*path));
+    }
 }
 
 int TfmrMain::readLength()

@@ -1,5 +1,7 @@
 #include "savepath.h"
 
+#include "platform/devicename.h"
+
 #include <system_error>
 
 namespace windowrules {
@@ -29,6 +31,11 @@ std::optional<std::filesystem::path> completeSavePath(const std::filesystem::pat
     if (!hasExtension(path.filename()) && !std::filesystem::exists(std::filesystem::symlink_status(path, error)))
         path += ".txt";
     return path;
+}
+
+bool namesADevice(const std::filesystem::path& confirmed)
+{
+    return platform::namesADevice(confirmed);
 }
 
 std::optional<std::filesystem::path> missingFolder(const std::filesystem::path& confirmed)

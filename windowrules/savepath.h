@@ -15,4 +15,8 @@ std::optional<std::filesystem::path> completeSavePath(const std::filesystem::pat
 // says so and asks again, as the platform's own dialog does on Windows.
 std::optional<std::filesystem::path> missingFolder(const std::filesystem::path& confirmed);
 
+// Whether a confirmed name is a device's, not a file's (on Windows: NUL,
+// COM1, aux.txt, …): the window says so and asks again.
+bool namesADevice(const std::filesystem::path& confirmed);
+
 } // namespace windowrules

@@ -13,6 +13,11 @@ std::string missingFolderText(const std::filesystem::path& folder)
     return "Složka " + platform::quotedPath(folder) + " neexistuje. Zvolte jinou.";
 }
 
+std::string deviceNameText(const std::filesystem::path& name)
+{
+    return "Název " + platform::quotedPath(name.filename()) + " patří zařízení, ne souboru. Zvolte jiný.";
+}
+
 std::string stoppedText(const run::RunResult& result)
 {
     return "Generování zastaveno. " + texts::incompleteFileText(result) + "\n"
@@ -56,7 +61,10 @@ ErrorReportText errorReportText(const std::exception& error)
     // A write that failed midway left a file that can be completed.
     if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
         text.details.append("\n").append(texts::incompleteFileText(incomplete->result()));
-        if (const std::string command = cli::resumeCommand(incomplete->result()); !command.empty())
+        if (incomplete->mayEndInsideALine())
+            text.details.append("\n").append(texts::mayEndInsideALineText());
+        if (const std::string command = incomplete->resumable() ? cli::resumeCommand(incomplete->result()) : "";
+            !command.empty())
             text.details.append("\n").append(texts::completionCommandText(command, incomplete->result().target.path));
     }
     return text;

@@ -21,6 +21,8 @@ inline constexpr const char* kGoOnButton = "Pokračovat";
 
 // What the window says when the folder of a chosen name does not exist.
 std::string missingFolderText(const std::filesystem::path& folder);
+// What the window says of a name that is a device's, before it asks again.
+std::string deviceNameText(const std::filesystem::path& name);
 
 // What the information box says after the user stopped a run.
 std::string stoppedText(const run::RunResult& result);

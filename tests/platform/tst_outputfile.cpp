@@ -1,4 +1,5 @@
 #include "common/testfiles.h"
+#include "platform/devicename.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
 #include "platform/quotedname.h"
@@ -37,6 +38,91 @@ private slots:
         file.close();
         QVERIFY(!file.isOpen());
         QCOMPARE(contents(path), QByteArray("abc\r\n"));
+    }
+
+    // Writing over an old file keeps its tail until every new byte is
+    // written, and only then cuts it.
+    void overwritingCutsTheOldTailAtTheEnd()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("old.txt");
+        writeFile(path, "older and longer contents");
+        OutputFile file = OutputFile::open(pathOf(path));
+        file.overwriteFrom(0);
+        file.write("abc\r\n", 5);
+        QCOMPARE(contents(path), QByteArray("abc\r\n and longer contents"));
+        file.finish();
+        QCOMPARE(contents(path), QByteArray("abc\r\n"));
+        file.confirmWhole(5);
+        file.close();
+    }
+
+    // Done means that the name reaches the file, which holds every byte.
+    void confirmationSeesAnotherProgramsChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("cut by another program") << "cut";
+        QTest::newRow("a hole where bytes were") << "hole";
+        QTest::newRow("moved away") << "moved";
+        QTest::newRow("replaced under its name") << "replaced";
+        QTest::newRow("grown by another program") << "grown";
+    }
+    void confirmationSeesAnotherProgramsChange()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("out.txt");
+        OutputFile file = OutputFile::open(pathOf(path));
+        const QByteArray data(64 << 10, 'x');
+        file.write(data.constData(), std::size_t(data.size()));
+        file.finish();
+        if (change == "cut" || change == "hole")
+            QVERIFY(::truncate(QFile::encodeName(path).constData(), change == "cut" ? 100 : 0) == 0);
+        if (change == "hole")
+            QVERIFY(::truncate(QFile::encodeName(path).constData(), data.size()) == 0);
+        if (change == "moved" || change == "replaced")
+            QVERIFY(QFile::rename(path, folder.filePath("elsewhere.txt")));
+        if (change == "replaced")
+            writeFile(path, data);
+        if (change == "grown") {
+            QFile grown(path);
+            QVERIFY(grown.open(QIODevice::Append));
+            QCOMPARE(grown.write("y"), qint64(1));
+        }
+        bool refused = false;
+        try {
+            file.confirmWhole(std::uint64_t(data.size()));
+        } catch (const OutputError& error) {
+            QCOMPARE(error.finding(), OutputError::Finding::ChangedByAnotherProgram);
+            refused = true;
+        }
+        QCOMPARE(refused, !change.isEmpty());
+    }
+
+    // Windows reads these names as devices, whatever follows them.
+    void deviceNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<bool>("null");
+        for (const char* name : {"NUL", "nul", "nul.txt", "NUL.log", "Aux.txt", "AUX", "con", "prn.x.y", "COM1",
+                                 "com9.txt", "LPT5", "lpt1.log", "NUL.", "nul .txt", "CON  ", "nul.txt. "})
+            QTest::newRow(name) << name << true << (QString(name).compare("nul", Qt::CaseInsensitive) == 0);
+        for (const char* name : {"COM0", "COM10", "LPT0", "NULL", "nullx.txt", "con1.txt", "xnul", "a.nul",
+                                 "CONSOLE", "au x", "out.txt"})
+            QTest::newRow(name) << name << false << false;
+    }
+    void deviceNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, device);
+        QFETCH(bool, null);
+        QCOMPARE(isWindowsDeviceName(pathOf("folder/" + name)), device);
+        QCOMPARE(isNullDeviceName(pathOf(name)), null);
+#ifndef _WIN32
+        QVERIFY(!namesADevice(pathOf(name)));
+#endif
     }
 
     void resumeReadsAndAppendsAfterACut()
@@ -221,6 +307,31 @@ private slots:
             QCOMPARE(reason, QString());
         else
             QVERIFY2(reason.endsWith(refusal), qPrintable(reason));
+    }
+
+    // btrfs frees what a replaced file occupies only once it has committed:
+    // nothing counts as given back there.
+    void copyOnWriteGivesNothingBack()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("out.txt");
+        writeFile(path, QByteArray(50000, 'x'));
+        OutputFile file = OutputFile::open(pathOf(path));
+        for (const bool copyOnWrite : {false, true}) {
+            const VolumeQuery query = [&](const OutputFile&) {
+                VolumeFacts facts;
+                facts.available = 100000;
+                facts.copyOnWrite = copyOnWrite;
+                return facts;
+            };
+            bool refused = false;
+            try {
+                checkSpaceFor(file, SpaceNeed{140000, 0}, query);
+            } catch (const OutputError& error) {
+                refused = error.finding() == OutputError::Finding::NotEnoughSpace;
+            }
+            QCOMPARE(refused, copyOnWrite);
+        }
     }
 
     // FAT takes files up to 4 GiB - 1: parts of 4000 MiB of an n = 30 output
