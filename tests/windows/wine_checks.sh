@@ -75,6 +75,64 @@ check_sharing "writing" "$work/big.txt" 0 26 "$work/big.txt"
 "$reference" 26 2> /dev/null | head -c 1000000 > "$work/part.txt"
 check_sharing "resuming" "$work/part.txt" 1000000 --resume 26 "$work/part.txt"
 
+# Standard output that the shell opened is locked as a named file is, both ways round.
+wine "$cli" 26 > "$work/stdout.txt" 2> /dev/null &
+writer=$!
+for _ in $(seq 400); do [ -s "$work/stdout.txt" ] && break; sleep 0.05; done
+kill -STOP "$writer"
+expect_failure "a run naming a file that another run writes as its standard output" 1 "jiný běh kombinace" 20 "$work/stdout.txt"
+kill -CONT "$writer"
+wait "$writer"
+[ $? -eq 0 ] && pass || fail "the run into standard output did not complete"
+wine "$cli" --check 26 "$work/stdout.txt" > /dev/null 2>&1 && pass || fail "the file of the run into standard output is not exact"
+wine "$cli" 24 "$work/named.txt" 2> /dev/null &
+writer=$!
+for _ in $(seq 400); do [ -s "$work/named.txt" ] && break; sleep 0.05; done
+kill -STOP "$writer"
+wine "$cli" 20 >> "$work/named.txt" 2> "$work/err"
+code=$?
+[ "$code" -eq 1 ] && grep -q "jiný běh kombinace" "$work/err" && pass ||
+    fail "a run appending to a file that another run writes: exit $code, $(cat "$work/err")"
+kill -CONT "$writer"
+wait "$writer"
+wine "$cli" --check 24 "$work/named.txt" > /dev/null 2>&1 && pass || fail "the named run's file is not exact"
+rm -f "$work/stdout.txt" "$work/named.txt"
+
+# Two runs started together on a new name: one writes the file, the other is
+# refused and removes nothing.
+broken=0
+for round in $(seq 25); do
+    rm -f "$work/race.txt"
+    wine "$cli" 10 "$work/race.txt" > /dev/null 2> "$work/race-a" &
+    a=$!
+    wine "$cli" 10 "$work/race.txt" > /dev/null 2> "$work/race-b" &
+    b=$!
+    wait "$a"
+    code_a=$?
+    wait "$b"
+    code_b=$?
+    if { [ "$code_a" -eq 0 ] || [ "$code_b" -eq 0 ]; } && ! wine "$cli" --check 10 "$work/race.txt" > /dev/null 2>&1; then
+        broken=$((broken + 1))
+        echo "race round $round: exits $code_a and $code_b, and the file is not the output" >&2
+    fi
+done
+[ "$broken" -eq 0 ] && pass || fail "two runs on one new name: $broken of 25 rounds lost the file"
+
+# A device is never mistaken for a file: NUL-type names with any extension or
+# case are refused (COM1 and AUX would reach the machine's serial port here);
+# the bare NUL stays the null device.
+for name in nul.txt NUL.log "nul .txt" "nul.txt."; do
+    (cd "$work" && wine "$cli" 10 "$name" > /dev/null 2> "$work/err")
+    code=$?
+    [ "$code" -eq 1 ] && grep -q "patří zařízení, ne souboru" "$work/err" && pass ||
+        fail "the device name '$name': exit $code, $(tr -d '\r' < "$work/err")"
+done
+(cd "$work" && wine "$cli" --split 5K 10 nul.txt > /dev/null 2> "$work/err")
+code=$?
+[ "$code" -eq 1 ] && grep -q "patří zařízení" "$work/err" && pass || fail "a split set named like a device: exit $code"
+(cd "$work" && wine "$cli" 10 NUL > /dev/null 2>&1)
+[ $? -eq 0 ] && pass || fail "the bare NUL is refused"
+
 # The command that an interrupted run prints, pasted into cmd.exe, completes
 # the file, whatever the name holds. cmd runs in a terminal of its own: Wine
 # reads a terminal's input as UTF-8 text, as a console takes pasted text. It

@@ -1,0 +1,214 @@
+// Loaded with LD_PRELOAD into kombinace-cli: makes chosen calls on regular
+// files fail, or wait first, as a dying disk, a full one or a slow one would.
+//
+//   KOMBINACE_FAULTS="CALL[@AT]=ACTION[,CALL[@AT]=ACTION…]"
+//
+// CALL is write, fdatasync (fsync too), fallocate, ftruncate, close or flock.
+// AT is a byte offset: the call fails only when it reaches that far (a write
+// whose last byte would lie at AT or past it, a fallocate or ftruncate whose
+// end does); without it every such call fails. ACTION is an errno name (EIO,
+// ENOSPC, EDQUOT, EPERM, EFBIG), a number of milliseconds to wait before the
+// call goes on, or both as MS+NAME. Standard streams, pipes and devices are
+// never touched, so the program can still say what happened.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Fault {
+    std::string call;
+    bool hasOffset = false;
+    std::uint64_t offset = 0;
+    long waitMs = 0;
+    int error = 0;
+};
+
+int errorNamed(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        int error;
+    } kErrors[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM}, {"EFBIG", EFBIG},
+                   {"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP}};
+    for (const auto& known : kErrors) {
+        if (name == known.name)
+            return known.error;
+    }
+    return 0;
+}
+
+std::vector<Fault> readFaults()
+{
+    std::vector<Fault> faults;
+    const char* text = std::getenv("KOMBINACE_FAULTS");
+    std::string rest = text ? text : "";
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string entry = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            continue;
+        Fault fault;
+        std::string target = entry.substr(0, equals);
+        std::string action = entry.substr(equals + 1);
+        if (const std::size_t at = target.find('@'); at != std::string::npos) {
+            fault.hasOffset = true;
+            fault.offset = std::strtoull(target.c_str() + at + 1, nullptr, 10);
+            target.resize(at);
+        }
+        fault.call = target;
+        if (const std::size_t plus = action.find('+'); plus != std::string::npos) {
+            fault.waitMs = std::strtol(action.c_str(), nullptr, 10);
+            fault.error = errorNamed(action.substr(plus + 1));
+        } else if (!action.empty() && action[0] >= '0' && action[0] <= '9') {
+            fault.waitMs = std::strtol(action.c_str(), nullptr, 10);
+        } else {
+            fault.error = errorNamed(action);
+        }
+        faults.push_back(fault);
+    }
+    return faults;
+}
+
+const std::vector<Fault>& faults()
+{
+    static const std::vector<Fault> list = readFaults();
+    return list;
+}
+
+bool regularFile(int fd)
+{
+    struct stat status {};
+    return fd > STDERR_FILENO && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The error a call on `fd` reaching `end` must fail with, after its wait; 0 to go on.
+int faultFor(const char* call, int fd, std::uint64_t end)
+{
+    if (!regularFile(fd))
+        return 0;
+    for (const Fault& fault : faults()) {
+        if (fault.call != call || (fault.hasOffset && end < fault.offset))
+            continue;
+        if (fault.waitMs > 0) {
+            const timespec wait {fault.waitMs / 1000, (fault.waitMs % 1000) * 1000000};
+            nanosleep(&wait, nullptr);
+        }
+        return fault.error;
+    }
+    return 0;
+}
+
+template <typename Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+std::uint64_t positionOf(int fd)
+{
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    return position < 0 ? 0 : std::uint64_t(position);
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (size > 0) {
+        if (const int error = faultFor("write", fd, positionOf(fd) + size - 1)) {
+            errno = error;
+            return -1;
+        }
+    }
+    return real(fd, data, size);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fdatasync");
+    if (const int error = faultFor("fdatasync", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    if (const int error = faultFor("fdatasync", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    static const auto real = next<int (*)(int, int, off_t, off_t)>("fallocate");
+    if (const int error = faultFor("fallocate", fd, std::uint64_t(offset + length))) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, mode, offset, length);
+}
+
+extern "C" int fallocate64(int fd, int mode, off_t offset, off_t length)
+{
+    return fallocate(fd, mode, offset, length);
+}
+
+extern "C" int ftruncate(int fd, off_t length)
+{
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    if (const int error = faultFor("ftruncate", fd, std::uint64_t(length))) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, length);
+}
+
+extern "C" int ftruncate64(int fd, off_t length)
+{
+    return ftruncate(fd, length);
+}
+
+extern "C" int close(int fd)
+{
+    static const auto real = next<int (*)(int)>("close");
+    const int error = faultFor("close", fd, 0);
+    // Linux releases the descriptor even when close reports an error.
+    const int result = real(fd);
+    if (error) {
+        errno = error;
+        return -1;
+    }
+    return result;
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    static const auto real = next<int (*)(int, int)>("flock");
+    if ((operation & LOCK_UN) == 0) {
+        if (const int error = faultFor("flock", fd, 0)) {
+            errno = error;
+            return -1;
+        }
+    }
+    return real(fd, operation);
+}
