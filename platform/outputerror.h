@@ -36,6 +36,9 @@ public:
         FileSystemTakesNoMore,
         // A name of a device (NUL, COM1, …), not of a file.
         DeviceName,
+        // A split set of `space().asked` parts, of which the process may hold
+        // only `space().allowed` open (ulimit -n).
+        MorePartsThanOpenFiles,
     };
 
     // The sizes behind a finding about space: what the output asks for and

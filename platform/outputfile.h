@@ -62,8 +62,9 @@ public:
 
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
     // Lets the process hold `count` files open beside its standard streams,
-    // as far as the system allows.
-    static void allowOpenFiles(std::uint64_t count);
+    // as far as the system allows; returns how many it may hold (nothing:
+    // as many as memory allows).
+    static std::optional<std::uint64_t> allowOpenFiles(std::uint64_t count);
     static OutputFile standardOutput();
     // Standard input, to be read only (a pipe, say: then read from its start
     // on, in order).
@@ -132,6 +133,10 @@ public:
     // For a run that never started: closes the file and removes it again when
     // this open created it.
     void discard() noexcept;
+    // For a part set aside that no line reached: when it is empty, removes it
+    // (on POSIX while it is still held, so that no other run can have it),
+    // and closes it either way.
+    void removeIfEmpty() noexcept;
 
     bool isOpen() const { return m_handle != kNoHandle; }
     bool created() const { return m_created; }

@@ -107,15 +107,41 @@ OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode
                                                       : OutputError::Finding::WrittenByAnotherRun);
 }
 
+// Whether the page cache is the file (tmpfs, ramfs).
+bool inMemory(int fd)
+{
+#ifdef __linux__
+    struct statfs type {};
+    return fstatfs(fd, &type) == 0
+        && (static_cast<unsigned long>(type.f_type) == TMPFS_MAGIC
+            || static_cast<unsigned long>(type.f_type) == RAMFS_MAGIC);
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+// Whether a regular file has a hole before `size`: bytes that were never
+// written, or were cut away by another program and left behind by later writes.
+bool hasHole(int fd, std::uint64_t size)
+{
+    // In memory a file occupies exactly its pages, and walking them for
+    // SEEK_HOLE takes longer than the rest of the confirmation by far.
+    if (inMemory(fd)) {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const std::uint64_t pages = (size + std::uint64_t(page) - 1) / std::uint64_t(page);
+        return std::uint64_t(statusOf(fd).st_blocks) * 512 < pages * std::uint64_t(page);
+    }
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    return hole >= 0 && std::uint64_t(hole) < size;
+}
+
 // How much of a file is written at a time before it is sent to the disk and
 // dropped from the page cache; none where the page cache is the file (tmpfs).
 std::uint64_t writeBehindWindow(int fd)
 {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-    struct statfs type {};
-    if (!S_ISREG(statusOf(fd).st_mode) || fstatfs(fd, &type) != 0
-        || static_cast<unsigned long>(type.f_type) == TMPFS_MAGIC
-        || static_cast<unsigned long>(type.f_type) == RAMFS_MAGIC)
+    if (!S_ISREG(statusOf(fd).st_mode) || inMemory(fd))
         return 0;
     return std::uint64_t{32} << 20;
 #else
@@ -157,14 +183,20 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     }
 }
 
-void OutputFile::allowOpenFiles(std::uint64_t count)
+std::optional<std::uint64_t> OutputFile::allowOpenFiles(std::uint64_t count)
 {
-    constexpr rlim_t kBeside = 64;
+    // The standard streams, a folder being read and a file being looked at.
+    constexpr rlim_t kBeside = 8;
     struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= count + kBeside)
-        return;
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t(count + kBeside) : std::min<rlim_t>(limit.rlim_max, count + kBeside);
-    setrlimit(RLIMIT_NOFILE, &limit);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    if (limit.rlim_cur < count + kBeside) {
+        const rlim_t wanted = rlim_t(count + kBeside);
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(limit.rlim_max, wanted);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur > kBeside ? std::uint64_t(limit.rlim_cur - kBeside) : 0;
 }
 
 void OutputFile::startWriting()
@@ -479,8 +511,7 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
     const int fd = descriptor(m_handle);
     if (!m_ownsHandle || !S_ISREG(statusOf(fd).st_mode))
         return;
-    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
-    const bool whole = size() == expectedSize && (hole < 0 || std::uint64_t(hole) >= expectedSize);
+    const bool whole = size() == expectedSize && !hasHole(fd, expectedSize);
     if (!whole || !pathReaches(m_path, fd))
         throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
@@ -527,6 +558,13 @@ void OutputFile::discard() noexcept
         if (::lstat(made.c_str(), &named) == 0 && S_ISREG(named.st_mode) && sameFile(named, opened))
             ::unlink(made.c_str());
     }
+    release();
+}
+
+void OutputFile::removeIfEmpty() noexcept
+{
+    if (isOpen() && m_ownsHandle && size() == 0 && pathReaches(m_path, descriptor(m_handle)))
+        ::unlink(m_path.c_str());
     release();
 }
 

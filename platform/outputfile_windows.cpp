@@ -138,9 +138,10 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     return file;
 }
 
-void OutputFile::allowOpenFiles(std::uint64_t)
+std::optional<std::uint64_t> OutputFile::allowOpenFiles(std::uint64_t)
 {
     // Windows holds as many handles as memory allows.
+    return std::nullopt;
 }
 
 OutputFile OutputFile::standardInput()
@@ -378,6 +379,16 @@ void OutputFile::discard() noexcept
     // Deleting through the handle would need DELETE access, and with it every
     // reader would have to share deletion; the name is removed after closing.
     const bool remove = isOpen() && m_created && m_ownsHandle;
+    release();
+    if (remove)
+        DeleteFileW(extendedLengthPath(m_path).c_str());
+}
+
+void OutputFile::removeIfEmpty() noexcept
+{
+    // Windows removes no file that a handle without FILE_SHARE_DELETE holds:
+    // the name goes after the handle.
+    const bool remove = isOpen() && m_ownsHandle && size() == 0;
     release();
     if (remove)
         DeleteFileW(extendedLengthPath(m_path).c_str());

@@ -68,10 +68,17 @@ bool pathExists(const std::filesystem::path& path)
 // any of them, and nobody else's file is ever removed for this one.
 class HeldFiles {
 public:
-    explicit HeldFiles(std::int64_t count)
-        : m_files(std::size_t(count))
+    HeldFiles(std::int64_t count, const std::filesystem::path& first)
     {
-        OutputFile::allowOpenFiles(std::uint64_t(count));
+        // A file alone needs no more than the process has; a set needs one for each part.
+        if (count > 1) {
+            const std::optional<std::uint64_t> allowed = OutputFile::allowOpenFiles(std::uint64_t(count));
+            if (allowed && *allowed < std::uint64_t(count))
+                throw platform::OutputError(platform::OutputError::Kind::AccessDenied, first,
+                                            platform::OutputError::Finding::MorePartsThanOpenFiles,
+                                            {platform::OutputError::Space::Subject::Parts, std::uint64_t(count), *allowed});
+        }
+        m_files.resize(std::size_t(count));
     }
     bool holds(std::int64_t k) const { return m_files[std::size_t(k)].has_value(); }
     OutputFile& operator[](std::int64_t k) { return *m_files[std::size_t(k)]; }
@@ -86,13 +93,11 @@ public:
     }
     // Removes the files after `last` that hold nothing: the parts set aside
     // for lines that were never written.
-    void removeEmptyAfter(std::int64_t last, const Pieces& pieces) noexcept
+    void removeEmptyAfter(std::int64_t last) noexcept
     {
         for (std::int64_t k = last + 1; k < std::int64_t(m_files.size()); ++k) {
-            std::error_code error;
-            if (holds(k) && (*this)[k].isOpen() && (*this)[k].size() == 0)
-                // Removed by the name it was opened with, while it is held: no other run can have it.
-                std::filesystem::remove(pieces.path(k), error);
+            if (holds(k))
+                (*this)[k].removeIfEmpty();
         }
     }
     void closeAll()
@@ -181,7 +186,7 @@ struct CutAfterFailure {
 // cut or removed.
 PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions& options)
 {
-    HeldFiles files(1);
+    HeldFiles files(1, "-");
     OutputFile& file = files.hold(0, OutputFile::standardOutput());
     if (file.isRegularFile()) {
         const std::uint64_t start = file.position();
@@ -301,7 +306,7 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
     if (platform::namesADevice(name) && !(options.nullDeviceAllowed && !pieces.split() && platform::isNullDeviceName(name)))
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, name,
                                     platform::OutputError::Finding::DeviceName);
-    HeldFiles files(pieces.count());
+    HeldFiles files(pieces.count(), name);
     try {
         ProofProgress proof{frontEnd};
         const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces, files, proof) : 0;
@@ -439,11 +444,11 @@ WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
             file.confirmWhole(part.size());
         }
         if (pieces.split() && written.stopSignal != 0)
-            output.files.removeEmptyAfter(k, pieces);
+            output.files.removeEmptyAfter(k);
         output.files.closeAll();
     } catch (...) {
         if (pieces.split())
-            output.files.removeEmptyAfter(k, pieces);
+            output.files.removeEmptyAfter(k);
         throw;
     }
     return written;

@@ -50,6 +50,9 @@ std::string outputErrorReason(const OutputError& error)
     case OutputError::Finding::FileSystemTakesNoMore:
         return "Souborový systém nepřijal soubor větší než " + sizeText(error.space().allowed)
             + "; výstup rozdělte na menší díly volbou --split.";
+    case OutputError::Finding::MorePartsThanOpenFiles:
+        return "Výstup by měl " + std::to_string(error.space().asked) + " dílů, program ale smí mít otevřených jen "
+            + std::to_string(error.space().allowed) + " souborů (ulimit -n); zvolte větší díly.";
     case OutputError::Finding::DeviceName:
         return "Tento název patří zařízení, ne souboru; zvolte jiný název.";
     case OutputError::Finding::LargerThanFileSystemTakes:

@@ -158,6 +158,18 @@ check "the split run completes" [ $? -eq 0 ]
 check "the split set is exact" exact --split 100K 20 "$f"
 rm -rf "$work/split"
 
+# A set has more parts than the process may hold open: refused before any
+# part is made; a single file needs no more than the standard streams beside it.
+mkdir "$work/many"
+(ulimit -n 64; "$cli" --split 1K 16 "$work/many/m.txt") > /dev/null 2> "$work/err"
+check "more parts than open files: exit 1 (got $?)" [ $? -eq 1 ]
+check "more parts than open files: said, with ulimit -n" grep -q "dílů, program ale smí mít otevřených jen .*ulimit -n" "$work/err"
+check "more parts than open files: no part is made" [ -z "$(ls "$work/many")" ]
+# (Six: the sanitizers' runtime takes two of its own.)
+(ulimit -n 6; "$cli" 12 "$work/many/one.txt") > /dev/null 2>&1
+check "a single file with six descriptors" exact 12 "$work/many/one.txt"
+rm -rf "$work/many"
+
 # --- A resumed set proves every part it keeps --------------------------------
 mkdir "$work/proof"
 f="$work/proof/s.txt"

@@ -58,20 +58,23 @@ private slots:
     }
 
     // Done means that the name reaches the file, which holds every byte.
+    // On a disk and in memory (tmpfs), where holes are told apart differently.
     void confirmationSeesAnotherProgramsChange_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("nothing") << "";
-        QTest::newRow("cut by another program") << "cut";
-        QTest::newRow("a hole where bytes were") << "hole";
-        QTest::newRow("moved away") << "moved";
-        QTest::newRow("replaced under its name") << "replaced";
-        QTest::newRow("grown by another program") << "grown";
+        QTest::addColumn<QString>("where");
+        const QStringList places = QDir("/dev/shm").exists() ? QStringList{QDir::tempPath(), "/dev/shm"}
+                                                             : QStringList{QDir::tempPath()};
+        for (const QString& where : places) {
+            for (const char* change : {"", "cut", "hole", "moved", "replaced", "grown"})
+                QTest::newRow(qPrintable(where + ": " + (*change ? change : "nothing"))) << change << where;
+        }
     }
     void confirmationSeesAnotherProgramsChange()
     {
         QFETCH(QString, change);
-        QTemporaryDir folder;
+        QFETCH(QString, where);
+        QTemporaryDir folder(where + "/kombinace-XXXXXX");
         const QString path = folder.filePath("out.txt");
         OutputFile file = OutputFile::open(pathOf(path));
         const QByteArray data(64 << 10, 'x');

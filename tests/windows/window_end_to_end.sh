@@ -246,6 +246,15 @@ run_to "druhý" "zamčený.txt"
 confirm_box "^control .*Dogenerováno!"
 cmp -s "$work/ref12" "$work/druhý.txt" || fail "the run after the error is not the reference for 12"
 pass
+# A device's name is no file's: the window says so and the dialog comes again.
+run_to "nul.txt" "druhý.txt"
+confirm_box "patří zařízení, ne souboru"
+dialog=$(wine_window "Kam to mám naklopit") || fail "the save dialog did not come again after a device's name"
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool key Escape
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the device's name"
+grep -q "Položka 4096 z 4096$" "$work/inspect" || fail "a device's name changed the progress label"
+pass
 
 # Closing the window ends the program with exit code 0.
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true

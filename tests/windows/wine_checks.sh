@@ -75,28 +75,38 @@ check_sharing "writing" "$work/big.txt" 0 26 "$work/big.txt"
 "$reference" 26 2> /dev/null | head -c 1000000 > "$work/part.txt"
 check_sharing "resuming" "$work/part.txt" 1000000 --resume 26 "$work/part.txt"
 
-# Standard output that the shell opened is locked as a named file is, both ways round.
-wine "$cli" 26 > "$work/stdout.txt" 2> /dev/null &
+# Standard output that cmd.exe opened is locked as a named file is, both ways
+# round. (Standard output that a Unix shell opened for Wine is a descriptor
+# that Wine lets no Windows program lock; cmd.exe opens a Windows file.)
+# in_cmd BATCH LINE: runs LINE as a batch file of cmd.exe in the work folder.
+in_cmd() {
+    printf '%s\r\n' "$2" > "$work/$1"
+    (cd "$work" && wine cmd /c "$1" > /dev/null 2>&1)
+}
+cp "$cli" "$work/kombinace-cli.exe"
+set -m
+in_cmd stdout.bat 'kombinace-cli.exe 26 > stdout.txt' &
 writer=$!
+set +m
 for _ in $(seq 400); do [ -s "$work/stdout.txt" ] && break; sleep 0.05; done
-kill -STOP "$writer"
+kill -STOP -- "-$writer"
+cp "$work/stdout.txt" "$work/before.txt"
 expect_failure "a run naming a file that another run writes as its standard output" 1 "jiný běh kombinace" 20 "$work/stdout.txt"
-kill -CONT "$writer"
+cmp -s "$work/before.txt" "$work/stdout.txt" && pass || fail "the refused run changed the file of standard output"
+kill -CONT -- "-$writer"
 wait "$writer"
-[ $? -eq 0 ] && pass || fail "the run into standard output did not complete"
 wine "$cli" --check 26 "$work/stdout.txt" > /dev/null 2>&1 && pass || fail "the file of the run into standard output is not exact"
 wine "$cli" 24 "$work/named.txt" 2> /dev/null &
 writer=$!
 for _ in $(seq 400); do [ -s "$work/named.txt" ] && break; sleep 0.05; done
 kill -STOP "$writer"
-wine "$cli" 20 >> "$work/named.txt" 2> "$work/err"
-code=$?
-[ "$code" -eq 1 ] && grep -q "jiný běh kombinace" "$work/err" && pass ||
-    fail "a run appending to a file that another run writes: exit $code, $(cat "$work/err")"
+cp "$work/named.txt" "$work/before.txt"
+in_cmd append.bat 'kombinace-cli.exe 20 >> named.txt'
+cmp -s "$work/before.txt" "$work/named.txt" && pass || fail "a run appending to a file that another run writes changed it"
 kill -CONT "$writer"
 wait "$writer"
 wine "$cli" --check 24 "$work/named.txt" > /dev/null 2>&1 && pass || fail "the named run's file is not exact"
-rm -f "$work/stdout.txt" "$work/named.txt"
+rm -f "$work/stdout.txt" "$work/named.txt" "$work/before.txt" "$work"/*.bat "$work/kombinace-cli.exe"
 
 # Two runs started together on a new name: one writes the file, the other is
 # refused and removes nothing.
