@@ -2,7 +2,8 @@
 
 #include "sizeargument.h"
 
-#include "cli/version.h"
+#include "command/optionnames.h"
+#include "command/version.h"
 #include "combination/splitplan.h"
 #include "platform/pathtext.h"
 #include "platform/quotedname.h"
@@ -16,28 +17,20 @@ namespace cli {
 
 namespace {
 
-enum Option : int {
-    kFirstOption = 256,
-    kLastOption,
-    kPlainOption,
-    kCheckOption,
-    kResumeOption,
-    kStatsOption,
-    kSplitOption,
-};
+using namespace command;
 
-const option kOptions[] = {
-    {"first", required_argument, nullptr, kFirstOption},
-    {"last", required_argument, nullptr, kLastOption},
-    {"plain", no_argument, nullptr, kPlainOption},
-    {"split", required_argument, nullptr, kSplitOption},
-    {"check", no_argument, nullptr, kCheckOption},
-    {"resume", no_argument, nullptr, kResumeOption},
-    {"stats", no_argument, nullptr, kStatsOption},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
+// getopt_long's table, made from the names of the command grammar.
+const option* longOptions()
+{
+    static const std::vector<option> table = [] {
+        std::vector<option> options;
+        for (const OptionName* o = kOptionNames; o->name; ++o)
+            options.push_back({o->name, o->takesValue ? required_argument : no_argument, nullptr, o->code});
+        options.push_back({nullptr, 0, nullptr, 0});
+        return options;
+    }();
+    return table.data();
+}
 
 std::string inQuotes(const std::string& text)
 {
@@ -123,7 +116,7 @@ std::string longOptionError(const std::string& typed)
     const std::size_t equals = typed.find('=');
     const std::string name = typed.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     std::vector<const option*> candidates;
-    for (const option* o = kOptions; o->name; ++o) {
+    for (const option* o = longOptions(); o->name; ++o) {
         const std::string full = o->name;
         if (full == name) {
             candidates.assign(1, o);
@@ -174,7 +167,7 @@ std::optional<GivenOptions> readOptions(ArgumentVector& arguments, std::vector<s
     // A leading '-' returns each other argument in its place (as 1), which no
     // environment can change; then ':' reports a missing value apart from an
     // unknown option.
-    for (int option; (option = getopt_long(arguments.argc(), argv, "-:hV", kOptions, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(arguments.argc(), argv, "-:hV", longOptions(), nullptr)) != -1;) {
         switch (option) {
         case 1: positional.emplace_back(optarg); break;
         case kFirstOption: given.first = optarg; break;
@@ -315,22 +308,6 @@ std::string versionText()
     return std::string("kombinace-cli ") + kVersion
         + "\nCopyright (c) 2026 the kombinace authors. Licence MIT: smíte ho volně používat, měnit a šířit, "
           "bez jakékoli záruky.\n";
-}
-
-std::string optionFlag(OutputOption wanted)
-{
-    int code = 0;
-    switch (wanted) {
-    case OutputOption::First: code = kFirstOption; break;
-    case OutputOption::Last: code = kLastOption; break;
-    case OutputOption::Plain: code = kPlainOption; break;
-    case OutputOption::Split: code = kSplitOption; break;
-    case OutputOption::Resume: code = kResumeOption; break;
-    }
-    for (const ::option* o = kOptions; o->name; ++o)
-        if (o->val == code)
-            return std::string("--") + o->name;
-    return std::string();
 }
 
 ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments)

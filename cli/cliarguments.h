@@ -29,11 +29,6 @@ struct ParseResult {
 
 ParseResult parseArguments(const std::vector<std::filesystem::path>& arguments);
 
-// The options that say what an output is, and resume.
-enum class OutputOption { First, Last, Plain, Split, Resume };
-// "--first" and so on: the option's name in the table that parseArguments reads.
-std::string optionFlag(OutputOption option);
-
 std::string usageText();
 
 std::string versionText();

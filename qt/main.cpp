@@ -2,7 +2,7 @@
 
 #include "displaycheck.h"
 
-#include "cli/version.h"
+#include "command/version.h"
 #include "texts/sizetext.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ int answerWithoutWindow(const char* option)
     if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0)
         std::fputs(kHelp, stdout);
     else
-        std::printf("kombinace %s\n", cli::kVersion);
+        std::printf("kombinace %s\n", command::kVersion);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
 

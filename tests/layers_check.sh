@@ -12,11 +12,12 @@ declare -A allowed=(
     [platform]=""
     [run]="combination platform"
     [texts]="run combination platform"
-    [cli]="texts run combination platform"
-    [windowrules]="cli texts run combination platform"
-    [qt]="windowrules cli texts run combination platform"
-    [win32]="windowrules cli texts run combination platform"
-    [bench]="qt windowrules cli texts run combination platform"
+    [command]="run combination platform"
+    [cli]="command texts run combination platform"
+    [windowrules]="command texts run combination platform"
+    [qt]="windowrules command texts run combination platform"
+    [win32]="windowrules command texts run combination platform"
+    [bench]="qt windowrules cli command texts run combination platform"
 )
 rooms="${!allowed[*]}"
 for room in "${!allowed[@]}"; do

@@ -1,6 +1,6 @@
 #include "windowtexts.h"
 
-#include "cli/resumecommand.h"
+#include "command/resumecommand.h"
 #include "platform/outputerror.h"
 #include "platform/quotedname.h"
 #include "texts/refusaltexts.h"
@@ -21,13 +21,13 @@ std::string deviceNameText(const std::filesystem::path& name)
 std::string stoppedText(const run::RunResult& result)
 {
     return "Generování zastaveno. " + texts::incompleteFileText(result) + "\n"
-        + texts::completionCommandText(cli::resumeCommand(result), result.target.path);
+        + texts::completionCommandText(command::resumeCommand(result), result.target.path);
 }
 
 std::string interruptionReport(const run::RunResult& result)
 {
     return "kombinace: Přerušeno. " + texts::incompleteFileText(result) + "\nkombinace: "
-        + texts::completionCommandText(cli::resumeCommand(result), result.target.path) + "\n";
+        + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
 }
 
 namespace {
@@ -63,7 +63,7 @@ ErrorReportText errorReportText(const std::exception& error)
         text.details.append("\n").append(texts::incompleteFileText(incomplete->result()));
         if (incomplete->mayEndInsideALine())
             text.details.append("\n").append(texts::mayEndInsideALineText());
-        if (const std::string command = incomplete->resumable() ? cli::resumeCommand(incomplete->result()) : "";
+        if (const std::string command = incomplete->resumable() ? command::resumeCommand(incomplete->result()) : "";
             !command.empty())
             text.details.append("\n").append(texts::completionCommandText(command, incomplete->result().target.path));
     }

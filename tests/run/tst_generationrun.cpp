@@ -1,5 +1,5 @@
 #include "cli/cliarguments.h"
-#include "cli/resumecommand.h"
+#include "command/resumecommand.h"
 #include "cli/sizeargument.h"
 #include "combination/lines.h"
 #include "combination/splitplan.h"
@@ -523,7 +523,7 @@ private slots:
         result.target.last = last;
         if (split)
             result.target.splitSize = std::uint64_t(split);
-        const QStringList words = QString::fromStdString(cli::resumeCommand(result)).split(' ');
+        const QStringList words = QString::fromStdString(command::resumeCommand(result)).split(' ');
         QCOMPARE(words.first(), QString("kombinace-cli"));
         std::vector<std::filesystem::path> arguments;
         for (const QString& word : words.mid(1))
@@ -537,6 +537,15 @@ private slots:
         QCOMPARE(parsed.request.target.first, first);
         QCOMPARE(*parsed.request.target.last, last);
         QCOMPARE(parsed.request.target.splitSize.value_or(0), std::uint64_t(split));
+    }
+
+    // Progress every 100 items below 2000 items, every 1000 from 2000 on.
+    void progressStrides()
+    {
+        QCOMPARE(progressStride(256), qint64(100));
+        QCOMPARE(progressStride(1999), qint64(100));
+        QCOMPARE(progressStride(2000), qint64(1000));
+        QCOMPARE(progressStride(std::int64_t{1} << 32), qint64(1000));
     }
 
     // Parts hold as many whole lines as fit; the names keep the extension.

@@ -1,12 +1,12 @@
 #include "resumecommand.h"
 
-#include "cliarguments.h"
+#include "optionnames.h"
 
 #include "combination/lines.h"
 #include "platform/pathtext.h"
 #include "platform/quotedname.h"
 
-namespace cli {
+namespace command {
 
 std::string resumeCommand(const run::RunResult& result)
 {
@@ -29,4 +29,4 @@ std::string resumeCommand(const run::RunResult& result)
     return "kombinace-cli" + options + " " + std::to_string(result.length) + endOfOptions + " " + name;
 }
 
-} // namespace cli
+} // namespace command
