@@ -67,9 +67,7 @@ bool parseLine(const char* option, const std::string& text, int length, std::int
                 + std::to_string(length) + ".";
             return false;
         }
-        index = 0;
-        for (const char c : text)
-            index = index * 2 + (c == 'I' ? 1 : 0);
+        index = *combination::indexOfCombination(text);
         return true;
     }
     std::int64_t value = 0;

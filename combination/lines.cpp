@@ -59,4 +59,17 @@ std::int64_t exactFileSize(int length)
     return exactSizeBefore(combinationCount(length), length);
 }
 
+std::optional<std::int64_t> indexOfCombination(std::string_view combination)
+{
+    if (combination.empty() || combination.size() > std::size_t(kMaxLength))
+        return std::nullopt;
+    std::int64_t index = 0;
+    for (const char c : combination) {
+        if (c != 'I' && c != 'l')
+            return std::nullopt;
+        index = index * 2 + (c == 'I' ? 1 : 0);
+    }
+    return index;
+}
+
 } // namespace combination

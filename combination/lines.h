@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace combination {
 
@@ -19,6 +21,11 @@ bool IsBitSet(std::int64_t x, std::uint8_t k);
 
 // The low `length` bits of index, most significant first: 'I' for 1, 'l' for 0.
 std::string BuildCombination(std::int64_t index, int length);
+
+// The index a combination string stands for, its characters read as bits
+// ('I' for 1, 'l' for 0); nothing when it is empty, longer than the longest
+// combination, or holds any other character.
+std::optional<std::int64_t> indexOfCombination(std::string_view combination);
 
 // How the lines of an output look.
 enum class LineFormat {

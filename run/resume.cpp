@@ -35,15 +35,10 @@ std::optional<std::int64_t> indexOfLine(std::string_view line, const OutputShape
     const auto length = std::size_t(shape.length);
     if (line.size() < length)
         return std::nullopt;
-    std::int64_t index = 0;
-    for (const char c : line.substr(0, length)) {
-        if (c != 'I' && c != 'l')
-            return std::nullopt;
-        index = index * 2 + (c == 'I' ? 1 : 0);
-    }
-    if (index < shape.first || index >= shape.end)
+    const std::optional<std::int64_t> index = combination::indexOfCombination(line.substr(0, length));
+    if (!index || *index < shape.first || *index >= shape.end)
         return std::nullopt;
-    const std::string expected = shape.line(index);
+    const std::string expected = shape.line(*index);
     const std::size_t lineEnd = shape.format == LineFormat::Plain ? 1 : 2;
     if (expected.size() != line.size() + lineEnd || expected.compare(0, line.size(), line) != 0)
         return std::nullopt;

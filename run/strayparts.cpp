@@ -37,13 +37,10 @@ bool beginsWithALine(const std::filesystem::path& path, const combination::Outpu
     const auto length = std::size_t(shape.length);
     if (head.size() < length)
         return false;
-    std::int64_t index = 0;
-    for (std::size_t k = 0; k < length; ++k) {
-        if (head[k] != 'I' && head[k] != 'l')
-            return false;
-        index = index * 2 + (head[k] == 'I' ? 1 : 0);
-    }
-    const std::string line = combination::buildLine(index, shape.length, shape.format);
+    const std::optional<std::int64_t> index = combination::indexOfCombination(std::string_view(head).substr(0, length));
+    if (!index)
+        return false;
+    const std::string line = combination::buildLine(*index, shape.length, shape.format);
     return head.compare(0, line.size(), line) == 0;
 }
 

@@ -34,6 +34,17 @@ private slots:
         QCOMPARE(QString::fromStdString(BuildCombination(index, length)), expected);
     }
 
+    // Every string the table above builds reads back as its index; anything
+    // else is no combination.
+    void combinationsReadBack()
+    {
+        for (const auto& [index, length] : {std::pair<qint64, int>{0, 8}, {5, 8}, {255, 8}, {1023, 10},
+                                            {2147483648, 32}, {4294967295, 32}})
+            QCOMPARE(indexOfCombination(BuildCombination(index, length)), std::optional<std::int64_t>(index));
+        for (const char* other : {"", "lllIx", "lll l", "IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII", "0101"})
+            QCOMPARE(indexOfCombination(other), std::optional<std::int64_t>());
+    }
+
     void lineFormat()
     {
         QCOMPARE(buildLine(0, 10), std::string("llllllllll - 0\r\n"));
