@@ -1,4 +1,5 @@
 #include "outputfile.h"
+#include "outputerror.h"
 
 #include <utility>
 
@@ -36,6 +37,27 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile::~OutputFile()
 {
     release();
+}
+
+void OutputFile::close()
+{
+    if (!isOpen())
+        return;
+    try {
+        finish();
+    } catch (...) {
+        release();
+        throw;
+    }
+    const Handle handle = std::exchange(m_handle, kNoHandle);
+    // Standard output stays open for the process; its data has been handed
+    // over, and its lock ends with this run.
+    if (!m_ownsHandle) {
+        unlockStream(handle);
+        return;
+    }
+    if (const std::optional<std::string> failure = closeHandle(handle))
+        throw OutputError(OutputError::Kind::DiskFull, m_path, *failure);
 }
 
 } // namespace platform

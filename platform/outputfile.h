@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -60,6 +61,7 @@ public:
         Read,
     };
 
+    // --- Opening and holding ---------------------------------------------
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
     // Lets the process hold `count` files open beside its standard streams,
     // as far as the system allows; returns how many it may hold (nothing:
@@ -76,6 +78,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
+    // --- What it is and what holds it --------------------------------------
     // Devices and pipes have no size, space or reservation.
     bool isRegularFile() const;
     std::uint64_t size() const;
@@ -83,9 +86,11 @@ public:
     std::uint64_t allocatedBytes() const;
     VolumeFacts volume() const;
 
+    // --- Reading: a check, the proof of a resume ---------------------------
     // Reads up to `size` bytes at `offset`; returns how many it got. A pipe
     // or a terminal is read in order: each offset must be where the last read ended.
     std::size_t readAt(std::uint64_t offset, char* data, std::size_t size) const;
+    // --- Before the first line: where writing begins, and its space --------
     // Cuts or empties the file; writing goes on at its new end. A file of that
     // length already keeps what is reserved past it.
     void truncate(std::uint64_t length);
@@ -105,13 +110,11 @@ public:
     // or the bytes there. False where the file system cannot; a lack of space
     // (or of quota) throws Disk Full.
     bool reserve(std::uint64_t offset, std::uint64_t bytes);
-    // Whether the file system can set space aside for this file at all.
-    bool canReserve();
-    // Gives back what reserve() set aside beyond the bytes written.
-    void releaseReservation() noexcept;
-    // Lets the reservation outlive this handle: the file is written later.
-    void keepReservation() { m_reservedEnd = 0; }
+    // Whether the file system can set space aside for this file at all; asks
+    // it without changing the file.
+    bool canReserve() const;
 
+    // --- Writing and ending -------------------------------------------------
     // Writes all of it; on Linux the data written so far goes to the disk as
     // the file grows and leaves the page cache, so that a long run keeps only
     // a few windows of it in memory. Once `stopRequest` holds a signal, a pipe
@@ -154,6 +157,13 @@ private:
     void stopIfReaderWaits(std::size_t& chunk) const;
 #endif
     void release() noexcept;
+    // Gives back what reserve() set aside beyond the bytes written.
+    void releaseReservation() noexcept;
+    // The platform's steps of close(): a stream of the process gives up its
+    // lock and stays open; a file of its own is closed, with the system's
+    // reason when that fails.
+    static void unlockStream(Handle handle) noexcept;
+    static std::optional<std::string> closeHandle(Handle handle) noexcept;
     // A pipe or a terminal, which is read in order rather than at offsets.
     static bool readsInOrder(Handle handle);
 

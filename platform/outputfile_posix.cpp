@@ -404,19 +404,20 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
     return false;
 }
 
-bool OutputFile::canReserve()
+bool OutputFile::canReserve() const
 {
 #ifdef FALLOC_FL_KEEP_SIZE
     if (!isRegularFile())
         return false;
-    // One byte past the end, where no data is: set aside and given back at once.
-    const std::uint64_t end = size();
-    const int result = retried([&] { return ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(end), 1); });
-    if (result == 0) {
-        const std::uint64_t position = std::exchange(m_position, end);
-        m_reservedEnd = end + 1;
-        releaseReservation();
-        m_position = position;
+    // One byte past the end, where no data is, set aside and given back at
+    // once: the file keeps its bytes, its length and what it occupied. (A
+    // hole punched there would say nothing: ext4 punches ext2's files, which
+    // it cannot reserve for.)
+    const int fd = descriptor(m_handle);
+    const off_t end = off_t(size());
+    if (retried([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, 1); }) == 0) {
+        retried([&] { return ::ftruncate(fd, end); });
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, 1);
         return true;
     }
     return errno != EOPNOTSUPP && errno != ENOSYS;
@@ -516,27 +517,18 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
         throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
-void OutputFile::close()
+void OutputFile::unlockStream(Handle handle) noexcept
 {
-    if (!isOpen())
-        return;
-    try {
-        finish();
-    } catch (...) {
-        release();
-        throw;
-    }
-    const int fd = descriptor(std::exchange(m_handle, kNoHandle));
-    // Standard output stays open for the process; its data has been handed
-    // over, and its lock ends with this run.
-    if (!m_ownsHandle) {
-        if (S_ISREG(statusOf(fd).st_mode))
-            ::flock(fd, LOCK_UN);
-        return;
-    }
+    if (S_ISREG(statusOf(descriptor(handle)).st_mode))
+        ::flock(descriptor(handle), LOCK_UN);
+}
+
+std::optional<std::string> OutputFile::closeHandle(Handle handle) noexcept
+{
     // Linux releases the descriptor even when close reports an error, so never retry it.
-    if (::close(fd) != 0 && errno != EINTR)
-        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
+    if (::close(descriptor(handle)) != 0 && errno != EINTR)
+        return systemReason(errno);
+    return std::nullopt;
 }
 
 void OutputFile::discard() noexcept
@@ -576,8 +568,8 @@ void OutputFile::release() noexcept
         releaseReservation();
         if (m_ownsHandle)
             ::close(descriptor(m_handle));
-        else if (S_ISREG(statusOf(descriptor(m_handle)).st_mode))
-            ::flock(descriptor(m_handle), LOCK_UN);
+        else
+            unlockStream(m_handle);
     }
     m_handle = kNoHandle;
 }

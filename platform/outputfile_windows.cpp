@@ -297,7 +297,7 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
     return false;
 }
 
-bool OutputFile::canReserve()
+bool OutputFile::canReserve() const
 {
     return isRegularFile();
 }
@@ -355,23 +355,16 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
         throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
-void OutputFile::close()
+void OutputFile::unlockStream(Handle handle) noexcept
 {
-    if (!isOpen())
-        return;
-    try {
-        finish();
-    } catch (...) {
-        release();
-        throw;
-    }
-    const HANDLE handle = toHandle(std::exchange(m_handle, kNoHandle));
-    if (!m_ownsHandle) {
-        unlock(handle);
-        return;
-    }
-    if (!CloseHandle(handle))
-        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
+    unlock(toHandle(handle));
+}
+
+std::optional<std::string> OutputFile::closeHandle(Handle handle) noexcept
+{
+    if (!CloseHandle(toHandle(handle)))
+        return systemReason(GetLastError());
+    return std::nullopt;
 }
 
 void OutputFile::discard() noexcept
@@ -403,7 +396,7 @@ void OutputFile::release() noexcept
         if (m_ownsHandle)
             CloseHandle(toHandle(m_handle));
         else
-            unlock(toHandle(m_handle));
+            unlockStream(m_handle);
     }
     m_handle = kNoHandle;
 }
