@@ -4,7 +4,7 @@
 #include "clifrontend.h"
 #include "terminal.h"
 
-#include "resumecommand.h"
+#include "command/resumecommand.h"
 
 #include "combination/splitplan.h"
 #include "platform/interruption.h"
@@ -68,50 +68,57 @@ int printReport(const std::string& text)
     return kExitUsage;
 }
 
-// Checks the file, or each part of a split output in turn.
+int reportCheckFailure(const std::string& what, const std::string& finding)
+{
+    cli::writeStandardError("kombinace-cli: " + what + ": " + finding + "\n");
+    return kExitFailed;
+}
+
+// Checks what standard input brings.
+int checkStandardInput(const combination::OutputShape& shape)
+{
+    const run::CheckResult result = run::checkOutput(platform::OutputFile::standardInput(), shape);
+    if (!result.exact())
+        return reportCheckFailure("standardní vstup", texts::checkFindingText(result));
+    return printReport("standardní vstup: " + texts::checkFindingText(result) + "\n");
+}
+
+// Checks the file, or each part of a split set in turn and then that no part
+// lies past the set (cat BASE.*.EXT would read it with the set).
+int checkFiles(const cli::CliRequest& request, const combination::OutputShape& shape,
+               const std::optional<combination::SplitPlan>& plan)
+{
+    const std::int64_t parts = plan ? plan->partCount() : 1;
+    for (std::int64_t k = 0; k < parts; ++k) {
+        const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
+        const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape);
+        if (!result.exact())
+            return reportCheckFailure(platform::quotedPath(path), texts::checkFindingText(result));
+    }
+    if (plan) {
+        const run::StrayParts strays = run::findStrayParts(*plan, shape, request.target.path);
+        if (!strays.ofAnOutput.empty() || !strays.foreign.empty()) {
+            const std::filesystem::path& stray = strays.ofAnOutput.empty() ? strays.foreign.front() : strays.ofAnOutput.front();
+            return reportCheckFailure(platform::quotedPath(stray),
+                                      "díl navíc, výstup má jen " + std::to_string(parts) + " dílů.");
+        }
+    }
+    const std::string parted = plan ? " (dílů: " + std::to_string(parts) + ")" : std::string();
+    return printReport(platform::quotedPath(request.target.path) + parted + ": "
+                       + texts::checkFindingText(run::CheckResult{}) + "\n");
+}
+
 int checkFile(const cli::CliRequest& request)
 {
     const combination::OutputShape shape = run::shapeOf(request.target, request.length);
     std::optional<combination::SplitPlan> plan;
     if (request.target.splitSize)
         plan.emplace(shape, *request.target.splitSize);
-    const std::int64_t parts = plan ? plan->partCount() : 1;
     try {
-        if (request.target.standardOutput) {
-            const run::CheckResult result = run::checkOutput(platform::OutputFile::standardInput(), shape);
-            if (!result.exact()) {
-                cli::writeStandardError("kombinace-cli: standardní vstup: " + texts::checkFindingText(result) + "\n");
-                return kExitFailed;
-            }
-            return printReport("standardní vstup: " + texts::checkFindingText(result) + "\n");
-        }
-        for (std::int64_t k = 0; k < parts; ++k) {
-            const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
-            const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape);
-            if (!result.exact()) {
-                cli::writeStandardError("kombinace-cli: " + platform::quotedPath(path) + ": "
-                                        + texts::checkFindingText(result) + "\n");
-                return kExitFailed;
-            }
-        }
-        // A part past the set would be read with it by cat BASE.*.EXT.
-        if (plan) {
-            const run::StrayParts strays = run::findStrayParts(*plan, shape, request.target.path);
-            if (!strays.ofAnOutput.empty() || !strays.foreign.empty()) {
-                const std::filesystem::path& stray =
-                    strays.ofAnOutput.empty() ? strays.foreign.front() : strays.ofAnOutput.front();
-                cli::writeStandardError("kombinace-cli: " + platform::quotedPath(stray) + ": díl navíc, výstup má jen "
-                                        + std::to_string(parts) + " dílů.\n");
-                return kExitFailed;
-            }
-        }
+        return request.target.standardOutput ? checkStandardInput(shape) : checkFiles(request, shape, plan);
     } catch (const platform::OutputError& error) {
-        cli::writeStandardError("kombinace-cli: " + error.pathText() + ": " + texts::outputErrorReason(error) + "\n");
-        return kExitFailed;
+        return reportCheckFailure(error.pathText(), texts::outputErrorReason(error));
     }
-    const std::string parted = plan ? " (dílů: " + std::to_string(parts) + ")" : std::string();
-    return printReport(platform::quotedPath(request.target.path) + parted + ": "
-                       + texts::checkFindingText(run::CheckResult{}) + "\n");
 }
 
 // What a run that ended early left: the lines of the file, and the command
@@ -119,8 +126,70 @@ int checkFile(const cli::CliRequest& request)
 void reportIncompleteFile(const run::RunResult& result, const std::string& what, bool resumable = true)
 {
     cli::writeStandardError("kombinace-cli: " + what + texts::incompleteFileText(result) + "\n");
-    if (const std::string command = resumable ? cli::resumeCommand(result) : ""; !command.empty())
+    if (const std::string command = resumable ? command::resumeCommand(result) : ""; !command.empty())
         cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command, result.target.path) + "\n");
+}
+
+
+// What a run that failed or was refused says, and its exit code.
+int reportRunFailure(const std::exception_ptr& failure, const cli::CliRequest& request, cli::CliFrontEnd& frontEnd)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::OutputError& error) {
+        // Only a reader of standard output may end the output early.
+        if (error.brokenPipe() && request.target.standardOutput)
+            return 0;
+        frontEnd.endProgressLine();
+        cli::writeStandardError("kombinace-cli: " + texts::outputErrorHeadline(error.kind()) + "\nkombinace-cli: "
+                                + error.pathText() + ": " + texts::outputErrorReason(error) + "\n");
+        if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
+            if (incomplete->mayEndInsideALine())
+                cli::writeStandardError("kombinace-cli: " + texts::mayEndInsideALineText() + "\n");
+            reportIncompleteFile(incomplete->result(), "", incomplete->resumable());
+        }
+        return kExitFailed;
+    } catch (const run::ResumeRefused& refused) {
+        cli::writeStandardError("kombinace-cli: " + platform::quotedPath(request.target.path) + ": "
+                                + texts::resumeRefusalText(refused.facts()) + " Soubor zůstal beze změny.\n");
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        frontEnd.endProgressLine();
+        cli::writeStandardError(std::string("kombinace-cli: ") + error.what() + "\n");
+        return kExitFailed;
+    }
+}
+
+// A run into a file or standard output, stopped by the first signal on a whole line.
+int generate(const cli::CliRequest& request)
+{
+    // A missing file is no interrupted run: there is nothing to complete.
+    if (const std::optional<std::filesystem::path> missing = run::missingResumeFile(request.target, request.length)) {
+        cli::writeStandardError("kombinace-cli: " + platform::quotedPath(*missing)
+                                + ": soubor neexistuje, --resume nemá co dokončit.\n");
+        return kExitUsage;
+    }
+    cli::writeStandardError(statisticsLines(request));
+    // Progress on the terminal, but not among the lines when they go to that terminal too.
+    const bool showProgress =
+        cli::standardErrorIsTerminal() && !(request.target.standardOutput && cli::standardOutputIsTerminal());
+    cli::CliFrontEnd frontEnd(request.length, request.target, showProgress);
+    platform::InterruptionGuard interruptions(
+        "\nkombinace-cli: Ukončeno hned. Soubor může končit uprostřed řádku; --resume ho opraví a dokončí.\n");
+    run::RunOptions options;
+    options.stopRequest = &interruptions.request();
+    options.nullDeviceAllowed = true;
+    run::RunResult result;
+    try {
+        result = run::runGeneration(frontEnd, options);
+    } catch (...) {
+        return reportRunFailure(std::current_exception(), request, frontEnd);
+    }
+    if (result.status != run::RunResult::Status::Interrupted)
+        return 0;
+    frontEnd.endProgressLine();
+    reportIncompleteFile(result, "Přerušeno. ");
+    return platform::exitStatusForSignal(result.stopSignal);
 }
 
 } // namespace
@@ -150,61 +219,7 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
     case cli::CliRequest::Action::Generate:
         break;
     }
-
-    if (request.target.resume) {
-        // A missing file is no interrupted run: there is nothing to complete.
-        const std::filesystem::path first = request.target.splitSize
-            ? combination::SplitPlan(run::shapeOf(request.target, request.length), *request.target.splitSize)
-                  .partPath(request.target.path, 0)
-            : request.target.path;
-        std::error_code error;
-        if (!std::filesystem::exists(first, error) && !error) {
-            cli::writeStandardError("kombinace-cli: " + platform::quotedPath(first)
-                                    + ": soubor neexistuje, --resume nemá co dokončit.\n");
-            return kExitUsage;
-        }
-    }
-    cli::writeStandardError(statisticsLines(request));
-    // Progress on the terminal, but not among the lines when they go to that terminal too.
-    const bool showProgress =
-        cli::standardErrorIsTerminal() && !(request.target.standardOutput && cli::standardOutputIsTerminal());
-    cli::CliFrontEnd frontEnd(request.length, request.target, showProgress);
-    platform::InterruptionGuard interruptions(
-        "\nkombinace-cli: Ukončeno hned. Soubor může končit uprostřed řádku; --resume ho opraví a dokončí.\n");
-    run::RunOptions options;
-    options.stopRequest = &interruptions.request();
-    options.nullDeviceAllowed = true;
-    run::RunResult result;
-    try {
-        result = run::runGeneration(frontEnd, options);
-    } catch (const platform::OutputError& error) {
-        // Only a reader of standard output may end the output early.
-        if (error.brokenPipe() && request.target.standardOutput)
-            return 0;
-        frontEnd.endProgressLine();
-        cli::writeStandardError("kombinace-cli: " + texts::outputErrorHeadline(error.kind()) + "\nkombinace-cli: "
-                                + error.pathText() + ": " + texts::outputErrorReason(error) + "\n");
-        if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
-            if (incomplete->mayEndInsideALine())
-                cli::writeStandardError("kombinace-cli: " + texts::mayEndInsideALineText() + "\n");
-            reportIncompleteFile(incomplete->result(), "", incomplete->resumable());
-        }
-        return kExitFailed;
-    } catch (const run::ResumeRefused& refused) {
-        cli::writeStandardError("kombinace-cli: " + platform::quotedPath(request.target.path) + ": "
-                                + texts::resumeRefusalText(refused.facts()) + " Soubor zůstal beze změny.\n");
-        return kExitUsage;
-    } catch (const std::exception& error) {
-        frontEnd.endProgressLine();
-        cli::writeStandardError(std::string("kombinace-cli: ") + error.what() + "\n");
-        return kExitFailed;
-    }
-    if (result.status != run::RunResult::Status::Interrupted)
-        return 0;
-
-    frontEnd.endProgressLine();
-    reportIncompleteFile(result, "Přerušeno. ");
-    return platform::exitStatusForSignal(result.stopSignal);
+    return generate(request);
 }
 
 } // namespace cli

@@ -173,12 +173,28 @@ struct PreparedOutput {
     std::int64_t first = 0;
 };
 
-// A write failed midway; the part has been cut back to the start of line
+// A write failed midway; part `part` has been cut back to the start of line
 // `end`, or could not be, and then may end inside that line.
-struct CutAfterFailure {
-    platform::OutputError error;
-    std::int64_t end;
-    bool cutFailed;
+class CutAfterFailure : public std::exception {
+public:
+    CutAfterFailure(const platform::OutputError& error, std::int64_t part, std::int64_t end, bool cutFailed)
+        : m_error(error)
+        , m_part(part)
+        , m_end(end)
+        , m_cutFailed(cutFailed)
+    {
+    }
+    const char* what() const noexcept override { return m_error.what(); }
+    const platform::OutputError& error() const { return m_error; }
+    std::int64_t part() const { return m_part; }
+    std::int64_t end() const { return m_end; }
+    bool cutFailed() const { return m_cutFailed; }
+
+private:
+    platform::OutputError m_error;
+    std::int64_t m_part;
+    std::int64_t m_end;
+    bool m_cutFailed;
 };
 
 // Standard output that is a regular file is checked and reserved like a named
@@ -387,8 +403,8 @@ WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t
 // whole line and synced (as far as the disk still lets it) before the failure
 // goes on. A reader that took nothing more after a stop request ends the part
 // where the bytes it took end.
-WrittenLines writeWholeLines(OutputFile& file, const OutputShape& part, std::int64_t from, ProgressCounter& progress,
-                             const std::atomic<int>* stopRequest)
+WrittenLines writeWholeLines(OutputFile& file, std::int64_t k, const OutputShape& part, std::int64_t from,
+                             ProgressCounter& progress, const std::atomic<int>* stopRequest)
 {
     try {
         return writeLines(file, part, from, progress, stopRequest);
@@ -409,22 +425,27 @@ WrittenLines writeWholeLines(OutputFile& file, const OutputShape& part, std::int
             file.close();
         } catch (const platform::OutputError&) {
         }
-        throw CutAfterFailure{error, end, cutFailed};
+        throw CutAfterFailure(error, k, end, cutFailed);
     }
 }
+
+// Where writing all parts ended: the lines and the part last written.
+struct PartsWritten {
+    WrittenLines lines;
+    std::int64_t lastPart = 0;
+};
 
 // Writes every part from the prepared one on; a stop request ends the part
 // being written on a whole line, and the empty parts after it are removed.
 // Every part written is on the disk, and confirmed to be whole where its name
 // says, when this returns; the files are held until then.
-WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, bool standardOutput,
-                           ProgressCounter& progress, const RunOptions& options, std::filesystem::path& lastFile)
+PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool standardOutput, ProgressCounter& progress,
+                           const RunOptions& options)
 {
-    WrittenLines written;
-    std::int64_t k = output.piece;
+    PartsWritten written{{}, output.piece};
+    std::int64_t& k = written.lastPart;
     try {
         for (std::int64_t from = output.first; k < pieces.count(); ++k) {
-            lastFile = pieces.path(k);
             OutputFile& file = output.files[k];
             // A named pipe is a file the user asked for, and waits for its reader.
             if (standardOutput)
@@ -437,18 +458,19 @@ WrittenLines writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
                     file.reserve(0, part.size());
                 file.overwriteFrom(0);
             }
-            written = writeWholeLines(file, part, from, progress, options.stopRequest);
+            written.lines = writeWholeLines(file, k, part, from, progress, options.stopRequest);
             file.finish();
-            if (written.stopSignal != 0)
+            if (written.lines.stopSignal != 0)
                 break;
             file.confirmWhole(part.size());
         }
-        if (pieces.split() && written.stopSignal != 0)
+        k = std::min(k, pieces.count() - 1);
+        if (pieces.split() && written.lines.stopSignal != 0)
             output.files.removeEmptyAfter(k);
         output.files.closeAll();
     } catch (...) {
         if (pieces.split())
-            output.files.removeEmptyAfter(k);
+            output.files.removeEmptyAfter(std::min(k, pieces.count() - 1));
         throw;
     }
     return written;
@@ -500,6 +522,17 @@ OutputShape shapeOf(const OutputTarget& target, int length)
     return shape;
 }
 
+std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& target, int length)
+{
+    if (!target.resume || target.standardOutput)
+        return std::nullopt;
+    const std::filesystem::path first = Pieces(target, shapeOf(target, length)).path(0);
+    std::error_code error;
+    if (std::filesystem::exists(first, error) || error)
+        return std::nullopt;
+    return first;
+}
+
 RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
 {
     RunResult result;
@@ -525,18 +558,20 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         return result;
     }
     ProgressCounter progress{frontEnd, shape, progressStride(shape.count()), output.first - shape.first};
-    WrittenLines written;
+    PartsWritten written;
     try {
-        written = writeAllParts(output, pieces, target->standardOutput, progress, options, result.lastFile);
+        written = writeAllParts(output, pieces, target->standardOutput, progress, options);
     } catch (const CutAfterFailure& cut) {
         result.status = RunResult::Status::Failed;
-        result.lines = cut.end - shape.first;
-        throw IncompleteOutput(cut.error, result, cut.cutFailed);
+        result.lines = cut.end() - shape.first;
+        result.lastFile = pieces.path(cut.part());
+        throw IncompleteOutput(cut.error(), result, cut.cutFailed());
     }
-    result.lines = written.end - shape.first;
-    if (written.stopSignal != 0) {
+    result.lines = written.lines.end - shape.first;
+    result.lastFile = pieces.path(written.lastPart);
+    if (written.lines.stopSignal != 0) {
         result.status = RunResult::Status::Interrupted;
-        result.stopSignal = written.stopSignal;
+        result.stopSignal = written.lines.stopSignal;
         return result;
     }
     result.status = RunResult::Status::Completed;

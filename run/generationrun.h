@@ -106,6 +106,10 @@ std::int64_t progressStride(std::int64_t count);
 // The lines and format that a target asks for, for a length.
 combination::OutputShape shapeOf(const OutputTarget& target, int length);
 
+// The file whose absence leaves a resume nothing to complete: the file, or
+// the first part of a split set; nothing when it exists (or is no resume).
+std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& target, int length);
+
 // The whole generation run. On a failure the file is released and the start
 // control is enabled again before the OutputError (or ResumeRefused) leaves
 // this function; a file that could not be started is as it was.
