@@ -18,12 +18,13 @@ public:
     // What a window offers beyond what the run itself needs.
     // Its reportProgress gets the first and the final report of a run and
     // at most one every 30 ms in between: each is worth a repaint and an event pump.
+    // Its reportReserving gets the first and the last step and at most one
+    // every 30 ms between: each is worth the label's text and an event pump.
     class Window : public run::RunFrontEnd {
     public:
         // The information box.
         virtual void showInformation(const std::string& text) = 0;
-        // Its reportReserving gets the first and the last step and at most one
-        // every 30 ms between: each is worth the label's text and an event pump.
+        // "Dogenerováno!", or that the file was complete already, in the information box.
         void reportCompletion(run::Completion completion) final { showInformation(texts::completionText(completion)); }
         // The error report; true when the user chose to go on.
         virtual bool showErrorReport(const ErrorReportText& text) = 0;

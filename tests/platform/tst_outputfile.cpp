@@ -417,6 +417,7 @@ private slots:
         QTest::newRow("Czech letters") << QByteArray("výstup.txt") << QByteArray("výstup.txt");
         QTest::newRow("a space") << QByteArray("my out.txt") << QByteArray("'my out.txt'");
         QTest::newRow("an apostrophe") << QByteArray("it's.txt") << QByteArray("'it'\\''s.txt'");
+        QTest::newRow("a dollar sign") << QByteArray("a$HOME.txt") << QByteArray("'a$HOME.txt'");
         QTest::newRow("a newline") << QByteArray("a\nDogenerováno!") << QByteArray("'a'$'\\n''Dogenerováno!'");
         QTest::newRow("a carriage return at the end") << QByteArray("x\r") << QByteArray("'x'$'\\r'");
         QTest::newRow("escape sequence") << QByteArray("\x1b[2Jx") << QByteArray("$'\\E''[2Jx'");
@@ -446,6 +447,7 @@ private slots:
                                  << QByteArray("\"C:\\Users\\Jan Novák\\o.txt\"") << exact;
         QTest::newRow("shell characters") << QByteArray("a&b(c)^d!e'f,g;h=i.txt")
                                           << QByteArray("\"a&b(c)^d!e'f,g;h=i.txt\"") << exact;
+        QTest::newRow("a caret alone") << QByteArray("a^b.txt") << QByteArray("\"a^b.txt\"") << exact;
         QTest::newRow("a percent sign") << QByteArray("C:\\%PATH%.txt") << QByteArray("\"C:\\%PATH%.txt\"")
                                         << int(NameReading::VariablesMayExpand);
         QTest::newRow("a newline") << QByteArray("a\nDogenerováno!") << QByteArray("\"a<U+000A>Dogenerováno!\"")

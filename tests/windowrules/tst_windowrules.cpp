@@ -137,6 +137,11 @@ void savePaths()
     CHECK_EQ(completed("out"), in("out.txt"));
     CHECK_EQ(completed("v\xC3\xBDstup"), in("v\xC3\xBDstup.txt"));
     CHECK_EQ(completed("plain"), in("plain"));
+#ifndef _WIN32
+    // A link whose target is missing is a file of that name: nothing is added to it.
+    std::filesystem::create_symlink(folder / "missing" / "target", folder / "link");
+    CHECK_EQ(completed("link"), in("link"));
+#endif
     CHECK_EQ(completed("out.csv"), in("out.csv"));
     CHECK_EQ(completed("out.txt"), in("out.txt"));
     CHECK_EQ(completed(".profile"), in(".profile"));
