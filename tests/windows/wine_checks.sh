@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # kombinace-cli.exe under Wine: the common checks, then what is Windows' own.
-# Usage: wine_checks.sh CLI_EXE REFERENCE_LINES SHARECHECK_EXE WINEPREFIX CLI_CHECKS
+# Usage: wine_checks.sh CLI_EXE REFERENCE_LINES SHARECHECK_EXE WINEPREFIX CLI_CHECKS_FOLDER
 set -u
 cli=$1
 reference=$2
@@ -17,8 +17,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 60 wineserver --wait
 fi
 
-bash "$cli_checks" "$cli" "$reference" wine
-common=$?
+# The CLI's topic checks, with Wine as their runner.
+common=0
+for topic in "$cli_checks"/cli_*.sh; do
+    echo "$(basename "$topic") under Wine:"
+    bash "$topic" "$cli" "$reference" wine || common=1
+done
 
 source "$(dirname "$0")/../common/checks.sh"
 expect_failure() {

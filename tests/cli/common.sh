@@ -1,0 +1,88 @@
+# Sourced by each topic check of kombinace-cli: the program, the reference
+# lines, a runner (wine, say), a work folder of the check's own, which the trap
+# removes after it has unmounted whatever the check mounted, and the helpers
+# the topics share. Each check is a program of its own: ctest runs them side by side.
+set -u
+cli=$(realpath "$1")
+reference=$(realpath "$2")
+shift 2
+runner=("$@")
+work=$(mktemp -d)
+mounted=()
+cleanup() {
+    local folder
+    for folder in "${mounted[@]}"; do
+        umount "$folder" 2> /dev/null || umount -l "$folder" 2> /dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
+
+native() { [ ${#runner[@]} -eq 0 ]; }
+is_root() { [ "$(id -u)" -eq 0 ]; }
+# skipped WHY: a part that cannot run here says so.
+skipped() { echo "$(basename "$0"): skipped: $*" >&2; }
+# not COMMAND...: true when COMMAND fails.
+not() { ! "$@"; }
+# mount_on ARGS... FOLDER: mount(8) with ARGS, remembered for the trap.
+mount_on() {
+    mount "$@" 2> /dev/null || return 1
+    mounted+=("${!#}")
+}
+
+# kc ARGS...: runs the program; what it was last asked and how it ended is kept
+# for the report of a failure.
+kc() {
+    "${runner[@]}" "$cli" "$@"
+    local status=$?
+    printf 'the last run: kombinace-cli %s, exit %d\n' "$*" "$status" > "$work/last-run"
+    return "$status"
+}
+on_failure() { if [ -f "$work/last-run" ]; then sed 's/^/    /' "$work/last-run"; fi; }
+# output_of ARGS...: what the program prints on standard output for ARGS, without CR.
+output_of() { kc "$@" 2> /dev/null | tr -d '\r'; }
+# wait_for CONDITION...: polls CONDITION for up to 20 s.
+wait_for() {
+    for _ in $(seq 2000); do
+        "$@" && return 0
+        sleep 0.01
+    done
+    return 1
+}
+has_bytes() { [ -s "$1" ]; }
+# start_held FILE ARGS...: starts the program itself (so that signals reach it)
+# writing FILE with ARGS, and stops it with SIGSTOP once FILE holds bytes; sets writer.
+start_held() {
+    local file=$1
+    shift
+    "$cli" "$@" &
+    writer=$!
+    wait_for has_bytes "$file"
+    kill -STOP "$writer"
+}
+size_of() { stat -c %s "$1"; }
+# shown NAME: NAME as the program quotes it: in '…' for a POSIX shell, in "…"
+# for cmd.exe under a runner (these checks quote only names with spaces).
+shown() { if native; then printf "'%s'" "$1"; else printf '"%s"' "$1"; fi; }
+# The last two bytes of a file, as od shows them ('\r\n').
+line_end_of() { tail -c 2 "$1" | od -An -c | tr -d ' '; }
+# exact_size ARGS...: the exact size in bytes of the output of ARGS.
+exact_size() { kc --stats --first 0 "$@" | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p'; }
+
+# expect_failure NAME CODE TEXT ARGS...: exit code CODE, TEXT on standard error, nothing on standard output
+expect_failure() {
+    local name=$1 code=$2 text=$3
+    shift 3
+    kc "$@" > "$work/out" 2> "$work/err"
+    local got=$?
+    if [ "$got" -ne "$code" ]; then fail "$name: exit $got, wanted $code"; return; fi
+    if ! grep -qF -- "$text" "$work/err"; then fail "$name: no '$text' in: $(cat "$work/err")"; return; fi
+    if [ -s "$work/out" ]; then fail "$name: wrote to standard output"; return; fi
+    pass
+}
+
+# Standard output of a Windows console program ends its lines in CR LF.
+if native; then eol=$'\n'; else eol=$'\r\n'; fi
+stats_bytes() { kc --stats "$@" | od -An -c | tr -s ' \n' ' '; }
+expected_bytes() { printf '%s' "$1" | od -An -c | tr -s ' \n' ' '; }
