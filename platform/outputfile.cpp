@@ -30,7 +30,6 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_endsAtPosition(other.m_endsAtPosition)
     , m_stopRequest(other.m_stopRequest)
     , m_readsInOrder(other.m_readsInOrder)
-    , m_streamOffset(other.m_streamOffset)
 {
 }
 

@@ -43,7 +43,7 @@ private:
     int m_signal;
 };
 
-// The file a run writes. Opening never changes an existing file: only
+// The file a run writes (a FileReader reads it). Opening never changes an existing file: only
 // writing does, once the run has been found able to finish. A file opened
 // to be written is locked against every other writer and reader of kombinace
 // until it is closed (standard output too, when it is a file); one opened to
@@ -86,10 +86,6 @@ public:
     std::uint64_t allocatedBytes() const;
     VolumeFacts volume() const;
 
-    // --- Reading: a check, the proof of a resume ---------------------------
-    // Reads up to `size` bytes at `offset`; returns how many it got. A pipe
-    // or a terminal is read in order: each offset must be where the last read ended.
-    std::size_t readAt(std::uint64_t offset, char* data, std::size_t size) const;
     // --- Before the first line: where writing begins, and its space --------
     // Cuts or empties the file; writing goes on at its new end. A file of that
     // length already keeps what is reserved past it.
@@ -146,6 +142,8 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
 private:
+    // Reading (a check, the proof of a resume) is a FileReader's.
+    friend class FileReader;
     using Handle = std::intptr_t;
     static constexpr Handle kNoHandle = -1;
 
@@ -184,8 +182,6 @@ private:
     bool m_endsAtPosition = false;
     const std::atomic<int>* m_stopRequest = nullptr;
     bool m_readsInOrder;
-    // Where the next read of a file that cannot seek begins.
-    mutable std::uint64_t m_streamOffset = 0;
 };
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "outputfile.h"
+#include "filereader.h"
 #include "outputerror.h"
 
 #include <algorithm>
@@ -310,12 +311,12 @@ bool OutputFile::readsInOrder(Handle handle)
     return !S_ISREG(type) && !S_ISBLK(type);
 }
 
-std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
+std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
 {
-    const int fd = descriptor(m_handle);
-    const bool inOrder = m_readsInOrder;
+    const int fd = descriptor(m_file.m_handle);
+    const bool inOrder = m_file.m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
-        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(ESPIPE));
+        throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ESPIPE));
     std::size_t got = 0;
     while (got < size) {
         const ssize_t read = inOrder ? ::read(fd, data + got, size - got)
@@ -323,7 +324,7 @@ std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t siz
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
-            throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+            throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(errno));
         if (read == 0)
             break;
         got += std::size_t(read);

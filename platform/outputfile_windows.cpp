@@ -1,4 +1,5 @@
 #include "outputfile.h"
+#include "filereader.h"
 #include "outputerror.h"
 
 #include <utility>
@@ -214,11 +215,11 @@ bool OutputFile::readsInOrder(Handle handle)
     return GetFileType(toHandle(handle)) != FILE_TYPE_DISK;
 }
 
-std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t size) const
+std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
 {
-    const bool inOrder = m_readsInOrder;
+    const bool inOrder = m_file.m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
-        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(ERROR_SEEK));
+        throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ERROR_SEEK));
     std::size_t got = 0;
     while (got < size) {
         OVERLAPPED at {};
@@ -226,12 +227,12 @@ std::size_t OutputFile::readAt(std::uint64_t offset, char* data, std::size_t siz
         at.Offset = DWORD(position & 0xFFFFFFFFu);
         at.OffsetHigh = DWORD(position >> 32);
         DWORD read = 0;
-        if (!ReadFile(toHandle(m_handle), data + got, DWORD(size - got), &read, inOrder ? nullptr : &at)) {
+        if (!ReadFile(toHandle(m_file.m_handle), data + got, DWORD(size - got), &read, inOrder ? nullptr : &at)) {
             const DWORD error = GetLastError();
             // A pipe whose writer has closed it has ended.
             if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
                 break;
-            throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(error));
+            throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(error));
         }
         if (read == 0)
             break;

@@ -152,7 +152,8 @@ std::int64_t partToResume(const Pieces& pieces, HeldFiles& files, ProofProgress&
     std::uint64_t proven = 0;
     for (std::int64_t k = 0; k < last; ++k) {
         const OutputShape shape = pieces.shape(k);
-        const Agreement agreement = compareWithOutput(files[k], shape, proof.from(proven));
+        platform::FileReader reader(files[k]);
+        const Agreement agreement = compareWithOutput(reader, shape, proof.from(proven));
         if (agreement.differs || agreement.same != shape.size())
             throw ResumeRefused({.reason = ResumeRefused::Reason::LineDiffers,
                                  .length = shape.length,

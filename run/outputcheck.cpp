@@ -19,7 +19,7 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 17;
 
 } // namespace
 
-Agreement compareWithOutput(const OutputFile& file, const OutputShape& shape, const ComparisonProgress& progress)
+Agreement compareWithOutput(platform::FileReader& file, const OutputShape& shape, const ComparisonProgress& progress)
 {
     const std::uint64_t size = shape.size();
     const std::size_t capacity = kBlockSize + combination::kMaxLineLength + LineProducer::kOverhang;
@@ -51,9 +51,10 @@ CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& sh
     return checkOutput(OutputFile::open(path, OutputFile::Mode::Read), shape);
 }
 
-CheckResult checkOutput(const OutputFile& file, const OutputShape& shape)
+CheckResult checkOutput(const OutputFile& opened, const OutputShape& shape)
 {
     const std::uint64_t size = shape.size();
+    platform::FileReader file(opened);
     const Agreement agreement = compareWithOutput(file, shape);
     if (agreement.differs)
         return {CheckResult::Finding::LineDiffers, shape.lineAt(agreement.same), agreement.same, size};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "combination/outputshape.h"
+#include "platform/filereader.h"
 #include "platform/outputfile.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ using ComparisonProgress = std::function<void(std::uint64_t done, std::uint64_t 
 
 // Compares the file with the lines of `shape` from the first byte of both,
 // as far as both go.
-Agreement compareWithOutput(const platform::OutputFile& file, const combination::OutputShape& shape,
+Agreement compareWithOutput(platform::FileReader& file, const combination::OutputShape& shape,
                             const ComparisonProgress& progress = {});
 
 // Reads the whole file once, beside the lines it should hold. Throws

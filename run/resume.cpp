@@ -16,7 +16,7 @@ using platform::OutputFile;
 
 namespace {
 
-std::string readPart(const OutputFile& file, std::uint64_t offset, std::size_t size)
+std::string readPart(platform::FileReader& file, std::uint64_t offset, std::size_t size)
 {
     std::string bytes(size, '\0');
     bytes.resize(file.readAt(offset, bytes.data(), size));
@@ -46,11 +46,11 @@ std::optional<std::int64_t> indexOfLine(std::string_view line, const OutputShape
 }
 
 // The file's length without the zero bytes at its end.
-std::uint64_t endOfContent(const OutputFile& file)
+std::uint64_t endOfContent(const OutputFile& opened, platform::FileReader& file)
 {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::string block;
-    for (std::uint64_t end = file.size(); end > 0;) {
+    for (std::uint64_t end = opened.size(); end > 0;) {
         const std::uint64_t start = end > kBlock ? end - kBlock : 0;
         block = readPart(file, start, std::size_t(end - start));
         const std::size_t last = block.find_last_not_of('\0');
@@ -69,11 +69,12 @@ ResumeRefused::ResumeRefused(Facts facts)
 {
 }
 
-ResumePoint findResumePoint(const OutputFile& file, const OutputShape& shape, const ComparisonProgress& progress)
+ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, const ComparisonProgress& progress)
 {
-    if (!file.isRegularFile())
+    if (!opened.isRegularFile())
         throw ResumeRefused({ResumeRefused::Reason::NotARegularFile, shape.length});
-    const std::uint64_t size = endOfContent(file);
+    platform::FileReader file(opened);
+    const std::uint64_t size = endOfContent(opened, file);
     const std::string firstLine = shape.line(shape.first);
     const std::string_view lineEnd = shape.format == LineFormat::Plain ? "\n" : "\r\n";
 

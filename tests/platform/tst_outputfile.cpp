@@ -1,5 +1,6 @@
 #include "common/testfiles.h"
 #include "platform/devicename.h"
+#include "platform/filereader.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
 #include "platform/quotedname.h"
@@ -135,9 +136,10 @@ private slots:
         writeFile(path, "line one\r\nline tw");
         OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
         char head[8];
-        QCOMPARE(file.readAt(5, head, sizeof head), std::size_t(8));
+        FileReader reader(file);
+        QCOMPARE(reader.readAt(5, head, sizeof head), std::size_t(8));
         QCOMPARE(QByteArray(head, 8), QByteArray("one\r\nlin"));
-        QCOMPARE(file.readAt(15, head, sizeof head), std::size_t(2));
+        QCOMPARE(reader.readAt(15, head, sizeof head), std::size_t(2));
         file.truncate(10);
         file.write("two\r\n", 5);
         file.close();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "outputfile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Reads an open file for a check or the proof of a resume: a regular file at
+// any offset, a pipe or a terminal in order, each read where the last one
+// ended. The file stays the OutputFile's; the reader only reads it.
+class FileReader {
+public:
+    explicit FileReader(const OutputFile& file)
+        : m_file(file)
+    {
+    }
+
+    // Reads up to `size` bytes at `offset`; returns how many it got, fewer
+    // only at the end. Throws OutputError when the file cannot be read, and
+    // for an offset of a pipe that is not where the last read ended.
+    std::size_t readAt(std::uint64_t offset, char* data, std::size_t size);
+
+private:
+    const OutputFile& m_file;
+    // Where the next read of a file that cannot seek begins.
+    std::uint64_t m_streamOffset = 0;
+};
+
+} // namespace platform
