@@ -42,15 +42,6 @@ kc() {
 on_failure() { if [ -f "$work/last-run" ]; then sed 's/^/    /' "$work/last-run"; fi; }
 # output_of ARGS...: what the program prints on standard output for ARGS, without CR.
 output_of() { kc "$@" 2> /dev/null | tr -d '\r'; }
-# wait_for CONDITION...: polls CONDITION for up to 20 s.
-wait_for() {
-    for _ in $(seq 2000); do
-        "$@" && return 0
-        sleep 0.01
-    done
-    return 1
-}
-has_bytes() { [ -s "$1" ]; }
 # start_held FILE ARGS...: starts the program itself (so that signals reach it)
 # writing FILE with ARGS, and stops it with SIGSTOP once FILE holds bytes; sets writer.
 start_held() {

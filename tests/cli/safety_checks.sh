@@ -27,15 +27,6 @@ with_faults() {
     env LD_PRELOAD="$faults_module" KOMBINACE_FAULTS="$spec" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
 }
-# wait_for CONDITION...: polls CONDITION for up to 20 s.
-wait_for() {
-    for _ in $(seq 2000); do
-        "$@" && return 0
-        sleep 0.01
-    done
-    return 1
-}
-has_bytes() { [ -s "$1" ]; }
 size_of() { stat -c %s "$1"; }
 exact() { kc --check "$@" > /dev/null 2>&1; }
 skipped() { echo "safety_checks.sh: skipped: $*" >&2; }

@@ -4,6 +4,7 @@
 #   fail TEXT...         one failed: prints FAIL: TEXT
 #   check NAME COMMAND…  passes when COMMAND succeeds, else fails NAME
 #   summary              prints "N passed, N failed"; true when none failed
+#   wait_for COMMAND…    polls COMMAND for up to 20 s; has_bytes FILE: FILE is not empty
 # A script may define on_failure to print what helps to understand a failure.
 # A script that cannot go on after a failure (a window left in an unknown
 # state, say) sets stop_at_first_failure to a command: the first failure runs
@@ -26,6 +27,16 @@ summary() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
 }
+
+# wait_for CONDITION...: polls CONDITION for up to 20 s; false when it never held.
+wait_for() {
+    for _ in $(seq 2000); do
+        "$@" && return 0
+        sleep 0.01
+    done
+    return 1
+}
+has_bytes() { [ -s "$1" ]; }
 
 # signal_held GROUP SIGNAL [FILE]: once FILE holds bytes (when given), holds the
 # process group still, sends it SIGNAL and lets it go on, so that the signal
