@@ -455,9 +455,11 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
             if (k != output.piece) {
                 from = part.first;
                 // A part of an earlier split keeps its bytes until its new ones have their space.
-                if (options.reserveSpace && file.size() != 0)
-                    file.reserve(0, part.size());
-                file.overwriteFrom(0);
+                if (file.isRegularFile()) {
+                    if (options.reserveSpace && file.size() != 0)
+                        file.reserve(0, part.size());
+                    file.overwriteFrom(0);
+                }
             }
             written.lines = writeWholeLines(file, k, part, from, progress, options.stopRequest);
             file.finish();
