@@ -108,6 +108,19 @@ OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode
                                                       : OutputError::Finding::WrittenByAnotherRun);
 }
 
+// Gives back what is set aside past `end` up to `reservedEnd` without changing
+// a byte: ext4 gives back blocks past the end when the length is set again,
+// tmpfs when they are punched out.
+void giveBackPast(int fd, off_t end, off_t reservedEnd) noexcept
+{
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, end);
+#ifdef FALLOC_FL_PUNCH_HOLE
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd - end);
+#else
+    (void)reservedEnd;
+#endif
+}
+
 // Whether the page cache is the file (tmpfs, ramfs).
 bool inMemory(int fd)
 {
@@ -417,8 +430,7 @@ bool OutputFile::canReserve() const
     const int fd = descriptor(m_handle);
     const off_t end = off_t(size());
     if (retried([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, 1); }) == 0) {
-        retried([&] { return ::ftruncate(fd, end); });
-        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, 1);
+        giveBackPast(fd, end, end + 1);
         return true;
     }
     return errno != EOPNOTSUPP && errno != ENOSYS;
@@ -429,15 +441,8 @@ bool OutputFile::canReserve() const
 
 void OutputFile::releaseReservation() noexcept
 {
-    if (isOpen() && m_reservedEnd > m_position) {
-        // ext4 gives back blocks past the end when the length is set again,
-        // tmpfs when they are punched out.
-        [[maybe_unused]] const int ignored = ::ftruncate(descriptor(m_handle), off_t(m_position));
-#ifdef FALLOC_FL_PUNCH_HOLE
-        ::fallocate(descriptor(m_handle), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(m_position),
-                    off_t(m_reservedEnd - m_position));
-#endif
-    }
+    if (isOpen() && m_reservedEnd > m_position)
+        giveBackPast(descriptor(m_handle), off_t(m_position), off_t(m_reservedEnd));
     m_reservedEnd = 0;
 }
 
