@@ -42,15 +42,14 @@ if native; then
     wait "$writer" 2> /dev/null
 
     # "Dogenerováno!" and exit 0 come only once the data is on the disk: a
-    # sync that fails is a failed run (the library makes fdatasync fail).
-    if [ -n "${KOMBINACE_FAILING_SYNC:-}" ]; then
-        failing_sync=(env LD_PRELOAD="$KOMBINACE_FAILING_SYNC" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
-        "${failing_sync[@]}" "$cli" 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"
+    # sync that fails is a failed run (the fault module makes fdatasync fail).
+    if [ -n "${KOMBINACE_FAULT_INJECTION:-}" ]; then
+        with_faults fdatasync=EIO "$cli" 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"
         check "a failing sync: exit 1" [ $? -eq 1 ]
         check "a failing sync is a Disk Full" grep -q "Disk Full" "$work/err"
         check "a failing sync: no Dogenerováno!" not grep -q 'Dogenerováno!' "$work/err"
         "$reference" 12 | head -c 20000 > "$work/unsynced.txt"
-        "${failing_sync[@]}" "$cli" --resume 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"
+        with_faults fdatasync=EIO "$cli" --resume 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"
         check "a failing sync of a resumed file: exit 1" [ $? -eq 1 ]
         check "a failing sync of a resumed file: no Dogenerováno!" not grep -q 'Dogenerováno!' "$work/err"
     fi

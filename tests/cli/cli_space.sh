@@ -5,14 +5,13 @@
 source "$(dirname "$0")/common.sh"
 
 # A reservation refused for lack of quota is no space: the old file stays as it was.
-if native && [ -n "${KOMBINACE_QUOTA_FALLOCATE:-}" ]; then
+if native && [ -n "${KOMBINACE_FAULT_INJECTION:-}" ]; then
     printf 'precious' > "$work/quota.txt"
-    over_quota=(env LD_PRELOAD="$KOMBINACE_QUOTA_FALLOCATE" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
-    "${over_quota[@]}" "$cli" 16 "$work/quota.txt" > /dev/null 2> "$work/err"
+    with_faults fallocate=EDQUOT "$cli" 16 "$work/quota.txt" > /dev/null 2> "$work/err"
     check "over quota: exit 1" [ $? -eq 1 ]
     check "over quota: Disk Full" grep -q "Disk Full" "$work/err"
     check "over quota: the old file is as it was" [ "$(cat "$work/quota.txt")" = precious ]
-    "${over_quota[@]}" "$cli" 16 "$work/quota-new.txt" > /dev/null 2>&1
+    with_faults fallocate=EDQUOT "$cli" 16 "$work/quota-new.txt" > /dev/null 2>&1
     check "over quota: no new file is left" [ ! -e "$work/quota-new.txt" ]
 fi
 

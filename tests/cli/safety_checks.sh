@@ -7,7 +7,7 @@
 set -u
 cli=$(realpath "$1")
 reference=$(realpath "$2")
-faults_module=$(realpath "$3")
+KOMBINACE_FAULT_INJECTION=$(realpath "$3")
 work=$(mktemp -d)
 mounts=()
 cleanup() {
@@ -20,13 +20,6 @@ trap cleanup EXIT
 source "$(dirname "$0")/../common/checks.sh"
 
 kc() { "$cli" "$@"; }
-# with_faults SPEC COMMAND...: COMMAND with the calls of SPEC failing or waiting.
-with_faults() {
-    local spec=$1
-    shift
-    env LD_PRELOAD="$faults_module" KOMBINACE_FAULTS="$spec" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
-}
 size_of() { stat -c %s "$1"; }
 exact() { kc --check "$@" > /dev/null 2>&1; }
 skipped() { echo "safety_checks.sh: skipped: $*" >&2; }

@@ -5,6 +5,8 @@
 #   check NAME COMMAND…  passes when COMMAND succeeds, else fails NAME
 #   summary              prints "N passed, N failed"; true when none failed
 #   wait_for COMMAND…    polls COMMAND for up to 20 s; has_bytes FILE: FILE is not empty
+#   with_faults SPEC COMMAND…  COMMAND with the calls of SPEC failing or waiting
+#                        (tests/cli/faultinjection.cpp, at $KOMBINACE_FAULT_INJECTION)
 # A script may define on_failure to print what helps to understand a failure.
 # A script that cannot go on after a failure (a window left in an unknown
 # state, say) sets stop_at_first_failure to a command: the first failure runs
@@ -37,6 +39,14 @@ wait_for() {
     return 1
 }
 has_bytes() { [ -s "$1" ]; }
+
+# The fault-injection module is preloaded ahead of the sanitizers' runtime.
+with_faults() {
+    local spec=$1
+    shift
+    env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="$spec" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
+}
 
 # signal_held GROUP SIGNAL [FILE]: once FILE holds bytes (when given), holds the
 # process group still, sends it SIGNAL and lets it go on, so that the signal
