@@ -114,6 +114,17 @@ rm -f "$work/stdout.txt" "$work/named.txt" "$work/before.txt" "$work"/*.bat "$wo
 
 # Two runs started together on a new name: one writes the file, the other is
 # refused and removes nothing.
+# The check of the race's file; wineserver lets go of a process's handles a
+# moment after the process has ended, and a check in that moment finds the
+# file still open for writing, so that answer is asked again.
+race_file_exact() {
+    for _ in $(seq 50); do
+        wine "$cli" --check 10 "$work/race.txt" > /dev/null 2> "$work/race-check" && return 0
+        grep -q "právě zapisuje" "$work/race-check" || return 1
+        sleep 0.1
+    done
+    return 1
+}
 broken=0
 for round in $(seq 25); do
     rm -f "$work/race.txt"
@@ -125,9 +136,9 @@ for round in $(seq 25); do
     code_a=$?
     wait "$b"
     code_b=$?
-    if { [ "$code_a" -eq 0 ] || [ "$code_b" -eq 0 ]; } && ! wine "$cli" --check 10 "$work/race.txt" > /dev/null 2>&1; then
+    if { [ "$code_a" -eq 0 ] || [ "$code_b" -eq 0 ]; } && ! race_file_exact; then
         broken=$((broken + 1))
-        echo "race round $round: exits $code_a and $code_b, and the file is not the output" >&2
+        echo "race round $round: exits $code_a and $code_b, and the file is not the output: $(tr -d '\r' < "$work/race-check")" >&2
     fi
 done
 [ "$broken" -eq 0 ] && pass || fail "two runs on one new name: $broken of 25 rounds lost the file"
