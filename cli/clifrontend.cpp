@@ -8,23 +8,6 @@
 
 namespace cli {
 
-namespace {
-
-// Rewrites the terminal's line with the text, blanking what a longer line
-// before it left, and ends the line after the last one.
-void writeProgressLine(const std::string& text, bool last, std::size_t& previousSize)
-{
-    std::string line(1, '\r');
-    line.append(text);
-    if (text.size() < previousSize)
-        line.append(previousSize - text.size(), ' ');
-    previousSize = last ? 0 : text.size();
-    line.append(last ? "\n" : "");
-    writeStandardError(line);
-}
-
-} // namespace
-
 CliFrontEnd::CliFrontEnd(int length, run::OutputTarget target, bool showProgress)
     : m_length(length)
     , m_target(std::move(target))
@@ -47,10 +30,10 @@ void CliFrontEnd::reportProgress(std::int64_t index, std::int64_t total)
 {
     if (!m_showProgress)
         return;
+    m_syncingSince.reset();
     if (!m_throttle.shouldShow(index, total))
         return;
     const bool last = index == total;
-    m_progressLineOpen = !last;
     const auto now = run::ProgressThrottle::Clock::now();
     const std::uint64_t written = m_shape.offsetOf(m_shape.first + index);
     if (!m_start)
@@ -63,17 +46,30 @@ void CliFrontEnd::reportProgress(std::int64_t index, std::int64_t total)
         bytesPerSecond = double(written - m_start->second) / seconds;
         secondsLeft = std::int64_t(double(m_shape.size() - written) / *bytesPerSecond + 0.5);
     }
-    writeProgressLine(texts::progressLineText(index, total, bytesPerSecond, last ? std::nullopt : secondsLeft),
-                      last, m_lineSize);
+    m_line.show(texts::progressLineTexts(index, total, bytesPerSecond, last ? std::nullopt : secondsLeft), last);
 }
 
 void CliFrontEnd::reportProof(std::uint64_t done, std::uint64_t total)
 {
     if (!m_showProgress || !m_throttle.shouldShow(std::int64_t(done), std::int64_t(total)))
         return;
-    const bool last = done >= total;
-    m_progressLineOpen = !last;
-    writeProgressLine(texts::proofProgressText(done, total), last, m_lineSize);
+    m_line.show({texts::proofProgressText(done, total)}, done >= total);
+}
+
+void CliFrontEnd::reportSyncing(std::int64_t, std::int64_t)
+{
+    // The first report of the wait is shown however recently the last position was.
+    if (!m_showProgress)
+        return;
+    const auto now = run::ProgressThrottle::Clock::now();
+    if (!m_syncingSince) {
+        m_syncingSince = now;
+        m_throttle.restart();
+    }
+    if (!m_throttle.shouldShow(0, 1, now))
+        return;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - *m_syncingSince).count();
+    m_line.show({texts::syncingText() + " " + std::to_string(waited) + " s", texts::syncingText()}, false);
 }
 
 void CliFrontEnd::reportCompletion(run::Completion completion)
@@ -84,10 +80,7 @@ void CliFrontEnd::reportCompletion(run::Completion completion)
 
 void CliFrontEnd::endProgressLine()
 {
-    if (m_progressLineOpen)
-        writeStandardError("\n");
-    m_progressLineOpen = false;
-    m_lineSize = 0;
+    m_line.end();
 }
 
 } // namespace cli

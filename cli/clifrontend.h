@@ -1,5 +1,7 @@
 #pragma once
 
+#include "progressline.h"
+
 #include "run/generationrun.h"
 #include "run/progressthrottle.h"
 
@@ -22,6 +24,7 @@ public:
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void reportCompletion(run::Completion completion) override;
     void reportProof(std::uint64_t done, std::uint64_t total) override;
+    void reportSyncing(std::int64_t index, std::int64_t total) override;
     // Ends a progress line left open on the terminal, so that a message starts on its own line.
     void endProgressLine();
 
@@ -32,9 +35,9 @@ private:
     // The first progress report of this run, which the speed is measured from.
     std::optional<std::pair<run::ProgressThrottle::Clock::time_point, std::uint64_t>> m_start;
     bool m_showProgress;
-    bool m_progressLineOpen = false;
-    // The bytes of the progress line on the terminal now.
-    std::size_t m_lineSize = 0;
+    ProgressLine m_line;
+    // When the wait for the disk began, while it lasts.
+    std::optional<run::ProgressThrottle::Clock::time_point> m_syncingSince;
     // A terminal line rewritten four times a second is easy to read.
     run::ProgressThrottle m_throttle{std::chrono::milliseconds(250)};
 };

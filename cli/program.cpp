@@ -41,16 +41,18 @@ std::string localeDecimalSeparator()
     return separator;
 }
 
-// The window's count and estimate for a whole numbered output; for a range
-// or plain strings, the count and the exact size of what will be written.
+// The count and the exact size of what will be written, in bytes (the form
+// scripts read) and in binary units; for a whole numbered output the
+// window's estimate comes first, as the window shows it.
 std::string statisticsLines(const cli::CliRequest& request)
 {
-    if (!request.ranged && request.target.format == combination::LineFormat::Numbered) {
-        return texts::statisticsText(request.length, localeDecimalSeparator(), "\n") + "\n";
-    }
     const combination::OutputShape shape = run::shapeOf(request.target, request.length);
-    return "Počet kombinací: " + std::to_string(shape.count()) + ",\nPřesná velikost: " + std::to_string(shape.size())
-        + " B\n";
+    std::string exact = "Přesná velikost: " + std::to_string(shape.size()) + " B";
+    if (shape.size() >= 1024)
+        exact += " (" + texts::binarySizeText(shape.size()) + ")";
+    if (!request.ranged && request.target.format == combination::LineFormat::Numbered)
+        return texts::statisticsText(request.length, localeDecimalSeparator(), "\n") + "\n" + exact + "\n";
+    return "Počet kombinací: " + std::to_string(shape.count()) + ",\n" + exact + "\n";
 }
 
 // Writes a report to standard output; when that fails (a full disk, a closed

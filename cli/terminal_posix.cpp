@@ -1,10 +1,23 @@
 #include "terminal.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace cli {
+
+namespace {
+
+std::atomic<bool> g_resized{true};
+
+extern "C" void noteResize(int)
+{
+    g_resized.store(true, std::memory_order_relaxed);
+}
+
+} // namespace
 
 bool standardErrorIsTerminal()
 {
@@ -14,6 +27,26 @@ bool standardErrorIsTerminal()
 bool standardOutputIsTerminal()
 {
     return isatty(STDOUT_FILENO) != 0;
+}
+
+std::optional<int> standardErrorColumns()
+{
+    static const bool watching = [] {
+        struct sigaction action {};
+        action.sa_handler = noteResize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        return ::sigaction(SIGWINCH, &action, nullptr) == 0;
+    }();
+    static std::optional<int> columns;
+    if (g_resized.exchange(false, std::memory_order_relaxed) || !watching) {
+        winsize size{};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+            columns = size.ws_col;
+        else
+            columns.reset();
+    }
+    return columns;
 }
 
 void prepareStandardStreams()

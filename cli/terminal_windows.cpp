@@ -17,6 +17,16 @@ bool standardOutputIsTerminal()
     return _isatty(_fileno(stdout)) != 0;
 }
 
+std::optional<int> standardErrorColumns()
+{
+    // A console has no resize signal; asking is cheap enough for every line.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return std::nullopt;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? std::optional<int>(columns) : std::nullopt;
+}
+
 void prepareStandardStreams()
 {
     // The console shows UTF-8 as it is; standard error passes its bytes unchanged.

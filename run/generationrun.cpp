@@ -12,7 +12,9 @@
 #include "platform/outputfile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -368,6 +370,7 @@ struct ProgressCounter {
         for (; next < index - whole.first; next = (next / stride + 1) * stride)
             frontEnd.reportProgress(next, whole.count());
     }
+    void reportSyncing(std::int64_t end) { frontEnd.reportSyncing(end - whole.first, whole.count()); }
 };
 
 // Produces the lines into a buffer a little larger than a block and writes
@@ -430,6 +433,23 @@ WrittenLines writeWholeLines(OutputFile& file, std::int64_t k, const OutputShape
     }
 }
 
+// Ends a part: the old bytes past its end go and the disk takes what was
+// written. The wait for the disk can be long (seconds on a slow disk or a
+// network share), so it happens on a thread of its own while the front end
+// hears of it every 100 ms and stays live; nothing else touches the file meanwhile.
+void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int64_t end)
+{
+    if (!file.isRegularFile()) {
+        file.finish();
+        return;
+    }
+    progress.reportSyncing(end);
+    std::future<void> finished = std::async(std::launch::async, [&file] { file.finish(); });
+    while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        progress.reportSyncing(end);
+    finished.get();
+}
+
 // Where writing all parts ended: the lines and the part last written.
 struct PartsWritten {
     WrittenLines lines;
@@ -462,7 +482,7 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
                 }
             }
             written.lines = writeWholeLines(file, k, part, from, progress, options.stopRequest);
-            file.finish();
+            finishShowingTheWait(file, progress, written.lines.end);
             if (written.lines.stopSignal != 0)
                 break;
             file.confirmWhole(part.size());

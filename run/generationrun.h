@@ -54,6 +54,11 @@ public:
     // Space is being set aside before the first line: bytes done of total,
     // in steps that a window can pump its events between.
     virtual void reportReserving(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // Every line up to index (of total) is written, and the run waits until
+    // the disk holds them: at the wait's start and every 100 ms while it
+    // lasts, from the thread that started the run, so that a window can pump
+    // its events meanwhile. The next report follows once the disk holds them.
+    virtual void reportSyncing(std::int64_t index, std::int64_t total) { (void)index, (void)total; }
 };
 
 struct RunOptions {

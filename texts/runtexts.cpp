@@ -23,22 +23,31 @@ std::string progressText(std::int64_t index, std::int64_t total)
     return "Položka " + std::to_string(index) + " z " + std::to_string(total);
 }
 
-std::string progressLineText(std::int64_t index, std::int64_t total, std::optional<double> bytesPerSecond,
-                             std::optional<std::int64_t> secondsLeft)
+std::vector<std::string> progressLineTexts(std::int64_t index, std::int64_t total,
+                                           std::optional<double> bytesPerSecond,
+                                           std::optional<std::int64_t> secondsLeft)
 {
-    std::string text = progressText(index, total) + " ("
-        + percentText(std::uint64_t(std::max<std::int64_t>(index, 0)), std::uint64_t(std::max<std::int64_t>(total, 0)))
-        + ")";
-    if (bytesPerSecond)
-        text += ", " + std::to_string(std::llround(*bytesPerSecond / 1e6)) + " MB/s";
+    const std::string percent = percentText(std::uint64_t(std::max<std::int64_t>(index, 0)),
+                                            std::uint64_t(std::max<std::int64_t>(total, 0)));
+    const std::string position = progressText(index, total) + " (" + percent + ")";
+    const std::string speed = bytesPerSecond ? ", " + std::to_string(std::llround(*bytesPerSecond / 1e6)) + " MB/s" : "";
+    std::string left;
     if (secondsLeft) {
         const std::int64_t seconds = std::max<std::int64_t>(*secondsLeft, 0);
-        char left[32];
-        std::snprintf(left, sizeof left, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                       static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-        text += std::string(", zbývá ") + left;
+        left = std::string(", zbývá ") + clock;
     }
-    return text;
+    std::vector<std::string> texts{position + speed + left};
+    if (!speed.empty())
+        texts.push_back(position + left);
+    if (!left.empty()) {
+        texts.push_back(position);
+        texts.push_back(percent + left);
+    }
+    texts.push_back(percent);
+    return texts;
 }
 
 std::string proofProgressText(std::uint64_t done, std::uint64_t total)
@@ -49,6 +58,11 @@ std::string proofProgressText(std::uint64_t done, std::uint64_t total)
 std::string reservingText(std::uint64_t done, std::uint64_t total)
 {
     return "Vyhrazuji místo na disku: " + percentText(done, total);
+}
+
+std::string syncingText()
+{
+    return "Čekám, až disk uloží zapsaná data…";
 }
 
 std::string completionText(run::Completion completion)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace texts {
 
@@ -13,15 +14,20 @@ namespace texts {
 std::string progressText(std::int64_t index, std::int64_t total);
 
 // The progress line of a terminal: where the run stands, its percentage and,
-// once it is known, the speed in MB/s (10^6 bytes) and the time left.
-std::string progressLineText(std::int64_t index, std::int64_t total, std::optional<double> bytesPerSecond,
-                             std::optional<std::int64_t> secondsLeft);
+// once it is known, the speed in MB/s (10^6 bytes) and the time left; then
+// shorter forms of it, shortest last, for a narrow terminal.
+std::vector<std::string> progressLineTexts(std::int64_t index, std::int64_t total,
+                                           std::optional<double> bytesPerSecond,
+                                           std::optional<std::int64_t> secondsLeft);
 
 // How far the comparison of a resumed file's kept part has come.
 std::string proofProgressText(std::uint64_t done, std::uint64_t total);
 
 // What the progress label says while the space of a file is set aside.
 std::string reservingText(std::uint64_t done, std::uint64_t total);
+
+// What the progress label says while the run waits for the disk to hold what it wrote.
+std::string syncingText();
 
 // "Dogenerováno!", or that a resumed file was complete already.
 std::string completionText(run::Completion completion);

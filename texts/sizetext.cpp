@@ -47,11 +47,10 @@ void setNumberFormat(const NumberFormat& format)
     numberFormat() = format;
 }
 
-std::string sizeText(std::uint64_t bytes)
+std::string binarySizeText(std::uint64_t bytes)
 {
-    const std::string exact = grouped(bytes) + " B";
     if (bytes < 1024)
-        return exact;
+        return grouped(bytes) + " B";
     static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
     double value = double(bytes) / 1024;
     std::size_t unit = 0;
@@ -64,7 +63,15 @@ std::string sizeText(std::uint64_t bytes)
     std::string shown = text;
     if (const std::size_t point = shown.find('.'); point != std::string::npos)
         shown.replace(point, 1, numberFormat().decimalPoint);
-    return shown + " " + units[unit] + " (" + exact + ")";
+    return shown + " " + units[unit];
+}
+
+std::string sizeText(std::uint64_t bytes)
+{
+    const std::string exact = grouped(bytes) + " B";
+    if (bytes < 1024)
+        return exact;
+    return binarySizeText(bytes) + " (" + exact + ")";
 }
 
 } // namespace texts

@@ -23,4 +23,7 @@ void setNumberFormat(const NumberFormat& format);
 // set number format: "186,97 GiB (200 752 351 802 B)", "512 B".
 std::string sizeText(std::uint64_t bytes);
 
+// The same count in binary units alone: "186,97 GiB", "512 B".
+std::string binarySizeText(std::uint64_t bytes);
+
 } // namespace texts

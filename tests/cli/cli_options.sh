@@ -11,7 +11,7 @@ lists_every_option() {
     done
 }
 two_failure_lines() {
-    [ "$(grep -c '^kombinace-cli: ' "$work/err")" -eq 2 ] && [ "$(grep -vc '^Počet\|^Přibližná' "$work/err")" -eq 2 ]
+    [ "$(grep -c '^kombinace-cli: ' "$work/err")" -eq 2 ] && [ "$(grep -vc '^Počet\|^Přibližná\|^Přesná' "$work/err")" -eq 2 ]
 }
 options_after_the_length() {
     (cd "$work" && POSIXLY_CORRECT=1 kc 10 --stats) | grep -q '^Počet kombinací: 1024,' && [ ! -e "$work/--stats" ]
@@ -20,10 +20,13 @@ dash_ends_the_options() { (cd "$work" && kc 8 -- -dash.txt 2> /dev/null) && [ -s
 # between VALUE LOW HIGH: LOW < VALUE <= HIGH.
 between() { [ "$1" -gt "$2" ] && [ "$1" -le "$3" ]; }
 
-check "--stats 8" [ "$(stats_bytes 8)" = "$(expected_bytes "Počet kombinací: 256,${eol}Přibližná velikost: 0.00 MB${eol}")" ]
-check "--stats 10" [ "$(stats_bytes 10)" = "$(expected_bytes "Počet kombinací: 1024,${eol}Přibližná velikost: 0.02 MB${eol}")" ]
-check "--stats 16" [ "$(stats_bytes 16)" = "$(expected_bytes "Počet kombinací: 65536,${eol}Přibližná velikost: 1.63 MB${eol}")" ]
-check "--stats 32" [ "$(stats_bytes 32)" = "$(expected_bytes "Počet kombinací: 4294967296,${eol}Přibližná velikost: 192512.00 MB${eol}")" ]
+check "--stats 8" [ "$(stats_bytes 8)" = "$(expected_bytes "Počet kombinací: 256,${eol}Přibližná velikost: 0.00 MB${eol}Přesná velikost: 3986 B (3.89 KiB)${eol}")" ]
+check "--stats 10" [ "$(stats_bytes 10)" = "$(expected_bytes "Počet kombinací: 1024,${eol}Přibližná velikost: 0.02 MB${eol}Přesná velikost: 18346 B (17.92 KiB)${eol}")" ]
+check "--stats 16" [ "$(stats_bytes 16)" = "$(expected_bytes "Počet kombinací: 65536,${eol}Přibližná velikost: 1.63 MB${eol}Přesná velikost: 1692826 B (1.61 MiB)${eol}")" ]
+check "--stats 32" [ "$(stats_bytes 32)" = "$(expected_bytes "Počet kombinací: 4294967296,${eol}Přibližná velikost: 192512.00 MB${eol}Přesná velikost: 200752351802 B (186.97 GiB)${eol}")" ]
+# The exact size is the size of the file a run writes.
+(cd "$work" && kc 10 stats10.txt 2> /dev/null)
+check "--stats gives the exact size of the whole output" [ "$(exact_size 10)" = "$(stat -c %s "$work/stats10.txt")" ]
 check "--version" grep -qx 'kombinace-cli [0-9]*\.[0-9]*\.[0-9]*' <(output_of --version | head -n 1)
 check "--help fits 80 columns" [ "$(output_of --help | LC_ALL=C.UTF-8 wc -L)" -le 80 ]
 output_of --help > "$work/help"

@@ -58,7 +58,7 @@ rm -f "$work/plain-ref" "$work/plain cut.txt"
 # n = 25 (1.3 GB in nine parts) leaves a fast build plenty to write after the
 # second part has begun, however slowly this loop sees it on a busy machine.
 mkdir "$work/split25"
-whole25=$(kc --stats --first 0 25 | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p')
+whole25=$(kc --stats --first 0 25 | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B\( (.*)\)\?$/\1/p')
 set -m
 "${runner[@]}" "$cli" --split 140M 25 "$work/split25/out.txt" 2> "$work/err-split" &
 pid=$!

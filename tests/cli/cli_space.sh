@@ -88,7 +88,7 @@ tune_free() {
 image="$work/ext2.img"
 ext2="$work/ext2"
 mkdir -p "$ext2"
-size17=$(kc --stats --first 0 17 | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p')
+size17=$(kc --stats --first 0 17 | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B\( (.*)\)\?$/\1/p')
 "$reference" 17 > "$work/full17"
 if native && is_root && command -v mkfs.ext2 > /dev/null; then
     for block in 1024 4096; do

@@ -59,7 +59,7 @@ shown() { if native; then printf "'%s'" "$1"; else printf '"%s"' "$1"; fi; }
 # The last two bytes of a file, as od shows them ('\r\n').
 line_end_of() { tail -c 2 "$1" | od -An -c | tr -d ' '; }
 # exact_size ARGS...: the exact size in bytes of the output of ARGS.
-exact_size() { kc --stats --first 0 "$@" | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p'; }
+exact_size() { kc --stats --first 0 "$@" | tr -d '\r' | sed -n 's/^Přesná velikost: \([0-9]*\) B\( (.*)\)\?$/\1/p'; }
 
 # expect_failure NAME CODE TEXT ARGS...: exit code CODE, TEXT on standard error, nothing on standard output
 expect_failure() {

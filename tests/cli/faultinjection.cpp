@@ -6,7 +6,7 @@
 // CALL is write, fdatasync (fsync too), fallocate, ftruncate, close or flock.
 // AT is a byte offset: the call fails only when it reaches that far (a write
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
-// end does); without it every such call fails. ACTION is an errno name (EIO,
+// end does, a sync of a file that long); without it every such call fails. ACTION is an errno name (EIO,
 // ENOSPC, EDQUOT, EPERM, EFBIG), a number of milliseconds to wait before the
 // call goes on, or both as MS+NAME. Standard streams, pipes and devices are
 // never touched, so the program can still say what happened.
@@ -124,6 +124,12 @@ std::uint64_t positionOf(int fd)
     return position < 0 ? 0 : std::uint64_t(position);
 }
 
+std::uint64_t sizeOf(int fd)
+{
+    struct stat status {};
+    return fstat(fd, &status) == 0 ? std::uint64_t(status.st_size) : 0;
+}
+
 } // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t size)
@@ -141,7 +147,7 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
 extern "C" int fdatasync(int fd)
 {
     static const auto real = next<int (*)(int)>("fdatasync");
-    if (const int error = faultFor("fdatasync", fd, 0)) {
+    if (const int error = faultFor("fdatasync", fd, sizeOf(fd))) {
         errno = error;
         return -1;
     }
@@ -151,7 +157,7 @@ extern "C" int fdatasync(int fd)
 extern "C" int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
-    if (const int error = faultFor("fdatasync", fd, 0)) {
+    if (const int error = faultFor("fdatasync", fd, sizeOf(fd))) {
         errno = error;
         return -1;
     }

@@ -269,7 +269,7 @@ try_replacing() { # try_replacing NAME MKFS MOUNT_OPTIONS IMAGE_SIZE
     local name=$1 mkfs=$2 options=$3 size=$4 outcomes= extra
     local image="$work/$name.img" folder="$work/$name"
     mkdir -p "$folder"
-    size20=$(kc --stats --first 0 20 | sed -n 's/^Přesná velikost: \([0-9]*\) B$/\1/p')
+    size20=$(kc --stats --first 0 20 | sed -n 's/^Přesná velikost: \([0-9]*\) B\( (.*)\)\?$/\1/p')
     for extra in -1048576 -4096 0 4096 1048576 8388608; do
         rm -f "$image"
         truncate -s "$size" "$image"
