@@ -28,7 +28,8 @@ tests/package/package_checks.sh build/package "$PWD"
 # installed; then the zip and the MSI installer.
 if scripts/install-deps.sh windows; then
     cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKOMBINACE_WINDOW=ON \
-        -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_REFERENCE_LINES="$PWD/build/shipped/tests/reference-lines"
+        -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_REFERENCE_LINES="$PWD/build/shipped/tests/reference-lines" \
+        -DKOMBINACE_FAULT_INJECTION="$PWD/build/shipped/tests/libfaultinjection.so"
     cmake --build build/windows -j "$jobs"
     ctest --test-dir build/windows --output-on-failure
     (cd build/windows && cpack -G ZIP > /dev/null)

@@ -1,19 +1,20 @@
 #include "tfmrmain.h"
 
 #include "displaycheck.h"
+#include "windowarguments.h"
 
 #include "command/version.h"
 #include "texts/sizetext.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,9 +28,9 @@ constexpr const char* kHelp =
     "  -V, --version  vypíše verzi programu\n";
 
 // --help and --version answer on standard output, without a display and without a window.
-int answerWithoutWindow(const char* option)
+int answerWithoutWindow(WindowArguments::Action action)
 {
-    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0)
+    if (action == WindowArguments::Action::Help)
         std::fputs(kHelp, stdout);
     else
         std::printf("kombinace %s\n", command::kVersion);
@@ -40,11 +41,16 @@ int answerWithoutWindow(const char* option)
 
 int main(int argc, char* argv[])
 {
-    for (int k = 1; k < argc; ++k) {
-        for (const char* option : {"--help", "-h", "--version", "-V"}) {
-            if (std::strcmp(argv[k], option) == 0)
-                return answerWithoutWindow(option);
-        }
+    const WindowArguments arguments = readWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (arguments.action) {
+    case WindowArguments::Action::Help:
+    case WindowArguments::Action::Version:
+        return answerWithoutWindow(arguments.action);
+    case WindowArguments::Action::Refuse:
+        std::fprintf(stderr, "kombinace: %s\n", arguments.refusal.c_str());
+        return 2;
+    case WindowArguments::Action::OpenWindow:
+        break;
     }
     if (!displayAvailable()) {
         std::fputs("kombinace: není k dispozici žádný displej (DISPLAY ani WAYLAND_DISPLAY, nebo na DISPLAY neběží "
@@ -55,15 +61,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
-    // What Qt's own options (-style, -platform, …) leave: the window takes no other.
-    QCommandLineParser parser;
-    if (!parser.parse(application.arguments()) || !parser.positionalArguments().isEmpty()) {
-        const QString what = parser.errorText().isEmpty()
-            ? QStringLiteral("Nečekaný argument „%1“.").arg(parser.positionalArguments().value(0))
-            : parser.errorText();
-        std::fprintf(stderr, "kombinace: %s Nápověda: kombinace --help\n", what.toLocal8Bit().constData());
-        return 2;
-    }
+    // The desktop knows the window as the application of its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kombinace"));
     // Sizes in the error reports in the locale's number form.
     texts::setNumberFormat(texts::numberFormatOfEnvironment());
     QIcon icon;

@@ -11,6 +11,9 @@
 #include "windowrules/savepath.h"
 #include "windowrules/windowtexts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -49,6 +52,14 @@ QFileDialog* createSaveDialog(QWidget* parent)
     return dialog;
 }
 
+// The window is a dialog to a screen reader, named by its title, rather than a plain pane.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TfmrMain") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    return nullptr;
+}
+
 QString firstCharacter(const QString& text)
 {
     if (text.isEmpty())
@@ -70,7 +81,10 @@ TfmrMain::TfmrMain(QWidget* parent)
     , dlgSave(createSaveDialog(this))
     , sLen(ui->sLen)
     , m_decimalSeparator(firstCharacter(QLocale::system().decimalPoint()))
+    , m_launcherEntry(QStringLiteral("kombinace.desktop"))
 {
+    static const bool accessibleWindow = (QAccessible::installFactory(windowAccessible), true);
+    (void)accessibleWindow;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     scaleToFont();
@@ -80,6 +94,7 @@ TfmrMain::TfmrMain(QWidget* parent)
         label->adjustSize();
     centreOnPrimaryScreen();
 
+    pbStatus->setAccessibleName(QString::fromUtf8(windowrules::kProgressBarName));
     btnGenerate->installEventFilter(this);
     connect(btnGenerate, &QPushButton::clicked, this, &TfmrMain::btnGenerateClick);
     connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
@@ -134,8 +149,10 @@ void TfmrMain::sLenChange()
 
 void TfmrMain::UpdateStats()
 {
-    lblStats->setText(QString::fromStdString(
-        texts::statisticsText(sLen->value(), m_decimalSeparator.toStdString())));
+    const QString text = QString::fromStdString(texts::statisticsText(sLen->value(), m_decimalSeparator.toStdString()));
+    lblStats->setText(text);
+    // A screen reader gets the two lines without the carriage return.
+    lblStats->setAccessibleName(QString(text).remove(u'\r'));
     lblStats->adjustSize();
 }
 
@@ -145,11 +162,17 @@ void TfmrMain::UpdateProgress(qint64 index, qint64 total)
     QCoreApplication::processEvents();
 }
 
-void TfmrMain::showProgress(qint64 index, qint64 total)
+void TfmrMain::showPosition(qint64 index, qint64 total)
 {
     const int shift = windowrules::progressShift(total);
     pbStatus->setMaximum(int(total >> shift));
     pbStatus->setValue(int(index >> shift));
+    m_launcherEntry.showProgress(total > 0 ? double(index) / double(total) : 1.0);
+}
+
+void TfmrMain::showProgress(qint64 index, qint64 total)
+{
+    showPosition(index, total);
     lblProgress->setText(QString::fromStdString(texts::progressText(index, total)));
     lblProgress->adjustSize();
 }
@@ -276,6 +299,37 @@ void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
     lblProgress->setText(QString::fromStdString(texts::reservingText(done, total)));
     lblProgress->adjustSize();
     QCoreApplication::processEvents();
+}
+
+void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)
+{
+    showPosition(index, total);
+    lblProgress->setText(QString::fromStdString(texts::syncingText()));
+    lblProgress->adjustSize();
+    QCoreApplication::processEvents();
+}
+
+void TfmrMain::askForAttention()
+{
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this);
+    m_urgent = true;
+    m_launcherEntry.setUrgent(true);
+}
+
+void TfmrMain::runEnded()
+{
+    m_launcherEntry.hideProgress();
+}
+
+void TfmrMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_urgent) {
+        m_urgent = false;
+        m_launcherEntry.setUrgent(false);
+    }
 }
 
 void TfmrMain::showInformation(const std::string& text)

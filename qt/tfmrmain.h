@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcherentry.h"
+
 #include "windowrules/windowrun.h"
 
 #include <QWidget>
@@ -40,6 +42,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -52,12 +55,17 @@ private:
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;
     void finishProgram(int exitCode) override;
+    void reportSyncing(std::int64_t index, std::int64_t total) override;
+    void askForAttention() override;
+    void runEnded() override;
 
     // Message boxes titled with the application's name, wide enough to show that title.
     void widenToTitle(QMessageBox& box);
     // Scales the form's positions and sizes with the font, as dialog units do.
     void scaleToFont();
     void centreOnPrimaryScreen();
+    // The bar (here and on the taskbar) for a position, without pumping events.
+    void showPosition(qint64 index, qint64 total);
     // The bar and the label for a position, without pumping events.
     void showProgress(qint64 index, qint64 total);
 
@@ -77,5 +85,7 @@ private:
     QString m_lastFileName;
     bool m_shownOnce = false;
     bool m_centredByFrame = false;
+    LauncherEntry m_launcherEntry;
+    bool m_urgent = false;
     windowrules::WindowRun m_run{*this};
 };

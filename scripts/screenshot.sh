@@ -2,10 +2,11 @@
 # Takes docs/screenshot.png, the window under Xvfb as it first opens,
 # docs/screenshot-reserving.png, the window while it sets aside the space of an
 # n = 28 run on tmpfs, docs/screenshot-15pt.png, the same as it opens with a
-# desktop font of 15 pt (qt6ct), and
-# docs/screenshot-windows.png, -windows-32.png and -windows-running.png, the
-# Win32 window kombinace.exe under Wine as it opens, after 32 is typed, and
-# during a run.
+# desktop font of 15 pt (qt6ct), docs/screenshot-syncing.png, the window
+# waiting for a slow disk's final sync, and
+# docs/screenshot-windows.png, -windows-32.png, -windows-running.png and
+# -windows-syncing.png, the Win32 window kombinace.exe under Wine as it opens,
+# after 32 is typed, during a run and waiting for the final sync.
 # Usage: scripts/screenshot.sh [KOMBINACE [KOMBINACE_EXE]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,9 @@ if [ -z "$windows_program" ]; then
 fi
 source tests/e2e/xsession.sh
 work=$(mktemp -d)
+# A slow disk: every sync of a file of 4 MB or more waits 5 s (the tests' fault injection).
+g++ -std=c++20 -O2 -shared -fPIC tests/cli/faultinjection.cpp -o "$work/faultinjection.so" -ldl
+slow_disk=(env LD_PRELOAD="$work/faultinjection.so" KOMBINACE_FAULTS="fdatasync@4000000=5000")
 pid=
 trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
@@ -68,6 +72,28 @@ wait "$pid" 2> /dev/null || true
 pid=
 rm -f "$big"
 echo docs/screenshot-reserving.png
+
+# The window while the disk takes the last data of an n = 18 run.
+"${slow_disk[@]}" LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací")
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.5
+xdotool type --delay 40 18
+xdotool key alt+g
+dialog=$(wait_for_window "Kam to mám naklopit")
+sleep 0.3
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool type --delay 20 "$work/pomalý.txt"
+xdotool key Return
+sleep 2
+xdotool mousemove 0 0
+eval "$(xdotool getwindowgeometry --shell "$main")"
+import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 64))+$((X - 12))+$((Y - 46))" +repage docs/screenshot-syncing.png
+kill -9 "$pid"
+wait "$pid" 2> /dev/null || true
+pid=
+echo docs/screenshot-syncing.png
 
 mkdir -p "$work/config/qt6ct"
 printf '[Appearance]\nstyle=Fusion\n[Fonts]\ngeneral="DejaVu Sans,15,-1,5,50,0,0,0,0,0"\n' > "$work/config/qt6ct/qt6ct.conf"
@@ -112,5 +138,28 @@ xdotool key Return
 sleep 1
 xdotool mousemove 0 0
 shoot_window docs/screenshot-windows-running.png
+kill -9 "$pid" 2> /dev/null || true
+wineserver -k 2> /dev/null || true
+wineserver -w 2> /dev/null || true
+
+# The last seconds of an n = 18 run on a slow disk: Wine's server syncs the file.
+"${slow_disk[@]}" wineserver -p30
+wine "$windows_program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací")
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 60 18
+xdotool key alt+g
+dialog=$(wait_for_window "Kam to mám naklopit")
+sleep 1
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool key ctrl+a
+xdotool type --delay 30 "Z:${work//\//\\}\\pomalý-windows.txt"
+xdotool key Return
+sleep 3
+xdotool mousemove 0 0
+shoot_window docs/screenshot-windows-syncing.png
 kill -9 "$pid" 2> /dev/null || true
 wineserver -k 2> /dev/null || true

@@ -2,14 +2,13 @@
 #include "tfmrmain.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
-{
-    reportUnhandledExceptions();
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+namespace {
 
+int runWindow()
+{
     TfmrMain fmrMain;
     fmrMain.show();
     MSG message;
@@ -20,4 +19,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         }
     }
     return int(message.wParam);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    reportUnhandledExceptions();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    // The taskbar's progress is a COM object of the window's thread; the window is gone before COM ends.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const int exitCode = runWindow();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return exitCode;
 }

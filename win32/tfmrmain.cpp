@@ -1,6 +1,7 @@
 #include "tfmrmain.h"
 
 #include "messageboxes.h"
+#include "progressbaraccessible.h"
 #include "widetext.h"
 
 #include "combination/lines.h"
@@ -35,6 +36,8 @@ constexpr Place kGeneratePlace{231, 54, 75, 25};
 constexpr Place kStatusPlace{8, 96, 304, 20};
 constexpr Place kProgressPlace{8, 120, 51, 16};
 
+constexpr const char* kLengthLabelText = "Délka kombinací:";
+
 HFONT messageFont()
 {
     NONCLIENTMETRICSW metrics{};
@@ -65,7 +68,9 @@ void setLabelText(HWND label, const std::wstring& text, HFONT font)
     HDC context = GetDC(label);
     const HGDIOBJ previous = SelectObject(context, font);
     RECT bounds{0, 0, 0, 0};
-    DrawTextW(context, text.c_str(), int(text.size()), &bounds, DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
+    // A label with an access key shows its text without the mark.
+    const UINT prefix = (GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    DrawTextW(context, text.c_str(), int(text.size()), &bounds, DT_CALCRECT | prefix | DT_LEFT);
     SelectObject(context, previous);
     ReleaseDC(label, context);
     SetWindowPos(label, nullptr, 0, 0, bounds.right, bounds.bottom,
@@ -142,15 +147,20 @@ void TfmrMain::createComponents()
         return control;
     };
     // Created in the tab order: the length box, the button, the bar.
-    lblLengt = create(L"STATIC", "Délka kombinací:", SS_LEFT | SS_NOPREFIX, kLengthLabelPlace, kLengthLabel);
+    // Alt+D moves to the box after the label, Alt+G presses the button (IsDialogMessage).
+    lblLengt = create(L"STATIC", std::string("&") + kLengthLabelText, SS_LEFT, kLengthLabelPlace, kLengthLabel);
     sLen = std::make_unique<LengthEdit>(
         m_window, kLength,
         RECT{kLengthPlace.left, kLengthPlace.top, kLengthPlace.left + kLengthPlace.width,
              kLengthPlace.top + kLengthPlace.height},
         m_font, 10, [this] { sLenChange(); });
+    // The arrows paint no text: the box's label is their name for a screen reader too.
+    SetWindowTextW(sLen->upDown(), wide(kLengthLabelText).c_str());
     lblStats = create(L"STATIC", "lblStats", SS_LEFT | SS_NOPREFIX, kStatsPlace, kStats);
-    btnGenerate = create(L"BUTTON", "Generuj", WS_TABSTOP | BS_PUSHBUTTON, kGeneratePlace, kGenerate);
-    pbStatus = create(PROGRESS_CLASSW, "", PBS_SMOOTH, kStatusPlace, kStatus);
+    btnGenerate = create(L"BUTTON", "&Generuj", WS_TABSTOP | BS_PUSHBUTTON, kGeneratePlace, kGenerate);
+    // The bar paints no text: its own is the name a screen reader reads.
+    pbStatus = create(PROGRESS_CLASSW, windowrules::kProgressBarName, PBS_SMOOTH, kStatusPlace, kStatus);
+    giveTheBarItsValue(pbStatus);
     SendMessageW(pbStatus, PBM_SETRANGE32, 0, 100);
     SendMessageW(pbStatus, PBM_SETPOS, 0, 0);
     lblProgress = create(L"STATIC", "Flákám se", SS_LEFT | SS_NOPREFIX, kProgressPlace, kProgress);
@@ -185,8 +195,13 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The window is forgotten on its last message, which still needs the default handling.
     const HWND window = m_window;
+    if (message == TaskbarProgress::buttonCreatedMessage() && m_taskbar) {
+        m_taskbar->buttonCreated();
+        return 0;
+    }
     switch (message) {
     case WM_CREATE:
+        m_taskbar = std::make_unique<TaskbarProgress>(window);
         createComponents();
         return 0;
     case WM_COMMAND:
@@ -208,6 +223,12 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return result;
         break;
     }
+    case WM_NEXTDLGCTL:
+        // The dialog manager's move of the focus, which an access key on a
+        // label asks for (Alt+D): the window is no dialog, so it moves it itself.
+        moveFocus(LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                 : GetNextDlgTabItem(window, GetFocus(), wParam != 0));
+        return 0;
     case WM_ACTIVATE:
         // The focus comes back to the control that had it, not to the window.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -229,11 +250,22 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(m_exitCode);
         return 0;
     case WM_NCDESTROY:
+        m_taskbar.reset();
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         m_window = nullptr;
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TfmrMain::moveFocus(HWND control)
+{
+    if (!control)
+        return;
+    SetFocus(control);
+    // A box taken by the keyboard has its whole text selected, as in a dialog.
+    if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
 void TfmrMain::sLenChange()
@@ -273,11 +305,18 @@ void TfmrMain::pumpMessages()
     }
 }
 
-void TfmrMain::showProgress(std::int64_t index, std::int64_t total)
+void TfmrMain::showPosition(std::int64_t index, std::int64_t total)
 {
     const int shift = windowrules::progressShift(total);
     SendMessageW(pbStatus, PBM_SETRANGE32, 0, LPARAM(total >> shift));
     SendMessageW(pbStatus, PBM_SETPOS, WPARAM(index >> shift), 0);
+    if (m_taskbar)
+        m_taskbar->show(std::uint64_t(index), std::uint64_t(total));
+}
+
+void TfmrMain::showProgress(std::int64_t index, std::int64_t total)
+{
+    showPosition(index, total);
     setLabelText(lblProgress, wide(texts::progressText(index, total)), m_font);
 }
 
@@ -288,7 +327,35 @@ void TfmrMain::btnGenerateClick()
 
 bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
 {
+    // The taskbar button shows the failure until its report is closed.
+    if (m_taskbar)
+        m_taskbar->showFailed();
     return ::showErrorReport(m_window, text.message, text.details);
+}
+
+void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)
+{
+    showPosition(index, total);
+    setLabelText(lblProgress, wide(texts::syncingText()), m_font);
+    pumpMessages();
+}
+
+void TfmrMain::askForAttention()
+{
+    // A window the user has left flashes on the taskbar until it is brought back.
+    if (!m_window || GetForegroundWindow() == m_window)
+        return;
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = m_window;
+    flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+    FlashWindowEx(&flash);
+}
+
+void TfmrMain::runEnded()
+{
+    if (m_taskbar)
+        m_taskbar->clear();
 }
 
 bool TfmrMain::askToStopTheRun()

@@ -2,6 +2,7 @@
 
 #include "lengthedit.h"
 #include "savedialog.h"
+#include "taskbarprogress.h"
 
 #include "windowrules/windowrun.h"
 
@@ -38,6 +39,7 @@ private:
     // The bar and the label for a position, without pumping messages.
     void showProgress(std::int64_t index, std::int64_t total);
     void pumpMessages();
+    void moveFocus(HWND control);
 
     std::optional<run::OutputTarget> askOutputTarget() override;
     int readLength() override;
@@ -48,6 +50,11 @@ private:
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;
     void finishProgram(int exitCode) override;
+    void reportSyncing(std::int64_t index, std::int64_t total) override;
+    void askForAttention() override;
+    void runEnded() override;
+    // The bar, here and on the taskbar, without pumping messages.
+    void showPosition(std::int64_t index, std::int64_t total);
 
     HWND m_window = nullptr;
     HFONT m_font = nullptr;
@@ -66,5 +73,6 @@ private:
     // The control that had the focus when the window was last deactivated.
     HWND m_focus = nullptr;
     int m_exitCode = 0;
+    std::unique_ptr<TaskbarProgress> m_taskbar;
     windowrules::WindowRun m_run{*this};
 };

@@ -28,7 +28,12 @@ public:
         if (m_throttle.shouldShow(index, total))
             m_window.reportProgress(index, total);
     }
-    void reportCompletion(run::Completion completion) override { m_window.reportCompletion(completion); }
+    void reportCompletion(run::Completion completion) override
+    {
+        m_window.askForAttention();
+        m_window.reportCompletion(completion);
+    }
+    void reportSyncing(std::int64_t index, std::int64_t total) override { m_window.reportSyncing(index, total); }
     void reportReserving(std::uint64_t done, std::uint64_t total) override
     {
         m_reserving = true;
@@ -71,12 +76,15 @@ void WindowRun::start()
         // The error report pumps events while the guard is already gone.
         m_interruptions = nullptr;
         failed = true;
+        m_window.askForAttention();
         goOn = m_window.showErrorReport(errorReportText(error));
     }
     m_running = false;
+    m_window.runEnded();
 
     if (result.status == run::RunResult::Status::Interrupted) {
         if (result.stopSignal == platform::kStopAskedByUser) {
+            m_window.askForAttention();
             m_window.showInformation(stoppedText(result));
             m_window.finishProgram(0);
             return;
@@ -94,14 +102,15 @@ bool WindowRun::closeRequested()
 {
     if (!m_running)
         return true;
-    if (m_closeRequested || !m_interruptions)
+    if (m_asking || !m_interruptions)
         return false;
-    if (m_window.askToStopTheRun()) {
-        if (m_interruptions)
-            m_interruptions->requestStop(platform::kStopAskedByUser);
-    } else {
+    m_asking = true;
+    const bool stop = m_window.askToStopTheRun();
+    m_asking = false;
+    if (stop && m_interruptions)
+        m_interruptions->requestStop(platform::kStopAskedByUser);
+    else if (!stop)
         m_closeRequested = true;
-    }
     return false;
 }
 

@@ -32,6 +32,11 @@ public:
         virtual bool askToStopTheRun() = 0;
         // The window goes away and the program ends with this exit code.
         virtual void finishProgram(int exitCode) = 0;
+        // A run has come to its end (done, failed or stopped by the user): a
+        // window the user has left asks to be looked at again.
+        virtual void askForAttention() = 0;
+        // Nothing more of this run is shown outside the window (the taskbar).
+        virtual void runEnded() = 0;
     };
 
     explicit WindowRun(Window& window);
@@ -42,7 +47,9 @@ public:
     void start();
     // The user closes the window: true when it may close now. During a run
     // the run either finishes its file first or, if the user chooses to stop
-    // it, stops on a whole line; the program ends after it either way.
+    // it, stops on a whole line; the program ends after it either way. Every
+    // close during a run asks, so that the user may still stop a run they
+    // first chose to let finish.
     bool closeRequested();
     // The session ends: a run stops on a whole line without a question.
     void sessionEnds();
@@ -52,6 +59,7 @@ private:
     Window& m_window;
     bool m_running = false;
     bool m_closeRequested = false;
+    bool m_asking = false;
     run::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     // The running run's guard, while there is one.
     platform::InterruptionGuard* m_interruptions = nullptr;

@@ -15,6 +15,8 @@ inline constexpr const char* kSaveDialogTitle = "Kam to mám naklopit";
 inline constexpr const char* kSaveFilterName = "Textový soubory";
 inline constexpr const char* kSaveFilterPattern = "*.txt";
 
+// The progress bar's name, for a screen reader.
+inline constexpr const char* kProgressBarName = "Průběh generování";
 inline constexpr const char* kStopQuestion = "Generování ještě neskončilo. Zastavit ho? Soubor pak nebude úplný.";
 inline constexpr const char* kStopButton = "&Zastavit";
 inline constexpr const char* kGoOnButton = "Pokračovat";

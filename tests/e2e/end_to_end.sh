@@ -2,7 +2,8 @@
 # Starts the built kombinace in a real X server and uses it as a person would:
 # looks at the first screen, types a length, clicks "Generuj", names the file in
 # the save dialog, confirms "Dogenerováno!", checks the file and closes the
-# window; then stops a long run by closing the window and completes its file.
+# window; then closes the window during a long run, lets it go on, closes it
+# again, stops it and completes its file.
 # Usage: end_to_end.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI
 set -euo pipefail
 program=$1
@@ -26,6 +27,32 @@ for display in "" ":987"; do
     rm -f start.err
     pass
 done
+
+# The arguments are read before the display is looked for: an unknown option or
+# an argument is one Czech line and exit 2 without a display too; Qt's own
+# options are taken (and lead to the display check here).
+for pair in "--bogus:Neznámá volba „--bogus“" "-bogus:Neznámá volba „-bogus“" "soubor.txt:Nečekaný argument „soubor.txt“" \
+    "-style:Volba „-style“ potřebuje hodnotu"; do
+    set +e
+    DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$program" "${pair%%:*}" > /dev/null 2> option.err
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] && [ "$(wc -l < option.err)" -eq 1 ] &&
+        grep -qF "kombinace: ${pair#*:}" option.err && grep -qF "Nápověda: kombinace --help" option.err ||
+        fail "kombinace ${pair%%:*} without a display: exit $code: $(cat option.err)"
+    pass
+done
+for qt_option in "-style fusion" "--style=fusion" "-reverse"; do
+    set +e
+    # shellcheck disable=SC2086
+    DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$program" $qt_option > /dev/null 2> option.err
+    code=$?
+    set -e
+    [ "$code" -eq 1 ] && grep -q "není k dispozici žádný displej" option.err ||
+        fail "kombinace $qt_option without a display: exit $code: $(cat option.err)"
+    pass
+done
+rm -f option.err
 
 # --help and --version answer on standard output without a display or a window.
 for pair in "--help:^Použití: kombinace " "--version:^kombinace [0-9]*\.[0-9]*\.[0-9]*\$"; do
@@ -52,7 +79,7 @@ set +e
 XDG_RUNTIME_DIR="$work" "$program" --bogus > /dev/null 2> option.err
 code=$?
 set -e
-[ "$code" -eq 2 ] && [ "$(wc -l < option.err)" -eq 1 ] && grep -q "bogus" option.err ||
+[ "$code" -eq 2 ] && [ "$(wc -l < option.err)" -eq 1 ] && grep -qF "kombinace: Neznámá volba „--bogus“." option.err ||
     fail "kombinace --bogus: exit $code: $(cat option.err)"
 pass
 rm -f option.err
@@ -162,7 +189,8 @@ wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
 pass
 
-# A long run stopped by closing the window and answering "Zastavit" with Alt+Z.
+# A long run (11 GB, tens of seconds under the sanitizers), closed, let go on,
+# closed again and stopped with "Zastavit" (Alt+Z).
 start_kombinace "$program" "$work"
 pid=$KOMBINACE_PID
 main=$KOMBINACE_WINDOW
@@ -171,9 +199,24 @@ for _ in $(seq 400); do
     [ -f velky.txt ] && [ "$(stat -c %s velky.txt)" -gt 50000000 ] && break
     sleep 0.05
 done
+# The first close goes on ("Pokračovat" is the default); the second asks again.
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 question=$(wait_for_window "kombinace")
+xdotool windowactivate --sync "$question" > /dev/null 2>&1 || true
+sleep 0.2
+xdotool key Return
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^kombinace\$" > /dev/null 2>&1 || break
+    sleep 0.05
+done
+size_then=$(stat -c %s velky.txt)
+sleep 0.5
+[ "$(stat -c %s velky.txt)" -gt "$size_then" ] && kill -0 "$pid" || fail "the run did not go on after Pokračovat"
+pass
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+question=$(wait_for_window "kombinace") || fail "the second close during the run asked nothing"
 xdotool windowactivate --sync "$question" > /dev/null 2>&1 || true
 sleep 0.2
 xdotool key alt+z

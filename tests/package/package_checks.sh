@@ -12,6 +12,15 @@ source "$(dirname "$0")/../common/checks.sh"
 debs=("$build"/kombinace_*_amd64.deb)
 deb=${debs[0]}
 check "the package exists" [ -f "$deb" ]
+# The README's steps build the package as ./test.sh does, in the folder it installs it from.
+readme_step() { grep -qxF "  $1" "$source/README.md"; }
+check "the README builds the package where test.sh does" \
+    readme_step "cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF"
+check "the README installs the package it builds" \
+    readme_step "sudo apt-get install ./build/package/$(basename "$deb")"
+grep -q "^cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_TESTS=OFF -DKOMBINACE_BENCH=OFF$" \
+    "$source/test.sh"
+check "test.sh builds the package as the README says" [ $? -eq 0 ]
 
 # Informational tags are shown, not failed; lintian says nothing else of them.
 lintian --pedantic --fail-on error,warning,pedantic --info --display-info "$deb" 2>&1 | grep -v 'running with root privileges' > "$work/lintian"

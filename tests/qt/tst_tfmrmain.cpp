@@ -101,7 +101,9 @@ private slots:
         QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
 
         QCOMPARE(w.lblLengt->pos(), QPoint(16, 24));
-        QCOMPARE(w.lblLengt->text(), QString("Délka kombinací:"));
+        // Alt+D and Alt+G: the letters are underlined, the names read without the mark.
+        QCOMPARE(w.lblLengt->text(), QString("&Délka kombinací:"));
+        QCOMPARE(w.lblLengt->buddy(), static_cast<QWidget*>(w.sLen));
         QCOMPARE(w.sLen->geometry(), QRect(256, 14, 50, 26));
         QCOMPARE(w.sLen->minimum(), 8);
         QCOMPARE(w.sLen->maximum(), 32);
@@ -111,7 +113,7 @@ private slots:
         // The statistics show from the start, not the label's design text.
         QCOMPARE(w.lblStats->text(), statsFor(10));
         QCOMPARE(w.btnGenerate->geometry(), QRect(231, 54, 75, 25));
-        QCOMPARE(w.btnGenerate->text(), QString("Generuj"));
+        QCOMPARE(w.btnGenerate->text(), QString("&Generuj"));
         QVERIFY(w.btnGenerate->isEnabled());
         QVERIFY(!w.btnGenerate->isDefault());
         QVERIFY(!w.btnGenerate->autoDefault());

@@ -26,6 +26,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace windowrules;
@@ -245,6 +246,11 @@ struct FakeWindow : WindowRun::Window {
     std::vector<ErrorReportText> errors;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reserving;
+    // The waits for the disk, and how many progress reports had come before each.
+    std::vector<std::pair<std::int64_t, std::int64_t>> syncing;
+    std::vector<std::size_t> progressBeforeSyncing;
+    int attentionAsked = 0;
+    int runsEnded = 0;
     // The progress reports that had come when the reservation's last step was shown.
     std::size_t progressBeforeReserved = 0;
     std::optional<int> exitCode;
@@ -282,6 +288,13 @@ struct FakeWindow : WindowRun::Window {
         return stopWhenAsked;
     }
     void finishProgram(int code) override { exitCode = code; }
+    void reportSyncing(std::int64_t index, std::int64_t total) override
+    {
+        syncing.emplace_back(index, total);
+        progressBeforeSyncing.push_back(progress.size());
+    }
+    void askForAttention() override { ++attentionAsked; }
+    void runEnded() override { ++runsEnded; }
 };
 
 std::string endsWith(const std::string& text, std::size_t count)
@@ -309,6 +322,12 @@ void runsFromTheWindow()
         CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
         CHECK_EQ(window.exitCode.has_value(), false);
         CHECK_EQ(run.running(), false);
+        // The wait for the disk comes with every line written and before the final report.
+        const std::int64_t total = combination::combinationCount(10);
+        CHECK_EQ((window.syncing == std::vector<std::pair<std::int64_t, std::int64_t>>{{total, total}}), true);
+        CHECK_EQ((window.progressBeforeSyncing == std::vector<std::size_t>{window.progress.size() - 1}), true);
+        CHECK_EQ(window.attentionAsked, 1);
+        CHECK_EQ(window.runsEnded, 1);
     }
     {
         // The window sees the first and the final report and few between:
@@ -345,11 +364,13 @@ void runsFromTheWindow()
         std::filesystem::remove(folder.path / "n23.txt");
     }
     {
+        // Cancelled in the dialog: nothing to look at.
         FakeWindow window;
         WindowRun run(window);
         run.start();
         CHECK_EQ(window.targetsAsked, 1);
         CHECK_EQ(window.informations.empty() && window.errors.empty() && !window.exitCode, true);
+        CHECK_EQ(window.attentionAsked, 0);
     }
     // The error report: OK goes on with the button enabled, Cancel ends with 1.
     for (const bool goOn : {true, false}) {
@@ -365,6 +386,8 @@ void runsFromTheWindow()
         CHECK_EQ(window.progress.empty(), true);
         CHECK_EQ(window.startEnabled.empty() ? false : bool(window.startEnabled.back()), true);
         CHECK_EQ(window.exitCode.value_or(-1), goOn ? -1 : 1);
+        CHECK_EQ(window.attentionAsked, 1);
+        CHECK_EQ(window.runsEnded, 1);
     }
 }
 
@@ -404,27 +427,37 @@ void closingDuringARun()
 {
     const TemporaryFolder folder;
     {
-        // Going on: the question comes once, the file is whole, then the program ends with 0.
+        // Going on: every close during the run asks again, the file is whole, then the program ends with 0.
         FakeWindow window;
         WindowRun run(window);
         window.target = folder.path / "goes-on.txt";
         window.onProgress = [&] { CHECK_EQ(run.closeRequested(), false); };
         run.start();
-        CHECK_EQ(window.questions, 1);
+        CHECK_EQ(window.questions >= 2 && std::size_t(window.questions) == window.progress.size(), true);
         CHECK_EQ(contents(folder.path / "goes-on.txt") == reference(10), true);
         CHECK_EQ(window.informations.size(), std::size_t(1));
         CHECK_EQ(window.exitCode.value_or(-1), 0);
     }
-    {
-        // Stopping: whole lines, the box says how to complete the file, exit code 0.
+    // Stopping at the first question, and at the second after going on at the first:
+    // whole lines, the box says how to complete the file, exit code 0.
+    for (const bool firstGoesOn : {false, true}) {
         FakeWindow window;
         WindowRun run(window);
         window.length = 20;
-        window.target = folder.path / "stopped.txt";
-        window.stopWhenAsked = true;
-        window.onProgress = [&] { run.closeRequested(); };
+        const std::filesystem::path path = folder.path / (firstGoesOn ? "stopped-second.txt" : "stopped.txt");
+        window.target = path;
+        window.stopWhenAsked = !firstGoesOn;
+        window.onProgress = [&] {
+            run.closeRequested();
+            // The throttle lets the next report through: the second close comes during the run.
+            if (!window.stopWhenAsked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            window.stopWhenAsked = true;
+        };
         run.start();
-        const std::string written = contents(folder.path / "stopped.txt");
+        CHECK_EQ(window.questions, firstGoesOn ? 2 : 1);
+        CHECK_EQ(window.attentionAsked, 1);
+        const std::string written = contents(path);
         CHECK_EQ(written.size() < std::size_t(combination::exactFileSize(20)), true);
         CHECK_EQ(reference(20).compare(0, written.size(), written), 0);
         CHECK_EQ(endsWith(written, 2), std::string("\r\n"));

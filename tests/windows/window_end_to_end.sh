@@ -4,16 +4,21 @@
 # Czech file name without extension in the save dialog, "Dogenerováno!", the
 # file against the reference; then a read-only file chosen, its error box, and
 # a run that succeeds after it; then the window closed with exit code 0.
-# Cancel in an error report ends the program with 1; a long run is stopped by
-# closing the window and completed with kombinace-cli.
-# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE
+# Cancel in an error report ends the program with 1; a long run is closed,
+# continued, closed again, stopped and completed with kombinace-cli. What a
+# screen reader reads (oleacc), the access keys, the taskbar's progress, the
+# last seconds of a run on a slow disk and the flash of a window left during
+# its run are checked on the way.
+# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE FAULT_INJECTION
 set -euo pipefail
 program=$1
 reference=$2
 inspector=$3
 export WINEPREFIX=$4
 cli=$5
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+fault_injection=$6
+# Wine logs every call the window makes to the taskbar (ITaskbarList3), and nothing else.
+export WINEDEBUG=-all,fixme+explorerframe WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/xsession.sh"
 
@@ -21,7 +26,8 @@ source "$here/../e2e/xsession.sh"
 work=$(mktemp -d)
 pid=
 source "$here/../common/checks.sh"
-trap 'kill $pid 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+other=
+trap 'kill $pid $other 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 show_last_inspection() { [ -f "$work/inspect" ] && sed 's/^/    /' "$work/inspect"; }
 stop_at_first_failure=show_last_inspection
 
@@ -156,15 +162,28 @@ start_program
 # The first screen: the layout's client size, places and texts, and a dialog frame.
 wait_until "Generátor kombinací" "^control Static .* Počet kombinací: 1024," || fail "no statistics at start-up"
 grep -q "^window Generátor kombinací client 320x147 " "$work/inspect" || fail "the client area is not 320 x 147"
-for expected in "Static [0-9]+ enabled visible 16 24 [0-9]+ [0-9]+ Délka kombinací:$" \
+for expected in "Static [0-9]+ enabled visible 16 24 [0-9]+ [0-9]+ &Délka kombinací:$" \
     "Edit [0-9]+ enabled visible 256 14 [0-9]+ 26 10$" \
     "Static [0-9]+ enabled visible 16 63 [0-9]+ [0-9]+ Počet kombinací: 1024,\\\\nPřibližná velikost: 0.02 MB$" \
-    "Button [0-9]+ enabled visible 231 54 75 25 Generuj$" \
-    "msctls_progress32 [0-9]+ enabled visible 8 96 304 20 $" \
+    "Button [0-9]+ enabled visible 231 54 75 25 &Generuj$" \
+    "msctls_progress32 [0-9]+ enabled visible 8 96 304 20 Průběh generování$" \
     "Static [0-9]+ enabled visible 8 120 [0-9]+ [0-9]+ Flákám se$"; do
     grep -qE "^control $expected" "$work/inspect" || fail "no control '$expected' on the first screen"
     pass
 done
+# What a screen reader reads through oleacc: every control named, without the
+# access keys' marks; the box and the bar with their values.
+for expected in "101 name Délka kombinací: value 10" "102 name Délka kombinací: value -" \
+    "104 name Generuj value -" "105 name Průběh generování value 0 %" "106 name Flákám se value -"; do
+    grep -qx "accessible $expected" "$work/inspect" || fail "oleacc does not read 'accessible $expected'"
+    pass
+done
+# Alt+D moves to the length box, from the button.
+xdotool key Tab
+wait_until "Generátor kombinací" "^focus 104\$" 50 || fail "Tab did not move to the button"
+xdotool key alt+d
+wait_until "Generátor kombinací" "^focus 101\$" 50 || fail "Alt+D did not move to the length box"
+pass
 read -r edit_left edit_width < <(awk '$2 == "Edit" { print $6, $8 }' "$work/inspect")
 read -r arrows_left arrows_width < <(awk '$2 == "msctls_updown32" { print $6, $8 }' "$work/inspect")
 # One spin edit: the arrows joined to the box's right edge (over its border), the pair spanning 256 to 306.
@@ -215,7 +234,7 @@ length_shows 8 256
 # Cancelling the dialog writes nothing and leaves the window as it was.
 xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
 xdotool key Escape
-wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after a cancel"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after a cancel"
 grep -q "Flákám se$" "$work/inspect" || fail "a cancelled dialog changed the progress label"
 ! compgen -G "$work/*.txt" > /dev/null || fail "a cancelled dialog left files: $(ls "$work")"
 pass
@@ -228,8 +247,15 @@ pass
 run_to "výstup-čeština" "(none)"
 confirm_box "^control .*Dogenerováno!"
 cmp -s "$work/ref12" "$work/výstup-čeština.txt" || fail "the file named in Czech is not the reference for 12: $(ls "$work")"
-wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the run"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after the run"
 grep -q "Položka 4096 z 4096$" "$work/inspect" || fail "the progress label does not show the end"
+pass
+# The taskbar button followed the run. Wine logs the first call of each kind a
+# process makes: the normal state (TBPF_NORMAL, 2) and the first value, of the
+# run's 4096 lines (Wine writes the numbers in hex).
+grep -q "taskbar_list_SetProgressState .*flags 2 " "$work/stderr" || fail "the taskbar shows no progress: $(cat "$work/stderr")"
+grep -q "taskbar_list_SetProgressValue .*ullCompleted 0, ullTotal 1000 " "$work/stderr" ||
+    fail "the taskbar's progress is not out of the run's 4096 lines"
 pass
 
 # A read-only file: the error box, the file untouched, and the window usable after OK.
@@ -240,7 +266,7 @@ wait_until kombinace "Access denied\." || fail "no error box saying Access denie
 grep -q "zamčený.txt" "$work/inspect" || fail "the error box does not name the file"
 confirm_box "Access denied\."
 [ "$(cat "$work/zamčený.txt")" = "do not touch" ] || fail "the read-only file was changed"
-wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the error"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after the error"
 pass
 run_to "druhý" "zamčený.txt"
 confirm_box "^control .*Dogenerováno!"
@@ -252,7 +278,7 @@ confirm_box "patří zařízení, ne souboru"
 dialog=$(wine_window "Kam to mám naklopit") || fail "the save dialog did not come again after a device's name"
 xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
 xdotool key Escape
-wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the device's name"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after the device's name"
 grep -q "Položka 4096 z 4096$" "$work/inspect" || fail "a device's name changed the progress label"
 pass
 
@@ -289,7 +315,7 @@ type_length 12
 wait_until "Generátor kombinací" "Počet kombinací: 4096," || fail "typing 12 did not refresh the statistics"
 run_to "obraz-psaný"
 confirm_box "^control .*Dogenerováno!"
-wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the run"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after the run"
 client_shot typed-run
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
@@ -308,7 +334,7 @@ xdotool key --delay 60 $(printf 'Down %.0s' $(seq 20))
 wait_until "Generátor kombinací" "Počet kombinací: 4096," || fail "20 steps down did not reach 12"
 run_to "obraz-krokovaný"
 confirm_box "^control .*Dogenerováno!"
-wait_until "Generátor kombinací" "Button [0-9]+ enabled .* Generuj$" || fail "the button is not enabled after the run"
+wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after the run"
 client_shot stepped-run
 same_pixels "after a run" typed-run stepped-run
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
@@ -320,6 +346,9 @@ if [ -n "${KOMBINACE_SHOTS:-}" ]; then cp "$work"/typed-*.png "$work"/stepped-*.
 start_program
 run_to "zamčený.txt"
 wait_until kombinace "Access denied\." || fail "no error box for the read-only file"
+# The failed run is this process's first: the taskbar's first state is the error (TBPF_ERROR, 4).
+grep -q "taskbar_list_SetProgressState .*flags 4 " "$work/stderr" || fail "the taskbar does not show the failure while its box is open"
+pass
 box=$(wine_window "kombinace") || fail "no error box"
 xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
 sleep 0.3
@@ -332,18 +361,33 @@ start_program
 type_length 27
 wait_until "Generátor kombinací" "Počet kombinací: 134217728," || fail "typing 27 did not refresh the statistics"
 run_to "dlouhý"
-wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the long run did not start"
+wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the long run did not start"
 # A length changed during the run refreshes the statistics, never the lines being written.
 click_length_box
 xdotool key Up
 wait_until "Generátor kombinací" "Počet kombinací: 268435456," || fail "a length change during the run did not refresh the statistics"
-grep -q "Button [0-9]* disabled .* Generuj$" "$work/inspect" || fail "the run ended before the window was closed"
+grep -q "Button [0-9]* disabled .* &Generuj$" "$work/inspect" || fail "the run ended before the window was closed"
 pass
+# The first close goes on ("Pokračovat" is the default); the second asks again and stops.
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 wait_until kombinace "Generování ještě neskončilo. Zastavit ho?" || fail "closing during the run asked nothing"
 pass
 box=$(wine_window "kombinace") || fail "no question box"
+xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+sleep 0.3
+xdotool key Return
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^kombinace$' > /dev/null 2>&1 || break
+    sleep 0.1
+done
+wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run did not go on after Pokračovat"
+pass
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+wait_until kombinace "Generování ještě neskončilo. Zastavit ho?" || fail "the second close during the run asked nothing"
+pass
+box=$(wine_window "kombinace") || fail "no question box at the second close"
 xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
 sleep 0.3
 xdotool key alt+z
@@ -358,6 +402,70 @@ size=$(stat -c %s "$work/dlouhý.txt")
 wine "$cli" --resume 27 "$work/dlouhý.txt" > /dev/null 2>&1 || fail "kombinace-cli --resume did not complete the stopped file"
 "$reference" 27 | cmp -s - "$work/dlouhý.txt" || fail "the completed file is not the reference for 27"
 pass
+
+# The last seconds on a slow disk: every sync of a file of 4 MB or more waits
+# 5 s in the wineserver, which syncs Wine's files. The wineserver answers no
+# one meanwhile (wininspect neither), so the screen tells: the label as wide as
+# its text, which is wider than any "Položka" of this run and shown with a full
+# bar only while the run waits for the disk. A run that ends while another
+# window is active flashes the window (FlashWindowEx), which X shows as the
+# urgency hint, until it is active again.
+[ -f "$fault_injection" ] || fail "the fault-injection module $fault_injection is missing"
+wineserver -k 2> /dev/null || true
+wineserver -w 2> /dev/null || true
+LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="fdatasync@4000000=5000" wineserver -p30
+xev > /dev/null 2>&1 &
+other=$!
+otherwindow=$(wine_window "Event Tester") || fail "no other window"
+start_program
+type_length 18
+wait_until "Generátor kombinací" "Počet kombinací: 262144," || fail "typing 18 did not refresh the statistics"
+xdotool mousemove 0 0
+sleep 0.3
+import -window "$main" "$work/empty.png"
+# pixel_at FILE X Y, label_width FILE: what the screen shows of the bar's right end and of the progress label.
+pixel_at() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+label_width() {
+    convert "$1" -crop 312x16+8+118 +repage -colorspace gray -threshold 50% -trim -format '%w' info: 2> /dev/null
+}
+empty_bar=$(pixel_at "$work/empty.png" 300 106)
+xdotool key alt+g
+dialog=$(wine_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+sleep 0.5
+xdotool key --window "$dialog" ctrl+a
+xdotool type --delay 30 "$(windows_path pomalý.txt)"
+xdotool key Return
+syncing=
+for _ in $(seq 100); do
+    import -window "$main" "$work/shot.png" 2> /dev/null || continue
+    if [ "$(label_width "$work/shot.png")" -gt 150 ] && [ "$(pixel_at "$work/shot.png" 300 106)" != "$empty_bar" ]; then
+        syncing=yes
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$syncing" ] || fail "no wide label over a full bar during the final sync"
+pass
+if [ -n "${KOMBINACE_SHOTS:-}" ]; then cp "$work/shot.png" "$KOMBINACE_SHOTS/syncing.png"; fi
+xdotool windowactivate --sync "$otherwindow" > /dev/null 2>&1 || true
+box=$(wine_window "kombinace") || fail "no box at the end of the slow run"
+wait_until kombinace "Dogenerováno!" || fail "the slow run did not end with Dogenerováno!"
+# The label that was that wide said what the run waited for; now it shows the end, narrower.
+wait_until "Generátor kombinací" "Static 106 .* Položka 262144 z 262144$" || fail "the label does not show the end"
+[ "$(label_width "$work/shot.png")" -gt "$(awk '$2 == "Static" && $3 == 106 { print $8 + 20 }' "$work/inspect")" ] ||
+    fail "the label during the sync was no wider than the end's"
+xprop -id "$main" WM_HINTS _NET_WM_STATE | grep -q "urgent\|DEMANDS_ATTENTION" ||
+    fail "the window left during its run does not ask for attention: $(xprop -id "$main" WM_HINTS _NET_WM_STATE)"
+pass
+"$reference" 18 | cmp -s - "$work/pomalý.txt" || fail "the slow run's file is not the reference for 18"
+pass
+confirm_box "Dogenerováno!"
+kill "$other" 2> /dev/null || true
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+program_ends_with 0 "closing the window after the slow run"
+wineserver -k 2> /dev/null || true
 
 # Stress: a few hundred random keys, clicks, typed and pasted texts, during a
 # run and in the idle window, bounded in time: the window neither ends nor
@@ -412,7 +520,7 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=3g tmpfs "$stress_folder" 2> /
     type_length 26
     wait_until "Generátor kombinací" "Počet kombinací: 67108864," || fail "typing 26 did not refresh the statistics"
     run_to "zátěž\\běh"
-    wait_until "Generátor kombinací" "Button [0-9]+ disabled .* Generuj$" || fail "the run before the stress did not start"
+    wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run before the stress did not start"
     stress 400
     running
     xdotool search --name '^Generátor kombinací$' > /dev/null 2>&1 || fail "the window is gone after random input"

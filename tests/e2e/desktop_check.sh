@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# What a screen reader, the keyboard and the desktop get from the window, on a
+# session bus of this script's own (run it under dbus-run-session): the names,
+# roles and relations read through AT-SPI; Alt+D and Alt+G; the text of the
+# last seconds while the disk takes the data; the launcher entry's progress on
+# the session bus; and the urgency hint of a run that ended while another
+# window was active.
+# Usage: desktop_check.sh KOMBINACE REFERENCE_LINES FAULT_INJECTION
+set -euo pipefail
+program=$1
+reference=$2
+KOMBINACE_FAULT_INJECTION=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+source "$here/../common/checks.sh"
+
+[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "FAIL: no session bus: run this under dbus-run-session"; exit 1; }
+# Debian's pyatspi belongs to the system's Python, whatever python3 comes first on PATH.
+/usr/bin/python3 -c 'import pyatspi' || { echo "FAIL: python3-pyatspi is missing"; exit 1; }
+tree() { /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
+
+work=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
+pid=
+bus=
+monitor=
+other=
+end_the_program() { kill $pid $other 2> /dev/null || true; }
+stop_at_first_failure=end_the_program
+trap 'kill $pid $other $monitor $bus 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+cd "$work"
+
+start_x_session
+/usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+bus=$!
+dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" > launcher.log 2> /dev/null &
+monitor=$!
+sleep 0.5
+
+# The final sync waits 5 s, as a slow disk's would: long enough to read the window meanwhile.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="fdatasync=5000" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací")
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.5
+
+# Another program's window, for later.
+xev > /dev/null 2>&1 &
+other=$!
+otherwindow=$(wait_for_window "Event Tester")
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.3
+
+tree window || fail "the window as a screen reader reads it"
+pass
+
+# Alt+D moves to the length box from the button; Alt+G presses "Generuj".
+xdotool key Tab
+[ "$(tree focus)" = "push button|Generuj" ] || fail "Tab did not move to the button: $(tree focus)"
+xdotool key alt+d
+[ "$(tree focus)" = "spin button|Délka kombinací:" ] || fail "Alt+D did not move to the length box: $(tree focus)"
+pass
+xdotool type --delay 40 16
+xdotool key alt+g
+dialog=$(wait_for_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
+sleep 0.3
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool type --delay 40 "$work/out16.txt"
+xdotool key Return
+
+# While the disk takes the data, the window stays live: its label says what it
+# waits for and its bar is full.
+read -r value maximum < <(tree label "Čekám, až disk uloží zapsaná data…" 20) || fail "no text for the final sync"
+[ "${value:-0}" -eq "${maximum:--1}" ] || fail "the bar shows $value of $maximum during the final sync"
+pass
+
+# Another window takes the focus before the run ends: the window asks to be looked at.
+xdotool windowactivate --sync "$otherwindow" > /dev/null 2>&1 || true
+box=$(wait_for_window "kombinace") || fail "no information box at the end of the run"
+sleep 0.3
+xprop -id "$main" _NET_WM_STATE WM_HINTS | grep -q "DEMANDS_ATTENTION\|urgent" || fail "no urgency hint after a run that ended in the background: $(xprop -id "$main" _NET_WM_STATE WM_HINTS)"
+pass
+"$reference" 16 | cmp -s - out16.txt || fail "out16.txt differs from the expected lines"
+pass
+xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+sleep 0.2
+xdotool key Return
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^kombinace\$" > /dev/null 2>&1 || break
+    sleep 0.05
+done
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.3
+! xprop -id "$main" _NET_WM_STATE WM_HINTS | grep -q "DEMANDS_ATTENTION\|urgent" || fail "the urgency hint stayed once the window was active"
+pass
+
+# The launcher entry: progress shown during the run, urgent at its end, progress hidden after it.
+tr -s ' \n' ' ' < launcher.log > launcher.flat
+for expected in 'member=Update' 'string "application://kombinace.desktop"' \
+    'string "progress-visible" variant boolean true' 'string "progress" variant double 1' \
+    'string "urgent" variant boolean true' 'string "progress-visible" variant boolean false'; do
+    grep -qF "$expected" launcher.flat || fail "no launcher-entry signal with '$expected'"
+done
+pass
+
+kill "$other" 2> /dev/null || true
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.3
+xdotool key alt+F4
+code=0
+# Qt syncs the save dialog's history as the program ends, which waits 5 s here too.
+for _ in $(seq 400); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+done
+kill -0 "$pid" 2> /dev/null && fail "the program did not end when its window was closed"
+wait "$pid" || code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit code $code"
+pass
+
+# Without a session bus the window sends nothing and runs as before.
+DBUS_SESSION_BUS_ADDRESS= LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací") || fail "the window did not open without a session bus"
+kill -0 "$pid" || fail "the program ended without a session bus"
+kill "$pid"
+wait "$pid" 2> /dev/null || true
+pid=
+pass
+
+summary
