@@ -139,12 +139,9 @@ sleep 1
 xdotool mousemove 0 0
 shoot_window docs/screenshot-windows-running.png
 kill -9 "$pid" 2> /dev/null || true
-wineserver -k 2> /dev/null || true
-wineserver -w 2> /dev/null || true
 
-# The last seconds of an n = 18 run on a slow disk: Wine's server syncs the file.
-"${slow_disk[@]}" wineserver -p30
-wine "$windows_program" &
+# The last seconds of an n = 18 run on a slow disk (the program's process syncs the file).
+"${slow_disk[@]}" wine "$windows_program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací")
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true

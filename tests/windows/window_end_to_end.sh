@@ -9,7 +9,7 @@
 # screen reader reads (oleacc), the access keys, the taskbar's progress, the
 # last seconds of a run on a slow disk and the flash of a window left during
 # its run are checked on the way.
-# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE FAULT_INJECTION
+# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE FAULT_INJECTION TASKBAR_SPY_DLL
 set -euo pipefail
 program=$1
 reference=$2
@@ -17,8 +17,8 @@ inspector=$3
 export WINEPREFIX=$4
 cli=$5
 fault_injection=$6
-# Wine logs every call the window makes to the taskbar (ITaskbarList3), and nothing else.
-export WINEDEBUG=-all,fixme+explorerframe WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+taskbar_spy=$7
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/xsession.sh"
 
@@ -27,7 +27,19 @@ work=$(mktemp -d)
 pid=
 source "$here/../common/checks.sh"
 other=
-trap 'kill $pid $other 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+# The taskbar list of the first window's session is taskbarspy.dll (Wine's own
+# logs only a first call), which says every call. Wine looks the class up in
+# the machine's part of the registry only, so that is changed, and set back.
+spy_class='HKLM\Software\Classes\CLSID\{56FDF344-FD6D-11D0-958A-006097C9A090}\InprocServer32'
+spy_registered=
+register_taskbar_spy() {
+    wine reg add "$spy_class" /ve /d "$(winepath -w "$taskbar_spy")" /f > /dev/null 2>&1 && spy_registered=yes
+}
+unregister_taskbar_spy() {
+    [ -z "$spy_registered" ] || wine reg add "$spy_class" /ve /d 'C:\windows\system32\explorerframe.dll' /f > /dev/null 2>&1 || true
+    spy_registered=
+}
+trap 'kill $pid $other 2> /dev/null || true; unregister_taskbar_spy; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 show_last_inspection() { [ -f "$work/inspect" ] && sed 's/^/    /' "$work/inspect"; }
 stop_at_first_failure=show_last_inspection
 
@@ -119,8 +131,10 @@ confirm_box() {
 }
 
 # start_program: starts kombinace.exe and activates its window (sets pid and main).
+# start_program: starts the window (with the environment of slow_writes, if set) and waits for it.
+slow_writes=()
 start_program() {
-    wine "$program" > "$work/stdout" 2> "$work/stderr" &
+    "${slow_writes[@]}" wine "$program" > "$work/stdout" 2> "$work/stderr" &
     pid=$!
     main=$(wine_window "Generátor kombinací") || fail "the window did not appear"
     xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
@@ -157,6 +171,7 @@ type_length() {
 }
 
 cd "$work"
+[ -f "$taskbar_spy" ] && register_taskbar_spy || fail "the taskbar spy $taskbar_spy cannot be registered"
 start_program
 
 # The first screen: the layout's client size, places and texts, and a dialog frame.
@@ -250,12 +265,11 @@ cmp -s "$work/ref12" "$work/výstup-čeština.txt" || fail "the file named in Cz
 wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after the run"
 grep -q "Položka 4096 z 4096$" "$work/inspect" || fail "the progress label does not show the end"
 pass
-# The taskbar button followed the run. Wine logs the first call of each kind a
-# process makes: the normal state (TBPF_NORMAL, 2) and the first value, of the
-# run's 4096 lines (Wine writes the numbers in hex).
-grep -q "taskbar_list_SetProgressState .*flags 2 " "$work/stderr" || fail "the taskbar shows no progress: $(cat "$work/stderr")"
-grep -q "taskbar_list_SetProgressValue .*ullCompleted 0, ullTotal 1000 " "$work/stderr" ||
-    fail "the taskbar's progress is not out of the run's 4096 lines"
+# The taskbar button followed the run from its first line to its last and shows nothing after it.
+taskbar_states() { tr -d '\r' < "$work/stderr" | sed -n 's/^taskbar SetProgressState \([0-9]*\)$/\1/p' | tr '\n' ' '; }
+[ "$(taskbar_states)" = "2 0 " ] || fail "the taskbar's states during and after the run: '$(taskbar_states)'"
+grep -q "^taskbar SetProgressValue 0 4096" "$work/stderr" && grep -q "^taskbar SetProgressValue 4096 4096" "$work/stderr" ||
+    fail "the taskbar's progress does not go from 0 to 4096 of 4096: $(grep taskbar "$work/stderr" | head)"
 pass
 
 # A read-only file: the error box, the file untouched, and the window usable after OK.
@@ -264,9 +278,13 @@ chmod a-w "$work/zamčený.txt"
 run_to "zamčený.txt" "výstup-čeština.txt"
 wait_until kombinace "Access denied\." || fail "no error box saying Access denied."
 grep -q "zamčený.txt" "$work/inspect" || fail "the error box does not name the file"
+# Red (TBPF_ERROR, 4) while the failure's box is open.
+[ "$(taskbar_states)" = "2 0 4 " ] || fail "the taskbar's states with the error box open: '$(taskbar_states)'"
+pass
 confirm_box "Access denied\."
 [ "$(cat "$work/zamčený.txt")" = "do not touch" ] || fail "the read-only file was changed"
 wait_until "Generátor kombinací" "Button [0-9]+ enabled .* &Generuj$" || fail "the button is not enabled after the error"
+[ "$(taskbar_states)" = "2 0 4 0 " ] || fail "the taskbar's states after the error box: '$(taskbar_states)'"
 pass
 run_to "druhý" "zamčený.txt"
 confirm_box "^control .*Dogenerováno!"
@@ -286,6 +304,7 @@ pass
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 program_ends_with 0 "closing the window"
+unregister_taskbar_spy
 
 # What a person sees: a window brought to a length by typing is painted
 # exactly as one brought there with the arrows, at start-up, after typing 32,
@@ -346,9 +365,6 @@ if [ -n "${KOMBINACE_SHOTS:-}" ]; then cp "$work"/typed-*.png "$work"/stepped-*.
 start_program
 run_to "zamčený.txt"
 wait_until kombinace "Access denied\." || fail "no error box for the read-only file"
-# The failed run is this process's first: the taskbar's first state is the error (TBPF_ERROR, 4).
-grep -q "taskbar_list_SetProgressState .*flags 4 " "$work/stderr" || fail "the taskbar does not show the failure while its box is open"
-pass
 box=$(wine_window "kombinace") || fail "no error box"
 xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
 sleep 0.3
@@ -356,8 +372,12 @@ xdotool key Escape
 program_ends_with 1 "Cancel in the error report"
 
 # Closing the window during a long run asks; "Zastavit" (Alt+Z) stops it on a
-# whole line, says how to complete the file, and the program ends with 0.
+# whole line, says how to complete the file, and the program ends with 0. Each
+# write of the run waits 4 ms, so that it lasts well beyond two questions.
+[ -f "$fault_injection" ] || fail "the fault-injection module $fault_injection is missing"
+slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=4")
 start_program
+slow_writes=()
 type_length 27
 wait_until "Generátor kombinací" "Počet kombinací: 134217728," || fail "typing 27 did not refresh the statistics"
 run_to "dlouhý"
@@ -404,31 +424,20 @@ wine "$cli" --resume 27 "$work/dlouhý.txt" > /dev/null 2>&1 || fail "kombinace-
 pass
 
 # The last seconds on a slow disk: every sync of a file of 4 MB or more waits
-# 5 s in the wineserver, which syncs Wine's files. The wineserver answers no
-# one meanwhile (wininspect neither), so the screen tells: the label as wide as
-# its text, which is wider than any "Položka" of this run and shown with a full
-# bar only while the run waits for the disk. A run that ends while another
-# window is active flashes the window (FlashWindowEx), which X shows as the
-# urgency hint, until it is active again.
-[ -f "$fault_injection" ] || fail "the fault-injection module $fault_injection is missing"
-wineserver -k 2> /dev/null || true
-wineserver -w 2> /dev/null || true
-LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="fdatasync@4000000=5000" wineserver -p30
-xev > /dev/null 2>&1 &
+# 5 s (the window's process syncs its files itself under Wine): the label says
+# what the run waits for, the bar is full and the window stays live, as the
+# sync waits on a thread of its own. A run that ends while another window is
+# active flashes the window (FlashWindowEx), which Wine passes on to the
+# window manager as a request for the urgency hint.
+# Wine knows only its own windows as the foreground one: the other window is Wine's Notepad.
+wine notepad > /dev/null 2>&1 &
 other=$!
-otherwindow=$(wine_window "Event Tester") || fail "no other window"
+otherwindow=$(wine_window "Untitled - Notepad") || fail "no other window"
+slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="fdatasync@4000000=5000")
 start_program
+slow_writes=()
 type_length 18
 wait_until "Generátor kombinací" "Počet kombinací: 262144," || fail "typing 18 did not refresh the statistics"
-xdotool mousemove 0 0
-sleep 0.3
-import -window "$main" "$work/empty.png"
-# pixel_at FILE X Y, label_width FILE: what the screen shows of the bar's right end and of the progress label.
-pixel_at() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-label_width() {
-    convert "$1" -crop 312x16+8+118 +repage -colorspace gray -threshold 50% -trim -format '%w' info: 2> /dev/null
-}
-empty_bar=$(pixel_at "$work/empty.png" 300 106)
 xdotool key alt+g
 dialog=$(wine_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
 xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
@@ -436,27 +445,25 @@ sleep 0.5
 xdotool key --window "$dialog" ctrl+a
 xdotool type --delay 30 "$(windows_path pomalý.txt)"
 xdotool key Return
-syncing=
-for _ in $(seq 100); do
-    import -window "$main" "$work/shot.png" 2> /dev/null || continue
-    if [ "$(label_width "$work/shot.png")" -gt 150 ] && [ "$(pixel_at "$work/shot.png" 300 106)" != "$empty_bar" ]; then
-        syncing=yes
-        break
-    fi
-    sleep 0.1
-done
-[ -n "$syncing" ] || fail "no wide label over a full bar during the final sync"
+wait_until "Generátor kombinací" "^control Static 106 .* Čekám, až disk uloží zapsaná data…$" 100 || fail "no text for the final sync"
+grep -qx "accessible 105 name Průběh generování value 100 %" "$work/inspect" || fail "the bar is not full during the final sync"
 pass
-if [ -n "${KOMBINACE_SHOTS:-}" ]; then cp "$work/shot.png" "$KOMBINACE_SHOTS/syncing.png"; fi
+if [ -n "${KOMBINACE_SHOTS:-}" ]; then
+    xdotool mousemove 0 0
+    import -window "$main" "$KOMBINACE_SHOTS/syncing.png"
+fi
 xdotool windowactivate --sync "$otherwindow" > /dev/null 2>&1 || true
+# Wine asks the window manager for the hint (_NET_WM_STATE, DEMANDS_ATTENTION) with
+# a message to the root window that openbox does not listen for: the message is what is checked.
+xev -root -event substructure > "$work/root.log" 2>&1 &
+watcher=$!
 box=$(wine_window "kombinace") || fail "no box at the end of the slow run"
 wait_until kombinace "Dogenerováno!" || fail "the slow run did not end with Dogenerováno!"
-# The label that was that wide said what the run waited for; now it shows the end, narrower.
-wait_until "Generátor kombinací" "Static 106 .* Položka 262144 z 262144$" || fail "the label does not show the end"
-[ "$(label_width "$work/shot.png")" -gt "$(awk '$2 == "Static" && $3 == 106 { print $8 + 20 }' "$work/inspect")" ] ||
-    fail "the label during the sync was no wider than the end's"
-xprop -id "$main" WM_HINTS _NET_WM_STATE | grep -q "urgent\|DEMANDS_ATTENTION" ||
-    fail "the window left during its run does not ask for attention: $(xprop -id "$main" WM_HINTS _NET_WM_STATE)"
+sleep 0.5
+kill "$watcher" 2> /dev/null || true
+grep -A1 "^ClientMessage event, .* window $(printf '0x%x' "$main")," "$work/root.log" | grep -q "(_NET_WM_STATE)" ||
+    xprop -id "$main" WM_HINTS _NET_WM_STATE | grep -q "urgent\|DEMANDS_ATTENTION" ||
+    fail "the window left during its run does not ask for attention: $(grep -A1 ClientMessage "$work/root.log")"
 pass
 "$reference" 18 | cmp -s - "$work/pomalý.txt" || fail "the slow run's file is not the reference for 18"
 pass
@@ -465,7 +472,6 @@ kill "$other" 2> /dev/null || true
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 program_ends_with 0 "closing the window after the slow run"
-wineserver -k 2> /dev/null || true
 
 # Stress: a few hundred random keys, clicks, typed and pasted texts, during a
 # run and in the idle window, bounded in time: the window neither ends nor
