@@ -444,7 +444,14 @@ void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int6
         return;
     }
     progress.reportSyncing(end);
-    std::future<void> finished = std::async(std::launch::async, [&file] { file.finish(); });
+    std::future<void> finished;
+    try {
+        finished = std::async(std::launch::async, [&file] { file.finish(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): the wait happens here, unseen.
+        file.finish();
+        return;
+    }
     while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
         progress.reportSyncing(end);
     finished.get();

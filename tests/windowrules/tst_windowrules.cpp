@@ -26,6 +26,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -322,10 +323,17 @@ void runsFromTheWindow()
         CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
         CHECK_EQ(window.exitCode.has_value(), false);
         CHECK_EQ(run.running(), false);
-        // The wait for the disk comes with every line written and before the final report.
+        // The wait for the disk comes with every line written and before the final report
+        // (again every 100 ms while it lasts, on a busy disk).
         const std::int64_t total = combination::combinationCount(10);
-        CHECK_EQ((window.syncing == std::vector<std::pair<std::int64_t, std::int64_t>>{{total, total}}), true);
-        CHECK_EQ((window.progressBeforeSyncing == std::vector<std::size_t>{window.progress.size() - 1}), true);
+        const std::pair<std::int64_t, std::int64_t> whole{total, total};
+        CHECK_EQ(!window.syncing.empty()
+                     && std::all_of(window.syncing.begin(), window.syncing.end(),
+                                    [&](const auto& report) { return report == whole; }),
+                 true);
+        CHECK_EQ(std::all_of(window.progressBeforeSyncing.begin(), window.progressBeforeSyncing.end(),
+                             [&](std::size_t before) { return before == window.progress.size() - 1; }),
+                 true);
         CHECK_EQ(window.attentionAsked, 1);
         CHECK_EQ(window.runsEnded, 1);
     }
