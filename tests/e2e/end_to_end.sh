@@ -227,15 +227,21 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$stopped" ] || fail "no information box after Zastavit"
-xdotool windowactivate --sync "$stopped" > /dev/null 2>&1 || true
-sleep 0.2
-xdotool key Return
+# OK ends the program. A busy machine may map the box before it takes the
+# keyboard: while the box is still there, OK is pressed again.
 code=0
-for _ in $(seq 100); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.05
+for attempt in $(seq 10); do
+    if xdotool search --onlyvisible --name "^kombinace\$" 2> /dev/null | grep -qx "$stopped"; then
+        xdotool windowactivate --sync "$stopped" > /dev/null 2>&1 || true
+        sleep 0.2
+        xdotool key Return
+    fi
+    for _ in $(seq 40); do
+        kill -0 "$pid" 2> /dev/null || break 2
+        sleep 0.05
+    done
 done
-kill -0 "$pid" 2> /dev/null && fail "the program did not end after Zastavit"
+kill -0 "$pid" 2> /dev/null && fail "the program did not end after Zastavit (OK pressed $attempt times)"
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code after Zastavit"
 size=$(stat -c %s velky.txt)
