@@ -388,14 +388,18 @@ xdotool key Up
 wait_until "Generátor kombinací" "Počet kombinací: 268435456," || fail "a length change during the run did not refresh the statistics"
 grep -q "Button [0-9]* disabled .* &Generuj$" "$work/inspect" || fail "the run ended before the window was closed"
 pass
+# close_during_run WHICH: closes the window, checks that it asks, and brings up the question box.
+close_during_run() {
+    xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+    xdotool key alt+F4
+    wait_until kombinace "Generování ještě neskončilo. Zastavit ho?" || fail "the $1 close during the run asked nothing"
+    pass
+    box=$(wine_window "kombinace") || fail "no question box at the $1 close"
+    xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+    sleep 0.3
+}
 # The first close goes on ("Pokračovat" is the default); the second asks again and stops.
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-xdotool key alt+F4
-wait_until kombinace "Generování ještě neskončilo. Zastavit ho?" || fail "closing during the run asked nothing"
-pass
-box=$(wine_window "kombinace") || fail "no question box"
-xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
-sleep 0.3
+close_during_run first
 xdotool key Return
 for _ in $(seq 100); do
     xdotool search --onlyvisible --name '^kombinace$' > /dev/null 2>&1 || break
@@ -403,13 +407,7 @@ for _ in $(seq 100); do
 done
 wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run did not go on after Pokračovat"
 pass
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-xdotool key alt+F4
-wait_until kombinace "Generování ještě neskončilo. Zastavit ho?" || fail "the second close during the run asked nothing"
-pass
-box=$(wine_window "kombinace") || fail "no question box at the second close"
-xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
-sleep 0.3
+close_during_run second
 xdotool key alt+z
 wait_until kombinace "Generování zastaveno. Soubor .*dlouhý\.txt.? není úplný" || fail "no box saying the run stopped"
 grep -q "kombinace-cli --resume 27 " "$work/inspect" || fail "the box does not say how to complete the file"
