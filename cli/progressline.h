@@ -17,7 +17,6 @@ public:
     void show(const std::vector<std::string>& forms, bool last);
     // Ends a line left open, so that a message starts on its own line.
     void end();
-    bool open() const { return m_open; }
 
     // The form shown in a terminal of this many columns (none: any width).
     static std::string fitting(const std::vector<std::string>& forms, std::optional<int> columns);

@@ -170,11 +170,16 @@ void TfmrMain::showPosition(qint64 index, qint64 total)
     m_launcherEntry.showProgress(total > 0 ? double(index) / double(total) : 1.0);
 }
 
+void TfmrMain::showProgressLabel(const std::string& text)
+{
+    lblProgress->setText(QString::fromStdString(text));
+    lblProgress->adjustSize();
+}
+
 void TfmrMain::showProgress(qint64 index, qint64 total)
 {
     showPosition(index, total);
-    lblProgress->setText(QString::fromStdString(texts::progressText(index, total)));
-    lblProgress->adjustSize();
+    showProgressLabel(texts::progressText(index, total));
 }
 
 void TfmrMain::btnGenerateClick()
@@ -296,16 +301,14 @@ void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 
 void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
 {
-    lblProgress->setText(QString::fromStdString(texts::reservingText(done, total)));
-    lblProgress->adjustSize();
+    showProgressLabel(texts::reservingText(done, total));
     QCoreApplication::processEvents();
 }
 
 void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)
 {
     showPosition(index, total);
-    lblProgress->setText(QString::fromStdString(texts::syncingText()));
-    lblProgress->adjustSize();
+    showProgressLabel(texts::syncingText());
     QCoreApplication::processEvents();
 }
 

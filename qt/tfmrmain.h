@@ -66,6 +66,8 @@ private:
     void centreOnPrimaryScreen();
     // The bar (here and on the taskbar) for a position, without pumping events.
     void showPosition(qint64 index, qint64 total);
+    // The progress label with a text, sized to it.
+    void showProgressLabel(const std::string& text);
     // The bar and the label for a position, without pumping events.
     void showProgress(qint64 index, qint64 total);
 
