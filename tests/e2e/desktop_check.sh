@@ -106,16 +106,9 @@ done
 pass
 
 kill "$other" 2> /dev/null || true
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-sleep 0.3
-xdotool key alt+F4
 code=0
 # Qt syncs the save dialog's history as the program ends, which waits 5 s here too.
-for _ in $(seq 400); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2> /dev/null && fail "the program did not end when its window was closed"
+close_idle_window "$pid" "$main" || fail "the program did not end when its window was closed"
 wait "$pid" || code=$?
 pid=
 [ "$code" -eq 0 ] || fail "exit code $code"

@@ -160,12 +160,17 @@ xdotool windowactivate --sync "$warning" > /dev/null 2>&1 || true
 xdotool key Return
 dialog=$(wait_for_window "Kam to mám naklopit") || fail "the save dialog did not open again after the missing folder"
 sleep 0.3
-xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
-xdotool key Escape
-for _ in $(seq 100); do
+# Escape cancels it (pressed again while a busy machine still shows it).
+for _ in $(seq 5); do
     xdotool search --onlyvisible --name "^Kam to mám naklopit\$" > /dev/null 2>&1 || break
-    sleep 0.05
+    xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+    xdotool key Escape
+    for _ in $(seq 60); do
+        xdotool search --onlyvisible --name "^Kam to mám naklopit\$" > /dev/null 2>&1 || break
+        sleep 0.05
+    done
 done
+xdotool search --onlyvisible --name "^Kam to mám naklopit\$" > /dev/null 2>&1 && fail "Escape did not close the save dialog"
 [ ! -e "$work/no-such-folder" ] || fail "the missing folder was made"
 pass
 
@@ -173,14 +178,8 @@ pass
 cmp -s expected.txt vystup.txt || fail "vystup.txt differs from the expected lines for length 9, typed as the window opened"
 pass
 
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-xdotool key alt+F4
 code=0
-for _ in $(seq 100); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.05
-done
-if kill -0 "$pid" 2> /dev/null; then
+if ! close_idle_window "$pid" "$main"; then
     echo "FAIL: the program did not end when its window was closed"
     kill "$pid"
     exit 1

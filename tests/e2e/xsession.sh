@@ -47,3 +47,30 @@ start_kombinace() {
     xdotool windowactivate --sync "$KOMBINACE_WINDOW" > /dev/null 2>&1 || true
     sleep 0.3
 }
+
+# close_idle_window PID WINDOW: closes an idle window with Alt+F4 as a person
+# would and waits for its program to end. A busy machine may drop the key or
+# give the focus back late: while the window is still shown, the key is pressed
+# again; once it is gone, the program gets 30 s to end (the sanitizers' exit
+# checks take a while). Returns 1 when the program is still running after that.
+close_idle_window() {
+    local attempt
+    for attempt in $(seq 5); do
+        if xdotool search --onlyvisible --name "^Generátor kombinací\$" 2> /dev/null | grep -qx "$2"; then
+            xdotool windowactivate --sync "$2" > /dev/null 2>&1 || true
+            sleep 0.2
+            xdotool key alt+F4
+        fi
+        for _ in $(seq 60); do
+            kill -0 "$1" 2> /dev/null || return 0
+            xdotool search --onlyvisible --name "^Generátor kombinací\$" 2> /dev/null | grep -qx "$2" || break
+            sleep 0.05
+        done
+        xdotool search --onlyvisible --name "^Generátor kombinací\$" 2> /dev/null | grep -qx "$2" || break
+    done
+    for _ in $(seq 600); do
+        kill -0 "$1" 2> /dev/null || return 0
+        sleep 0.05
+    done
+    return 1
+}
