@@ -79,7 +79,7 @@ int reportCheckFailure(const std::string& what, const std::string& finding)
 // Checks what standard input brings.
 int checkStandardInput(const combination::OutputShape& shape)
 {
-    const run::CheckResult result = run::checkOutput(platform::OutputFile::standardInput(), shape);
+    const run::CheckResult result = run::checkOutput(platform::OutputFile::standardInput(), shape, run::lineMakingForThisProcess());
     if (!result.exact())
         return reportCheckFailure("standardní vstup", texts::checkFindingText(result));
     return printReport("standardní vstup: " + texts::checkFindingText(result) + "\n");
@@ -93,7 +93,7 @@ int checkFiles(const cli::CliRequest& request, const combination::OutputShape& s
     const std::int64_t parts = plan ? plan->partCount() : 1;
     for (std::int64_t k = 0; k < parts; ++k) {
         const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
-        const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape);
+        const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape, run::lineMakingForThisProcess());
         if (!result.exact())
             return reportCheckFailure(platform::quotedPath(path), texts::checkFindingText(result));
     }
@@ -181,6 +181,7 @@ int generate(const cli::CliRequest& request)
     run::RunOptions options;
     options.stopRequest = &interruptions.request();
     options.nullDeviceAllowed = true;
+    options.lineMaking = run::lineMakingForThisProcess();
     run::RunResult result;
     try {
         result = run::runGeneration(frontEnd, options);

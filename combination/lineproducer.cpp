@@ -48,10 +48,16 @@ LineProducer::LineProducer(int length, std::int64_t first, std::int64_t end, Lin
         for (int bit = 7; bit >= 0; --bit)
             m_low[j].bytes[length - 1 - bit] = ((j >> bit) & 1) ? 'I' : 'l';
     }
-    setHighPart(first);
-    m_lastDigit = static_cast<int>(first % 10);
+    restartAt(first);
+}
+
+void LineProducer::restartAt(std::int64_t index)
+{
+    m_next = index;
+    setHighPart(index);
+    m_lastDigit = static_cast<int>(index % 10);
     if (!m_plain) {
-        startGroup(first - first % 10);
+        startGroup(index - index % 10);
         return;
     }
     // Plain lines end right after the combination; nothing in the tail changes.
@@ -99,6 +105,23 @@ void LineProducer::startGroup(std::int64_t groupStart)
         // A one-digit number has no tens digit to step: the next group starts afresh.
         m_tensDigit = 9;
     }
+}
+
+void LineProducer::nextHundred()
+{
+    // The tens digit was 9: it becomes 0 and carries into the digits before
+    // it; only a number that gains a digit needs its tail made anew.
+    m_groupStart += 10;
+    m_tensDigit = 0;
+    for (int position = 3 + m_digits - 2; position >= 3; --position) {
+        if (m_tail.bytes[position] != '9') {
+            for (int zero = position + 1; zero <= 3 + m_digits - 2; ++zero)
+                m_tail.bytes[zero] = '0';
+            ++m_tail.bytes[position];
+            return;
+        }
+    }
+    startGroup(m_groupStart);
 }
 
 // The loop lives outside the class so that it can be compiled for several
@@ -149,7 +172,8 @@ struct LineProducerKernel {
                     self.m_groupStart += 10;
                 } else {
                     const int digitsBefore = self.m_digits;
-                    self.startGroup(self.m_groupStart + 10);
+                    store(self.m_tail.bytes, tail);
+                    self.nextHundred();
                     tail = load16(self.m_tail.bytes);
                     if (self.m_digits != digitsBefore) {
                         lineLength = static_cast<std::size_t>(length + self.m_digits + 5);

@@ -22,6 +22,10 @@ public:
     // for an offset of a pipe that is not where the last read ended.
     std::size_t readAt(std::uint64_t offset, char* data, std::size_t size);
 
+    // Whether any offset may be read, from any thread at the same time: a
+    // regular file, not a pipe or a terminal.
+    bool readsAnywhere() const { return !m_file.m_readsInOrder; }
+
 private:
     const OutputFile& m_file;
     // Where the next read of a file that cannot seek begins.

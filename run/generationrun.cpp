@@ -4,7 +4,6 @@
 #include "resume.h"
 #include "strayparts.h"
 
-#include "combination/lineproducer.h"
 #include "combination/lines.h"
 #include "combination/splitplan.h"
 #include "platform/devicename.h"
@@ -13,22 +12,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <future>
-#include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
 namespace run {
 
-using combination::LineProducer;
 using combination::OutputShape;
 using combination::SplitPlan;
 using platform::OutputFile;
 
 namespace {
-
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
 // The files an output goes into: the one file, or the parts of a split.
 class Pieces {
@@ -133,7 +128,7 @@ struct ProofProgress {
 // Where a resumed split output goes on: the last part that holds anything.
 // The parts before it must be whole and exactly the output's, byte for byte;
 // each is held from here on.
-std::int64_t partToResume(const Pieces& pieces, HeldFiles& files, ProofProgress& proof)
+std::int64_t partToResume(const Pieces& pieces, HeldFiles& files, ProofProgress& proof, LineMaking making)
 {
     std::int64_t last = 0;
     for (std::int64_t k = 0; k < pieces.count() && pathExists(pieces.path(k)); ++k) {
@@ -155,7 +150,7 @@ std::int64_t partToResume(const Pieces& pieces, HeldFiles& files, ProofProgress&
     for (std::int64_t k = 0; k < last; ++k) {
         const OutputShape shape = pieces.shape(k);
         platform::FileReader reader(files[k]);
-        const Agreement agreement = compareWithOutput(reader, shape, proof.from(proven));
+        const Agreement agreement = compareWithOutput(reader, shape, proof.from(proven), making);
         if (agreement.differs || agreement.same != shape.size())
             throw ResumeRefused({.reason = ResumeRefused::Reason::LineDiffers,
                                  .length = shape.length,
@@ -231,7 +226,7 @@ ResumePoint proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t pi
     const OutputShape pieceShape = pieces.shape(piece);
     ResumePoint point{pieceShape.first, 0};
     if (resume)
-        point = findResumePoint(file, pieceShape, proof.from(proof.before));
+        point = findResumePoint(file, pieceShape, proof.from(proof.before), options.lineMaking);
     platform::SpaceNeed need;
     need.kept = point.offset;
     need.finalSize = pieceShape.size();
@@ -328,7 +323,7 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
     HeldFiles files(pieces.count(), name);
     try {
         ProofProgress proof{frontEnd};
-        const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces, files, proof) : 0;
+        const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces, files, proof, options.lineMaking) : 0;
         const bool resume = target.resume && (!pieces.split() || pathExists(pieces.path(piece)));
         OutputFile& file = files.hold(piece, OutputFile::open(pieces.path(piece), resume ? OutputFile::Mode::Resume
                                                                                           : OutputFile::Mode::Replace));
@@ -373,33 +368,28 @@ struct ProgressCounter {
     void reportSyncing(std::int64_t end) { frontEnd.reportSyncing(end - whole.first, whole.count()); }
 };
 
-// Produces the lines into a buffer a little larger than a block and writes
-// whole blocks; what spills over a block boundary moves to the front. A stop
-// request writes out the whole lines produced so far and ends there.
+// Writes the lines block by block. A stop request ends the output after the
+// block being written, on a whole line: the rest of a line that the block cut
+// is written too.
 WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t from, ProgressCounter& progress,
-                        const std::atomic<int>* stopRequest)
+                        const RunOptions& options)
 {
-    const std::size_t capacity = kBlockSize + combination::kMaxLineLength + LineProducer::kOverhang;
-    const std::unique_ptr<char[]> buffer(new char[capacity]);
-    LineProducer producer(shape.length, from, shape.end, shape.format);
-    std::size_t used = 0;
-
-    while (!producer.finished()) {
-        used += producer.fill(buffer.get() + used, capacity - used);
-        progress.reportUpTo(producer.next());
-        if (used >= kBlockSize) {
-            file.write(buffer.get(), kBlockSize);
-            used -= kBlockSize;
-            std::memmove(buffer.get(), buffer.get() + kBlockSize, used);
-        }
-        if (stopRequest && !producer.finished()) {
-            if (const int signal = stopRequest->load(std::memory_order_relaxed); signal != 0) {
-                file.write(buffer.get(), used);
-                return {producer.next(), signal};
-            }
+    OutputBlocks blocks(shape, shape.offsetOf(from), options.lineMaking);
+    for (std::span<const char> block = blocks.next(); !block.empty(); block = blocks.next()) {
+        const std::int64_t whole = shape.lineAt(blocks.end());
+        progress.reportUpTo(whole);
+        file.write(block.data(), block.size());
+        if (!options.stopRequest || whole == shape.end)
+            continue;
+        if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {
+            if (shape.offsetOf(whole) == blocks.end())
+                return {whole, signal};
+            const std::string line = shape.line(whole);
+            const auto written = std::size_t(blocks.end() - shape.offsetOf(whole));
+            file.write(line.data() + written, line.size() - written);
+            return {whole + 1, signal};
         }
     }
-    file.write(buffer.get(), used);
     return {shape.end, 0};
 }
 
@@ -408,10 +398,10 @@ WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t
 // goes on. A reader that took nothing more after a stop request ends the part
 // where the bytes it took end.
 WrittenLines writeWholeLines(OutputFile& file, std::int64_t k, const OutputShape& part, std::int64_t from,
-                             ProgressCounter& progress, const std::atomic<int>* stopRequest)
+                             ProgressCounter& progress, const RunOptions& options)
 {
     try {
-        return writeLines(file, part, from, progress, stopRequest);
+        return writeLines(file, part, from, progress, options);
     } catch (const platform::WriteStopped& stopped) {
         return {part.lineAt(file.position()), stopped.signal()};
     } catch (const platform::OutputError& error) {
@@ -488,7 +478,7 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
                     file.overwriteFrom(0);
                 }
             }
-            written.lines = writeWholeLines(file, k, part, from, progress, options.stopRequest);
+            written.lines = writeWholeLines(file, k, part, from, progress, options);
             finishShowingTheWait(file, progress, written.lines.end);
             if (written.lines.stopSignal != 0)
                 break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outputblocks.h"
+
 #include "combination/outputshape.h"
 #include "platform/outputerror.h"
 #include "platform/spacecheck.h"
@@ -68,6 +70,9 @@ struct RunOptions {
     // When it holds a signal number, the run stops after the block it is
     // writing, on a whole line.
     const std::atomic<int>* stopRequest = nullptr;
+    // The command line makes its lines on a second thread where it can; the
+    // windows keep to their one.
+    LineMaking lineMaking = LineMaking::ThisThread;
     // The bare name NUL is Windows' null device, which the command line may
     // write as /dev/null is written elsewhere; every other device name is refused.
     bool nullDeviceAllowed = false;

@@ -3,8 +3,14 @@
 #include "combination/lineproducer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace run {
 
@@ -14,48 +20,175 @@ using platform::OutputFile;
 
 namespace {
 
-// Both buffers stay in the second-level cache, where comparing them is quickest.
-constexpr std::size_t kBlockSize = std::size_t{1} << 17;
+// What is read at a time: both pieces compared stay in the second-level cache,
+// where comparing them is quickest.
+constexpr std::size_t kPieceSize = std::size_t{1} << 17;
+constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
+
+// Where the first of the bytes compared departs from the output.
+struct Departure {
+    std::uint64_t at = kNowhere;
+    bool differs = false;
+};
+
+// Compares the bytes [offsetOf(line), until) with the output, piece by piece
+// from the file; returns the departure (or kNowhere) and moves `offset` to
+// where the comparison ended.
+Departure compareRun(platform::FileReader& file, LineProducer& producer, std::int64_t line, std::uint64_t& offset,
+                     std::uint64_t until, char* expected, char* actual)
+{
+    const std::size_t capacity = kPieceSize + combination::kMaxLineLength + LineProducer::kOverhang;
+    producer.restartAt(line);
+    while (offset < until && !producer.finished()) {
+        const std::size_t produced = producer.fill(expected, capacity);
+        const std::size_t got = file.readAt(offset, actual, produced);
+        // memcmp is vectorised; the first differing byte is looked for only once there is one.
+        if (std::memcmp(expected, actual, got) != 0)
+            return {offset + std::size_t(std::mismatch(expected, expected + got, actual).first - expected), true};
+        offset += got;
+        if (got < produced)
+            return {offset, false};
+    }
+    return {};
+}
+
+// One of two lanes of a comparison of a file that can be read anywhere:
+// lane k takes the blocks k, k + 2, … and makes, reads and compares each on
+// its own thread, so nothing crosses between the processors but the result.
+struct Lane {
+    int index = 0;
+    // Every block of this lane before this offset agrees with the output.
+    std::atomic<std::uint64_t> proven{0};
+    Departure departure;
+    std::exception_ptr error;
+};
+
+// The earliest departure any lane has found; a lane stops before a block past it.
+struct Lanes {
+    const OutputShape& shape;
+    platform::FileReader& file;
+    std::atomic<std::uint64_t> earliest{kNowhere};
+    Lane lanes[2];
+
+    void found(std::uint64_t at)
+    {
+        std::uint64_t before = earliest.load();
+        while (at < before && !earliest.compare_exchange_weak(before, at)) {
+        }
+    }
+
+    void run(Lane& lane, const std::function<void()>& afterBlock) noexcept
+    {
+        try {
+            const std::uint64_t size = shape.size();
+            const std::size_t capacity = kPieceSize + combination::kMaxLineLength + LineProducer::kOverhang;
+            const std::unique_ptr<char[]> expected(new char[capacity]);
+            const std::unique_ptr<char[]> actual(new char[capacity]);
+            LineProducer producer(shape.length, shape.first, shape.end, shape.format);
+            for (std::uint64_t start = std::uint64_t(lane.index) * OutputBlocks::kSize; start < size;
+                 start += 2 * OutputBlocks::kSize) {
+                if (start >= earliest.load())
+                    break;
+                const std::int64_t line = shape.lineAt(start);
+                std::uint64_t offset = shape.offsetOf(line);
+                const std::uint64_t until = std::min(size, start + OutputBlocks::kSize);
+                lane.departure = compareRun(file, producer, line, offset, until, expected.get(), actual.get());
+                if (lane.departure.at != kNowhere) {
+                    found(lane.departure.at);
+                    break;
+                }
+                lane.proven = start + 2 * OutputBlocks::kSize;
+                if (afterBlock)
+                    afterBlock();
+            }
+        } catch (...) {
+            lane.error = std::current_exception();
+            found(0);
+        }
+        lane.proven = kNowhere;
+    }
+
+    // Bytes from the start that every lane has proven.
+    std::uint64_t proven() const
+    {
+        return std::min({lanes[0].proven.load(), lanes[1].proven.load(), earliest.load(), shape.size()});
+    }
+};
+
+// The comparison of a file that can be read anywhere, on two threads. Progress
+// is reported from the calling thread, as the other comparison does.
+std::optional<Agreement> compareOnTwoThreads(platform::FileReader& file, const OutputShape& shape,
+                                             const ComparisonProgress& progress)
+{
+    Lanes lanes{shape, file};
+    lanes.lanes[0].index = 0;
+    lanes.lanes[1].index = 1;
+    std::thread second;
+    try {
+        second = std::thread([&lanes] { lanes.run(lanes.lanes[1], {}); });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    lanes.run(lanes.lanes[0], [&] {
+        if (progress)
+            progress(lanes.proven(), shape.size());
+    });
+    second.join();
+    for (const Lane& lane : lanes.lanes) {
+        if (lane.error)
+            std::rethrow_exception(lane.error);
+    }
+    const Lane& first = lanes.lanes[0].departure.at <= lanes.lanes[1].departure.at ? lanes.lanes[0] : lanes.lanes[1];
+    const Agreement agreement = first.departure.at == kNowhere ? Agreement{shape.size(), false}
+                                                               : Agreement{first.departure.at, first.departure.differs};
+    if (progress)
+        progress(agreement.same, shape.size());
+    return agreement;
+}
 
 } // namespace
 
-Agreement compareWithOutput(platform::FileReader& file, const OutputShape& shape, const ComparisonProgress& progress)
+Agreement compareWithOutput(platform::FileReader& file, const OutputShape& shape, const ComparisonProgress& progress,
+                            LineMaking making)
 {
+    if (making == LineMaking::SecondThread && file.readsAnywhere() && shape.size() > OutputBlocks::kSize) {
+        if (const std::optional<Agreement> agreement = compareOnTwoThreads(file, shape, progress))
+            return *agreement;
+    }
+    // A pipe is read in order; its lines may still be made ahead on a second thread.
     const std::uint64_t size = shape.size();
-    const std::size_t capacity = kBlockSize + combination::kMaxLineLength + LineProducer::kOverhang;
-    const std::unique_ptr<char[]> expected(new char[capacity]);
-    const std::unique_ptr<char[]> actual(new char[capacity]);
-    LineProducer producer(shape.length, shape.first, shape.end, shape.format);
+    const std::unique_ptr<char[]> actual(new char[kPieceSize]);
+    OutputBlocks blocks(shape, 0, making);
     std::uint64_t offset = 0;
-
-    while (!producer.finished()) {
-        const std::size_t produced = producer.fill(expected.get(), capacity);
-        const std::size_t got = file.readAt(offset, actual.get(), produced);
-        // memcmp is vectorised; the first differing byte is looked for only once there is one.
-        if (std::memcmp(expected.get(), actual.get(), got) != 0) {
-            const auto same = std::size_t(std::mismatch(expected.get(), expected.get() + got, actual.get()).first
-                                          - expected.get());
-            return {offset + same, true};
+    for (std::span<const char> block = blocks.next(); !block.empty(); block = blocks.next()) {
+        for (std::size_t at = 0; at < block.size(); at += kPieceSize) {
+            const std::size_t wanted = std::min(kPieceSize, block.size() - at);
+            const char* expected = block.data() + at;
+            const std::size_t got = file.readAt(offset, actual.get(), wanted);
+            if (std::memcmp(expected, actual.get(), got) != 0) {
+                const auto same = std::size_t(std::mismatch(expected, expected + got, actual.get()).first - expected);
+                return {offset + same, true};
+            }
+            offset += got;
+            if (progress)
+                progress(offset, size);
+            if (got < wanted)
+                return {offset, false};
         }
-        offset += got;
-        if (progress)
-            progress(offset, size);
-        if (got < produced)
-            break;
     }
     return {offset, false};
 }
 
-CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& shape)
+CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& shape, LineMaking making)
 {
-    return checkOutput(OutputFile::open(path, OutputFile::Mode::Read), shape);
+    return checkOutput(OutputFile::open(path, OutputFile::Mode::Read), shape, making);
 }
 
-CheckResult checkOutput(const OutputFile& opened, const OutputShape& shape)
+CheckResult checkOutput(const OutputFile& opened, const OutputShape& shape, LineMaking making)
 {
     const std::uint64_t size = shape.size();
     platform::FileReader file(opened);
-    const Agreement agreement = compareWithOutput(file, shape);
+    const Agreement agreement = compareWithOutput(file, shape, {}, making);
     if (agreement.differs)
         return {CheckResult::Finding::LineDiffers, shape.lineAt(agreement.same), agreement.same, size};
     if (agreement.same < size) {

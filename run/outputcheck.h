@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outputblocks.h"
+
 #include "combination/outputshape.h"
 #include "platform/filereader.h"
 #include "platform/outputfile.h"
@@ -47,12 +49,14 @@ using ComparisonProgress = std::function<void(std::uint64_t done, std::uint64_t 
 // Compares the file with the lines of `shape` from the first byte of both,
 // as far as both go.
 Agreement compareWithOutput(platform::FileReader& file, const combination::OutputShape& shape,
-                            const ComparisonProgress& progress = {});
+                            const ComparisonProgress& progress = {}, LineMaking making = LineMaking::ThisThread);
 
 // Reads the whole file once, beside the lines it should hold. Throws
 // OutputError when the file cannot be opened or read.
-CheckResult checkOutput(const std::filesystem::path& path, const combination::OutputShape& shape);
+CheckResult checkOutput(const std::filesystem::path& path, const combination::OutputShape& shape,
+                        LineMaking making = LineMaking::ThisThread);
 // The same for a file already open to be read (standard input, say).
-CheckResult checkOutput(const platform::OutputFile& file, const combination::OutputShape& shape);
+CheckResult checkOutput(const platform::OutputFile& file, const combination::OutputShape& shape,
+                        LineMaking making = LineMaking::ThisThread);
 
 } // namespace run

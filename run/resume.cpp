@@ -69,7 +69,8 @@ ResumeRefused::ResumeRefused(Facts facts)
 {
 }
 
-ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, const ComparisonProgress& progress)
+ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, const ComparisonProgress& progress,
+                            LineMaking making)
 {
     if (!opened.isRegularFile())
         throw ResumeRefused({ResumeRefused::Reason::NotARegularFile, shape.length});
@@ -111,7 +112,7 @@ ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, 
 
     OutputShape kept = shape;
     kept.end = next;
-    const Agreement agreement = compareWithOutput(file, kept, progress);
+    const Agreement agreement = compareWithOutput(file, kept, progress, making);
     if (agreement.differs || agreement.same != offset)
         throw ResumeRefused({.reason = ResumeRefused::Reason::LineDiffers,
                              .length = shape.length,

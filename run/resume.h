@@ -65,6 +65,6 @@ struct ResumePoint {
 // beginning of the next line, zero bytes (which a crash can leave), or both.
 // Throws ResumeRefused when it is not.
 ResumePoint findResumePoint(const platform::OutputFile& file, const combination::OutputShape& shape,
-                            const ComparisonProgress& progress = {});
+                            const ComparisonProgress& progress = {}, LineMaking making = LineMaking::ThisThread);
 
 } // namespace run

@@ -43,4 +43,44 @@ done
 kc --plain --first 100 24 - > "$work/plain.txt" 2> /dev/null
 check "--plain with --first" cmp -s "$work/plain-ref" "$work/plain.txt"
 
+# One processor or two: where the process may use two, the lines are made on a
+# second thread, and every byte stays the same as when it has one alone (taskset).
+if native && command -v taskset > /dev/null && [ "$(taskset -c -p $$ | tr -cd ',-' | wc -c)" -gt 0 ]; then
+    one=$(taskset -c -p $$ | sed 's/.*: //; s/[,-].*//')
+    same_finding() { [ "$1" -eq "$2" ] && cmp -s "$3" "$4"; }
+    for args in "20" "--plain 20" "--first 99990 --last 1000009 20" "--plain --first 5000000 --last 5300000 24"; do
+        # shellcheck disable=SC2086
+        kc $args "$work/two.txt" 2> /dev/null
+        # shellcheck disable=SC2086
+        taskset -c "$one" "$cli" $args "$work/one.txt" 2> /dev/null
+        check "one processor or two: kombinace-cli $args" cmp -s "$work/one.txt" "$work/two.txt"
+    done
+    "$reference" --plain 24 5000000 5300001 > "$work/plain-ref"
+    check "the range on two: the reference lines" cmp -s "$work/plain-ref" "$work/two.txt"
+    mkdir -p "$work/parts-one" "$work/parts-two"
+    kc --split 3M 20 "$work/parts-two/out.txt" 2> /dev/null
+    taskset -c "$one" "$cli" --split 3M 20 "$work/parts-one/out.txt" 2> /dev/null
+    check "one processor or two: the same parts" diff -r "$work/parts-one" "$work/parts-two"
+    "$reference" 20 > "$work/ref"
+    check "the parts on two: the reference lines" cmp -s "$work/ref" <(cat "$work/parts-two"/out.*.txt)
+    # --check reads a file on two threads: the first differing byte and a cut
+    # end are found where they are, in whichever thread's block they lie.
+    cp "$work/ref" "$work/changed.txt"
+    printf 'X' | dd of="$work/changed.txt" bs=1 seek=2000000 conv=notrunc status=none
+    head -c 3500000 "$work/ref" > "$work/cut.txt"
+    for case in "ref:ref: v pořádku" "changed.txt:řádek 67037 se liší (bajt 2000000)" "cut.txt:řádek 116487 je useknutý: .*(3500000 B)"; do
+        file=${case%%:*}
+        kc --check 20 "$work/$file" > "$work/two.out" 2>&1
+        two=$?
+        taskset -c "$one" "$cli" --check 20 "$work/$file" > "$work/one.out" 2>&1
+        one_status=$?
+        check "--check $file on two processors: ${case#*:}" grep -q "${case#*:}" "$work/two.out"
+        check "--check $file: the same finding on one processor or two" \
+            same_finding "$two" "$one_status" "$work/one.out" "$work/two.out"
+    done
+    rm -rf "$work/parts-one" "$work/parts-two" "$work/one.txt" "$work/two.txt" "$work/changed.txt" "$work/cut.txt"
+else
+    skipped "one processor or two: this process may use one processor only"
+fi
+
 summary

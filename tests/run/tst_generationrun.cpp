@@ -265,9 +265,17 @@ private slots:
     }
 
     // A stop request ends the run after the block being written: the file
-    // holds whole lines only, as many as the result says.
+    // holds whole lines only, as many as the result says, wherever the lines
+    // were made.
+    void aStopRequestEndsOnAWholeLine_data()
+    {
+        QTest::addColumn<LineMaking>("making");
+        QTest::newRow("this thread") << LineMaking::ThisThread;
+        QTest::newRow("a second thread") << LineMaking::SecondThread;
+    }
     void aStopRequestEndsOnAWholeLine()
     {
+        QFETCH(LineMaking, making);
         QTemporaryDir folder;
         const QString path = folder.filePath("cut.txt");
         std::atomic<int> stop{0};
@@ -280,6 +288,7 @@ private slots:
         };
         RunOptions options;
         options.stopRequest = &stop;
+        options.lineMaking = making;
         const RunResult result = runGeneration(frontEnd, options);
         QCOMPARE(result.status, Status::Interrupted);
         QCOMPARE(result.stopSignal, int(SIGTERM));
