@@ -65,6 +65,13 @@ struct Lane {
 
 // The earliest departure any lane has found; a lane stops before a block past it.
 struct Lanes {
+    Lanes(const OutputShape& output, platform::FileReader& reader)
+        : shape(output)
+        , file(reader)
+    {
+        lanes[1].index = 1;
+    }
+
     const OutputShape& shape;
     platform::FileReader& file;
     std::atomic<std::uint64_t> earliest{kNowhere};
@@ -120,9 +127,7 @@ struct Lanes {
 std::optional<Agreement> compareOnTwoThreads(platform::FileReader& file, const OutputShape& shape,
                                              const ComparisonProgress& progress)
 {
-    Lanes lanes{shape, file};
-    lanes.lanes[0].index = 0;
-    lanes.lanes[1].index = 1;
+    Lanes lanes(shape, file);
     std::thread second;
     try {
         second = std::thread([&lanes] { lanes.run(lanes.lanes[1], {}); });
