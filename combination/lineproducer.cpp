@@ -107,6 +107,19 @@ void LineProducer::startGroup(std::int64_t groupStart)
     }
 }
 
+void LineProducer::nextHigh()
+{
+    // The bits above the lowest eight count up by one: the 'I's at their end
+    // become 'l' and the 'l' before them 'I', as a binary carry.
+    for (int position = m_length - 9; position >= 0; --position) {
+        if (m_high.bytes[position] == 'l') {
+            m_high.bytes[position] = 'I';
+            return;
+        }
+        m_high.bytes[position] = 'l';
+    }
+}
+
 void LineProducer::nextHundred()
 {
     // The tens digit was 9: it becomes 0 and carries into the digits before
@@ -153,10 +166,21 @@ struct LineProducerKernel {
             std::int64_t run = std::min<std::int64_t>({10 - lastDigit, 256 - low, self.m_end - next, fit});
             const LineProducer::Chunk32* lowChunk = &self.m_low[low];
             const LineProducer::Chunk16* add = &self.m_lastDigitAdd[lastDigit];
-            for (std::int64_t k = 0; k < run; ++k) {
-                store(p, high | load32(lowChunk[k].bytes));
-                store(p + length, tail + load16(add[k].bytes));
-                p += lineLength;
+            if (run == 10) {
+                // The usual case, a whole group of ten: a loop of known length that
+                // the compiler lays out flat, without a branch to mispredict at its end.
+#pragma GCC unroll 10
+                for (int k = 0; k < 10; ++k) {
+                    store(p + std::size_t(k) * lineLength, high | load32(lowChunk[k].bytes));
+                    store(p + std::size_t(k) * lineLength + length, tail + load16(add[k].bytes));
+                }
+                p += 10 * lineLength;
+            } else {
+                for (std::int64_t k = 0; k < run; ++k) {
+                    store(p, high | load32(lowChunk[k].bytes));
+                    store(p + length, tail + load16(add[k].bytes));
+                    p += lineLength;
+                }
             }
             next += run;
             fit -= run;
@@ -182,7 +206,7 @@ struct LineProducerKernel {
                 }
             }
             if ((next & 255) == 0 && next < self.m_end) {
-                self.setHighPart(next);
+                self.nextHigh();
                 high = load32(self.m_high.bytes);
             }
         }

@@ -41,6 +41,7 @@ public:
 private:
     void startGroup(std::int64_t groupStart);
     void nextHundred();
+    void nextHigh();
     void setHighPart(std::int64_t index);
 
     int m_length;
