@@ -202,10 +202,24 @@ check "a write failure whose cut fails too: exit 1 (got $?)" [ $? -eq 1 ]
 check "a double fault says the file may end inside a line" grep -q "může proto končit uprostřed řádku; --resume" "$work/err"
 kc --resume 20 "$f" 2> /dev/null
 check "--resume then completes that file" exact 20 "$f"
-with_faults write@3000000=EIO "$cli" 20 "$work/single.txt" > /dev/null 2> "$work/err"
-check "a write failure whose cut succeeds says nothing of a cut line" bash -c "! grep -q 'uprostřed řádku' '$work/err'"
-check "a write failure whose cut succeeds ends on a whole line" \
-    [ "$(tail -c 2 "$work/single.txt" | od -An -c | tr -d ' ')" = '\r\n' ]
+# The lines are made on a second thread where the process may use two
+# processors, and on this one alone where it may use one: the same whole lines.
+cores=("")
+if command -v taskset > /dev/null && [ "$(taskset -c -p $$ | tr -cd ',-' | wc -c)" -gt 0 ]; then
+    cores+=("$(taskset -c -p $$ | sed 's/.*: //; s/[,-].*//')")
+fi
+for core in "${cores[@]}"; do
+    where=${core:+on core $core alone}
+    pin=()
+    [ -z "$core" ] || pin=(taskset -c "$core")
+    rm -f "$work/single.txt"
+    with_faults write@3000000=EIO "${pin[@]}" "$cli" 20 "$work/single.txt" > /dev/null 2> "$work/err"
+    check "a write failure whose cut succeeds says nothing of a cut line $where" bash -c "! grep -q 'uprostřed řádku' '$work/err'"
+    check "a write failure whose cut succeeds ends on a whole line $where" \
+        [ "$(tail -c 2 "$work/single.txt" | od -An -c | tr -d ' ')" = '\r\n' ]
+    kc --check 20 "$work/single.txt" > /dev/null 2> "$work/check-err"
+    check "--check of it finds only lines missing $where" grep -q "řádek [0-9]* chybí" "$work/check-err"
+done
 printf 'precious' > "$work/kept.txt"
 with_faults fallocate=ENOSPC "$cli" 16 "$work/kept.txt" > /dev/null 2>&1
 check "a reservation that fails leaves the old file as it was" [ "$(cat "$work/kept.txt")" = precious ]
