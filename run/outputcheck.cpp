@@ -31,20 +31,30 @@ struct Departure {
     bool differs = false;
 };
 
-// Compares the bytes [offsetOf(line), until) with the output, piece by piece
-// from the file; returns the departure (or kNowhere) and moves `offset` to
-// where the comparison ended.
-Departure compareRun(platform::FileReader& file, LineProducer& producer, std::int64_t line, std::uint64_t& offset,
-                     std::uint64_t until, char* expected, char* actual)
+// Where `got` bytes read at `offset` first differ from those expected there, when they do.
+std::optional<std::uint64_t> firstDifference(const char* expected, const char* actual, std::size_t got,
+                                             std::uint64_t offset)
+{
+    // memcmp is vectorised; the first differing byte is looked for only once there is one.
+    if (std::memcmp(expected, actual, got) == 0)
+        return std::nullopt;
+    return offset + std::uint64_t(std::mismatch(expected, expected + got, actual).first - expected);
+}
+
+// Compares the file with the output from the line that holds byte `start` on,
+// piece by piece, until the comparison has passed `until`; returns the departure (or kNowhere).
+Departure compareStretch(platform::FileReader& file, LineProducer& producer, const OutputShape& shape,
+                         std::uint64_t start, std::uint64_t until, char* expected, char* actual)
 {
     const std::size_t capacity = kPieceSize + combination::kMaxLineLength + LineProducer::kOverhang;
+    const std::int64_t line = shape.lineAt(start);
+    std::uint64_t offset = shape.offsetOf(line);
     producer.restartAt(line);
     while (offset < until && !producer.finished()) {
         const std::size_t produced = producer.fill(expected, capacity);
         const std::size_t got = file.readAt(offset, actual, produced);
-        // memcmp is vectorised; the first differing byte is looked for only once there is one.
-        if (std::memcmp(expected, actual, got) != 0)
-            return {offset + std::size_t(std::mismatch(expected, expected + got, actual).first - expected), true};
+        if (const std::optional<std::uint64_t> difference = firstDifference(expected, actual, got, offset))
+            return {*difference, true};
         offset += got;
         if (got < produced)
             return {offset, false};
@@ -96,10 +106,8 @@ struct Lanes {
                  start += 2 * OutputBlocks::kSize) {
                 if (start >= earliest.load())
                     break;
-                const std::int64_t line = shape.lineAt(start);
-                std::uint64_t offset = shape.offsetOf(line);
                 const std::uint64_t until = std::min(size, start + OutputBlocks::kSize);
-                lane.departure = compareRun(file, producer, line, offset, until, expected.get(), actual.get());
+                lane.departure = compareStretch(file, producer, shape, start, until, expected.get(), actual.get());
                 if (lane.departure.at != kNowhere) {
                     found(lane.departure.at);
                     break;
@@ -170,10 +178,8 @@ Agreement compareWithOutput(platform::FileReader& file, const OutputShape& shape
             const std::size_t wanted = std::min(kPieceSize, block.size() - at);
             const char* expected = block.data() + at;
             const std::size_t got = file.readAt(offset, actual.get(), wanted);
-            if (std::memcmp(expected, actual.get(), got) != 0) {
-                const auto same = std::size_t(std::mismatch(expected, expected + got, actual.get()).first - expected);
-                return {offset + same, true};
-            }
+            if (const std::optional<std::uint64_t> difference = firstDifference(expected, actual.get(), got, offset))
+                return {*difference, true};
             offset += got;
             if (progress)
                 progress(offset, size);
