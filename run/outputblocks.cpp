@@ -118,7 +118,7 @@ struct OutputBlocks::Shared {
     bool taken = false;
     bool stopping = false;
     // The reader's own, for the blocks it makes itself.
-    std::unique_ptr<BlockMaker> readersMaker;
+    BlockMaker readersMaker{shape};
 };
 
 OutputBlocks::OutputBlocks(const OutputShape& shape, std::uint64_t from, LineMaking making)
@@ -127,7 +127,6 @@ OutputBlocks::OutputBlocks(const OutputShape& shape, std::uint64_t from, LineMak
     constexpr std::size_t kSlotsBesideASecondThread = 3;
     const bool second = making == LineMaking::SecondThread && shape.size() - from > kSize;
     m_shared = std::make_unique<Shared>(shape, from, second ? kSlotsBesideASecondThread : 1);
-    m_shared->readersMaker = std::make_unique<BlockMaker>(m_shared->shape);
     if (!second)
         return;
     try {
@@ -164,7 +163,7 @@ std::span<const char> OutputBlocks::next()
     const std::size_t slot = std::size_t(block) % shared.slots;
     while (shared.ready[slot] != block) {
         if (shared.mayClaim())
-            shared.makeNext(*shared.readersMaker, lock);
+            shared.makeNext(shared.readersMaker, lock);
         else
             shared.changed.wait(lock);
     }
