@@ -87,10 +87,7 @@ pass
 xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
 sleep 0.2
 xdotool key Return
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^kombinace\$" > /dev/null 2>&1 || break
-    sleep 0.05
-done
+wait_until_gone kombinace || true
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 sleep 0.3
 ! xprop -id "$main" _NET_WM_STATE WM_HINTS | grep -q "DEMANDS_ATTENTION\|urgent" || fail "the urgency hint stayed once the window was active"

@@ -140,10 +140,7 @@ sleep 0.2
 xdotool windowactivate --sync "$info" > /dev/null 2>&1 || true
 xdotool key Return
 
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^kombinace\$" > /dev/null 2>&1 || break
-    sleep 0.05
-done
+wait_until_gone kombinace || true
 
 # A name in a folder that does not exist: the window says so and asks again.
 xdotool mousemove --window "$main" 268 66 click 1
@@ -162,15 +159,12 @@ dialog=$(wait_for_window "Kam to mám naklopit") || fail "the save dialog did no
 sleep 0.3
 # Escape cancels it (pressed again while a busy machine still shows it).
 for _ in $(seq 5); do
-    xdotool search --onlyvisible --name "^Kam to mám naklopit\$" > /dev/null 2>&1 || break
+    window_shown "Kam to mám naklopit" || break
     xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
     xdotool key Escape
-    for _ in $(seq 60); do
-        xdotool search --onlyvisible --name "^Kam to mám naklopit\$" > /dev/null 2>&1 || break
-        sleep 0.05
-    done
+    wait_until_gone "Kam to mám naklopit" "" 30 && break
 done
-xdotool search --onlyvisible --name "^Kam to mám naklopit\$" > /dev/null 2>&1 && fail "Escape did not close the save dialog"
+window_shown "Kam to mám naklopit" && fail "Escape did not close the save dialog"
 [ ! -e "$work/no-such-folder" ] || fail "the missing folder was made"
 pass
 
@@ -205,10 +199,7 @@ question=$(wait_for_window "kombinace")
 xdotool windowactivate --sync "$question" > /dev/null 2>&1 || true
 sleep 0.2
 xdotool key Return
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^kombinace\$" > /dev/null 2>&1 || break
-    sleep 0.05
-done
+wait_until_gone kombinace || true
 size_then=$(stat -c %s velky.txt)
 sleep 0.5
 [ "$(stat -c %s velky.txt)" -gt "$size_then" ] && kill -0 "$pid" || fail "the run did not go on after Pokračovat"

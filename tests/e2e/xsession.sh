@@ -38,6 +38,25 @@ wait_for_window() {
     return 1
 }
 
+# window_shown NAME [ID]: whether a window of that name (that one, given an id) is shown.
+window_shown() {
+    if [ $# -eq 1 ]; then
+        xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1
+    else
+        xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -qx "$2"
+    fi
+}
+
+# wait_until_gone NAME [ID] [TENTHS]: waits up to TENTHS tenths of a second
+# (default 50) while such a window is shown; false when it still is.
+wait_until_gone() {
+    for _ in $(seq $((${3:-50} * 2))); do
+        window_shown "$1" ${2:+"$2"} || return 0
+        sleep 0.05
+    done
+    ! window_shown "$1" ${2:+"$2"}
+}
+
 # start_kombinace PROGRAM RUNTIME_DIR: starts the program, waits for its window
 # and activates it. Sets KOMBINACE_PID and KOMBINACE_WINDOW.
 start_kombinace() {
@@ -54,19 +73,12 @@ start_kombinace() {
 # again; once it is gone, the program gets 30 s to end (the sanitizers' exit
 # checks take a while). Returns 1 when the program is still running after that.
 close_idle_window() {
-    local attempt
-    for attempt in $(seq 5); do
-        if xdotool search --onlyvisible --name "^Generátor kombinací\$" 2> /dev/null | grep -qx "$2"; then
-            xdotool windowactivate --sync "$2" > /dev/null 2>&1 || true
-            sleep 0.2
-            xdotool key alt+F4
-        fi
-        for _ in $(seq 60); do
-            kill -0 "$1" 2> /dev/null || return 0
-            xdotool search --onlyvisible --name "^Generátor kombinací\$" 2> /dev/null | grep -qx "$2" || break
-            sleep 0.05
-        done
-        xdotool search --onlyvisible --name "^Generátor kombinací\$" 2> /dev/null | grep -qx "$2" || break
+    for _ in $(seq 5); do
+        window_shown "Generátor kombinací" "$2" || break
+        xdotool windowactivate --sync "$2" > /dev/null 2>&1 || true
+        sleep 0.2
+        xdotool key alt+F4
+        wait_until_gone "Generátor kombinací" "$2" 30 && break
     done
     for _ in $(seq 600); do
         kill -0 "$1" 2> /dev/null || return 0
