@@ -27,6 +27,11 @@ public:
         LargerThanProcessMayWrite,
         // The output does not fit the free space.
         NotEnoughSpace,
+        // The replacement of an existing file does not fit beside it; it
+        // would once the old file were removed.
+        NotEnoughSpaceBesideOldFile,
+        // The file system has no room (no free inode, no quota) for a new file.
+        NoRoomForANewFile,
         // The file is named like a part of a split output but holds no part of one.
         NamedLikeAPart,
         // While the run wrote it, another program cut, moved or replaced the file.

@@ -27,10 +27,32 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_unsynced(other.m_unsynced)
     , m_writeBehindFrom(other.m_writeBehindFrom)
     , m_writeBehindWindow(other.m_writeBehindWindow)
-    , m_endsAtPosition(other.m_endsAtPosition)
+    , m_replaced(std::exchange(other.m_replaced, kNoHandle))
+    , m_replacement(std::move(other.m_replacement))
+    , m_replacedName(std::move(other.m_replacedName))
     , m_stopRequest(other.m_stopRequest)
     , m_readsInOrder(other.m_readsInOrder)
 {
+}
+
+std::filesystem::path OutputFile::fileReachedBy(const std::filesystem::path& name)
+{
+    std::error_code error;
+    if (std::filesystem::is_symlink(name, error)) {
+        const std::filesystem::path reached = std::filesystem::weakly_canonical(name, error);
+        if (!error)
+            return reached;
+    }
+    return name;
+}
+
+std::filesystem::path OutputFile::replacementPath(const std::filesystem::path& name)
+{
+    const std::filesystem::path file = fileReachedBy(name);
+    std::filesystem::path replacement(".");
+    replacement += file.filename();
+    replacement += ".kombinace";
+    return file.parent_path() / replacement;
 }
 
 OutputFile::~OutputFile()
@@ -48,6 +70,9 @@ void OutputFile::close()
         release();
         throw;
     }
+    // The old file of a replacement that is not in place stays as it is.
+    if (m_replaced != kNoHandle)
+        closeHandle(std::exchange(m_replaced, kNoHandle));
     const Handle handle = std::exchange(m_handle, kNoHandle);
     // Standard output stays open for the process; its data has been handed
     // over, and its lock ends with this run.

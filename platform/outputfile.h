@@ -43,8 +43,10 @@ private:
     int m_signal;
 };
 
-// The file a run writes (a FileReader reads it). Opening never changes an existing file: only
-// writing does, once the run has been found able to finish. A file opened
+// The file a run writes (a FileReader reads it). An existing regular file is
+// never written: a run that replaces it writes a new file beside it (see
+// replacementPath), which takes its place in one step once it is complete. A
+// file opened
 // to be written is locked against every other writer and reader of kombinace
 // until it is closed (standard output too, when it is a file); one opened to
 // be read, against writers. A file opened by name is one that the name
@@ -53,13 +55,22 @@ private:
 class OutputFile {
 public:
     enum class Mode {
-        // Create the file, or open an existing one to be replaced.
+        // Create the file; for an existing regular file, hold it as it is and
+        // create (or take again) its replacement, which is what is written.
         Replace,
-        // Open an existing file to read its end and append to it.
+        // Open an existing file to read its end and append to it: the
+        // unfinished replacement of the name where there is one.
         Resume,
         // Open an existing file to read it only.
         Read,
+        // Hold an existing file against every other run, as a writer does,
+        // without writing it: a file the run removes at its end.
+        Hold,
     };
+
+    // Where the replacement of an existing file is written: beside the file
+    // that the name reaches through its links, named .NAME.kombinace.
+    static std::filesystem::path replacementPath(const std::filesystem::path& name);
 
     // --- Opening and holding ---------------------------------------------
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
@@ -90,14 +101,6 @@ public:
     // Cuts or empties the file; writing goes on at its new end. A file of that
     // length already keeps what is reserved past it.
     void truncate(std::uint64_t length);
-    // Writing goes on at `offset`, over the old bytes there; what is left of
-    // them past the last byte written is cut when the file is finished, so
-    // that nothing of the old file goes before the new bytes have their space.
-    void overwriteFrom(std::uint64_t offset);
-    // Throws Access denied where the file system will not cut this file (as
-    // fusefat will not), before anything of it changes. Gives back what is
-    // reserved past its end, so it comes before any reservation.
-    void confirmCanCut() const;
     // The largest length up to `length` that the file system takes, found by
     // setting the file's end there once and back, which leaves every byte of
     // the file as it was; nothing when it takes `length` or cannot tell.
@@ -127,6 +130,12 @@ public:
     // moved or replaced it (OutputError, ChangedByAnotherProgram). Standard
     // output, a device and a pipe have nothing to confirm.
     void confirmWhole(std::uint64_t expectedSize) const;
+    // Once finished and confirmed whole: a replacement takes the place of the
+    // file it replaces in one step, the folder synced, and the name reaches
+    // it from then on. Nothing for a file written under its own name. When
+    // the old file is no longer where the name leads, or the replacement is
+    // not where it was made, nothing moves (ChangedByAnotherProgram).
+    void putInPlace();
     // finish(), then releases the file even when closing reports an error.
     void close();
     // For a run that never started: closes the file and removes it again when
@@ -134,12 +143,23 @@ public:
     void discard() noexcept;
     // For a part set aside that no line reached: when it is empty, removes it
     // (on POSIX while it is still held, so that no other run can have it),
-    // and closes it either way.
+    // and closes it either way. An empty replacement goes; the file it was to
+    // replace stays.
     void removeIfEmpty() noexcept;
+    // For a file held to be removed: removes exactly the file held, while it
+    // is held (POSIX: when the name still reaches it; Windows: on closing the
+    // handle), and closes it.
+    void removeHeld() noexcept;
 
     bool isOpen() const { return m_handle != kNoHandle; }
     bool created() const { return m_created; }
+    // The name the run was given (messages name it).
     const std::filesystem::path& path() const { return m_path; }
+    // The replacement being written and not yet in place; empty otherwise
+    // (also once it has been put in place).
+    const std::filesystem::path& pendingReplacement() const { return m_replacement; }
+    // What the file that a replacement is to take the place of occupies.
+    std::uint64_t replacedBytes() const;
 
 private:
     // Reading (a check, the proof of a resume) is a FileReader's.
@@ -148,6 +168,13 @@ private:
     static constexpr Handle kNoHandle = -1;
 
     OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created);
+    // Opens the replacement of the regular file `path` (Replace or Resume),
+    // holding the old file as it is.
+    static OutputFile openReplacement(const std::filesystem::path& path, Mode mode);
+    // The file a name reaches through its links (the name itself when it is none).
+    static std::filesystem::path fileReachedBy(const std::filesystem::path& name);
+    // The name that reaches the bytes written now: the replacement's until it is in place.
+    const std::filesystem::path& currentName() const { return m_replacement.empty() ? m_path : m_replacement; }
 #ifndef _WIN32
     // The write-behind of a file opened to be written.
     void startWriting();
@@ -178,8 +205,10 @@ private:
     // Where the next window of write-behind begins; 0 in writeBehind means off.
     std::uint64_t m_writeBehindFrom = 0;
     std::uint64_t m_writeBehindWindow = 0;
-    // Written over from a position on: the old bytes past it are cut at the end.
-    bool m_endsAtPosition = false;
+    // A replacement: the old file, held as it is, and the two names.
+    Handle m_replaced = kNoHandle;
+    std::filesystem::path m_replacement;
+    std::filesystem::path m_replacedName;
     const std::atomic<int>* m_stopRequest = nullptr;
     bool m_readsInOrder;
 };

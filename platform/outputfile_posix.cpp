@@ -84,8 +84,9 @@ bool lockFor(int fd, OutputFile::Mode mode)
     return retried([&] { return ::flock(fd, operation); }) == 0 || errno != EWOULDBLOCK;
 }
 
-// Opens the file to be replaced: created when it is missing, and told so.
-// A link to a missing file is followed and creates that file.
+// Opens a new file to be written: created when it is missing, and told so.
+// A link to a missing file is followed and creates that file; an existing
+// device or pipe is opened to be written as it is.
 int openToReplace(const std::filesystem::path& path, bool& created)
 {
     created = true;
@@ -99,6 +100,41 @@ int openToReplace(const std::filesystem::path& path, bool& created)
         }
     }
     return fd;
+}
+
+// Whether the name reaches (through its links) an existing regular file.
+bool namesRegularFile(const std::filesystem::path& path)
+{
+    struct stat named {};
+    return ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+}
+
+bool nameExists(const std::filesystem::path& path)
+{
+    struct stat named {};
+    return ::lstat(path.c_str(), &named) == 0;
+}
+
+// Why a file could not be opened or created: a file system without a free
+// inode or quota for a new file says ENOSPC or EDQUOT.
+OutputError refusedOpen(const std::filesystem::path& path, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return OutputError(OutputError::Kind::DiskFull, path, OutputError::Finding::NoRoomForANewFile);
+    return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
+}
+
+// Puts a rename in the folder on the disk.
+int syncFolder(const std::filesystem::path& file)
+{
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return errno;
+    // Some file systems cannot sync a folder (EINVAL): their renames are as durable as they get.
+    const int result = retried([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return result;
 }
 
 OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
@@ -168,6 +204,8 @@ std::uint64_t writeBehindWindow(int fd)
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
 {
+    if ((mode == Mode::Replace && namesRegularFile(path)) || (mode == Mode::Resume && nameExists(replacementPath(path))))
+        return openReplacement(path, mode);
     // A file is the run's once it is locked and its name still reaches it: a
     // run that created it and was refused removes only a file it holds, so a
     // name that no longer reaches the locked file was removed or replaced
@@ -175,10 +213,10 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     constexpr int kAttempts = 16;
     for (int attempt = 1;; ++attempt) {
         bool created = false;
-        const int fd = mode == Mode::Replace ? openToReplace(path, created)
-                                             : openRetrying(path.c_str(), mode == Mode::Read ? O_RDONLY : O_RDWR);
+        const int flags = mode == Mode::Resume ? O_RDWR : O_RDONLY;
+        const int fd = mode == Mode::Replace ? openToReplace(path, created) : openRetrying(path.c_str(), flags);
         if (fd < 0)
-            throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(errno));
+            throw refusedOpen(path, errno);
         OutputFile file(fd, path, true, created);
         if (!lockFor(fd, mode)) {
             // Whatever this open created now belongs to the run that holds the lock.
@@ -187,14 +225,84 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         }
         if (!pathReaches(path, fd) && attempt < kAttempts)
             continue;
-        // Until the run starts writing, the old bytes stay, and a reservation given back ends there.
         file.m_position = file.size();
-        if (mode != Mode::Read)
+        if (mode == Mode::Replace || mode == Mode::Resume)
             file.startWriting();
         if (mode == Mode::Resume)
             file.m_unsynced = true;
         return file;
     }
+}
+
+OutputFile OutputFile::openReplacement(const std::filesystem::path& path, Mode mode)
+{
+    // The old file is held first, so that a run refused for it creates nothing.
+    // A resume whose old file has gone puts the replacement under the name.
+    constexpr int kAttempts = 16;
+    int old = -1;
+    for (int attempt = 1;; ++attempt) {
+        old = openRetrying(path.c_str(), O_RDONLY);
+        if (old < 0 && errno == ENOENT && mode == Mode::Resume)
+            break;
+        // Removed meanwhile (by a run refused for it, say): a new file is made.
+        if (old < 0 && errno == ENOENT)
+            return open(path, mode);
+        if (old < 0)
+            throw refusedOpen(path, errno);
+        if (!lockFor(old, Mode::Replace)) {
+            ::close(old);
+            throw heldByAnotherRun(path, mode);
+        }
+        if (pathReaches(path, old) || attempt >= kAttempts)
+            break;
+        ::close(old);
+    }
+    // A file this user may not write is not replaced either.
+    if (old >= 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        ::close(old);
+        throw refusedOpen(path, error);
+    }
+    struct stat oldStatus {};
+    if (old >= 0)
+        oldStatus = statusOf(old);
+    const mode_t permissions = old >= 0 ? oldStatus.st_mode & 07777 : 0666;
+    const std::filesystem::path replacement = replacementPath(path);
+    bool created = mode == Mode::Replace;
+    const int access = mode == Mode::Replace ? O_WRONLY : O_RDWR;
+    int fd = -1;
+    if (created)
+        fd = retried([&] {
+            return ::open(replacement.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+        });
+    if (fd < 0 && (!created || errno == EEXIST)) {
+        created = false;
+        fd = openRetrying(replacement.c_str(), access | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (old >= 0)
+            ::close(old);
+        throw refusedOpen(replacement, error);
+    }
+    OutputFile file(fd, path, true, created);
+    file.m_replaced = old;
+    file.m_replacement = replacement;
+    file.m_replacedName = replacement.parent_path() / fileReachedBy(path).filename();
+    if (!lockFor(fd, Mode::Replace)) {
+        file.release();
+        throw heldByAnotherRun(path, mode);
+    }
+    if (old >= 0) {
+        [[maybe_unused]] const int kept = ::fchmod(fd, permissions);
+        if (::geteuid() == 0)
+            [[maybe_unused]] const int owned = ::fchown(fd, oldStatus.st_uid, oldStatus.st_gid);
+    }
+    file.m_position = file.size();
+    file.startWriting();
+    if (mode == Mode::Resume)
+        file.m_unsynced = true;
+    return file;
 }
 
 std::optional<std::uint64_t> OutputFile::allowOpenFiles(std::uint64_t count)
@@ -293,7 +401,8 @@ VolumeFacts OutputFile::volume() const
 {
     VolumeFacts facts;
     struct statvfs space {};
-    if (fstatvfs(descriptor(m_handle), &space) == 0 && space.f_frsize > 0) {
+    // A file system without a size (ramfs) has no free-space figure to go by.
+    if (fstatvfs(descriptor(m_handle), &space) == 0 && space.f_frsize > 0 && space.f_blocks > 0) {
         facts.available = std::uint64_t(space.f_bavail) * std::uint64_t(space.f_frsize);
         facts.blockSize = std::uint64_t(space.f_frsize);
     }
@@ -370,8 +479,8 @@ std::optional<std::uint64_t> OutputFile::largestLengthTaken(std::uint64_t length
         retried([&] { return ::ftruncate(fd, off_t(size)); });
         return taken || (error != EFBIG && error != EPERM && error != EINVAL);
     };
-    // Some (fusefat) refuse every change of a length: then nothing tells.
-    if (!takes(size) || takes(length))
+    // Some (fusefat) refuse every change of a length, or every growth: then nothing tells.
+    if (!takes(size) || !takes(size + 1) || takes(length))
         return std::nullopt;
     std::uint64_t taken = size;
     std::uint64_t refused = length;
@@ -380,22 +489,6 @@ std::optional<std::uint64_t> OutputFile::largestLengthTaken(std::uint64_t length
         (takes(middle) ? taken : refused) = middle;
     }
     return taken;
-}
-
-void OutputFile::confirmCanCut() const
-{
-    // Setting the length it has changes nothing but what is reserved past it.
-    if (retried([&] { return ::ftruncate(descriptor(m_handle), off_t(size())); }) != 0)
-        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
-}
-
-void OutputFile::overwriteFrom(std::uint64_t offset)
-{
-    if (::lseek(descriptor(m_handle), off_t(offset), SEEK_SET) < 0)
-        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
-    m_position = offset;
-    m_writeBehindFrom = offset;
-    m_endsAtPosition = true;
 }
 
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
@@ -495,10 +588,6 @@ void OutputFile::finish()
 {
     if (!isOpen())
         return;
-    // Old bytes past the new end go only now, once every new byte is written.
-    if (m_endsAtPosition && size() > m_position
-        && retried([&] { return ::ftruncate(descriptor(m_handle), off_t(m_position)); }) != 0)
-        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
     releaseReservation();
     // A pipe or a terminal has nothing to sync; standard output that is a file has.
     const int fd = descriptor(m_handle);
@@ -519,8 +608,33 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
     if (!m_ownsHandle || !S_ISREG(statusOf(fd).st_mode))
         return;
     const bool whole = size() == expectedSize && !hasHole(fd, expectedSize);
-    if (!whole || !pathReaches(m_path, fd))
+    if (!whole || !pathReaches(currentName(), fd))
         throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
+}
+
+void OutputFile::putInPlace()
+{
+    if (m_replacement.empty() || !isOpen())
+        return;
+    // Only the old file that this run holds is replaced, by the file it wrote.
+    struct stat named {};
+    const bool oldStays = m_replaced != kNoHandle
+        ? ::stat(m_replacedName.c_str(), &named) == 0 && sameFile(named, statusOf(descriptor(m_replaced)))
+        : ::lstat(m_replacedName.c_str(), &named) != 0 && errno == ENOENT;
+    if (!oldStays || !pathReaches(m_replacement, descriptor(m_handle)))
+        throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
+    if (retried([&] { return ::rename(m_replacement.c_str(), m_replacedName.c_str()); }) != 0)
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+    m_replacement.clear();
+    if (m_replaced != kNoHandle)
+        ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
+    if (const int error = syncFolder(m_replacedName))
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+}
+
+std::uint64_t OutputFile::replacedBytes() const
+{
+    return m_replaced == kNoHandle ? 0 : std::uint64_t(statusOf(descriptor(m_replaced)).st_blocks) * 512;
 }
 
 void OutputFile::unlockStream(Handle handle) noexcept
@@ -546,10 +660,10 @@ void OutputFile::discard() noexcept
         // Through a link the file that was made is the link's target; remove
         // exactly that file and nothing that has taken its name meanwhile.
         const struct stat opened = statusOf(fd);
-        std::string made = m_path.native();
+        std::string made = currentName().native();
         char target[PATH_MAX];
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = ::readlink(self.c_str(), target, sizeof target - 1);
+        const ssize_t length = m_replacement.empty() ? ::readlink(self.c_str(), target, sizeof target - 1) : 0;
         if (length > 0)
             made.assign(target, std::size_t(length));
         struct stat named {};
@@ -561,16 +675,23 @@ void OutputFile::discard() noexcept
 
 void OutputFile::removeIfEmpty() noexcept
 {
-    if (isOpen() && m_ownsHandle && size() == 0 && pathReaches(m_path, descriptor(m_handle)))
+    if (isOpen() && m_ownsHandle && size() == 0 && pathReaches(currentName(), descriptor(m_handle)))
+        ::unlink(currentName().c_str());
+    release();
+}
+
+void OutputFile::removeHeld() noexcept
+{
+    if (isOpen() && m_ownsHandle && pathReaches(m_path, descriptor(m_handle)))
         ::unlink(m_path.c_str());
     release();
 }
 
 void OutputFile::release() noexcept
 {
+    if (m_replaced != kNoHandle)
+        ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
     if (isOpen()) {
-        if (m_endsAtPosition && size() > m_position)
-            [[maybe_unused]] const int ignored = ::ftruncate(descriptor(m_handle), off_t(m_position));
         releaseReservation();
         if (m_ownsHandle)
             ::close(descriptor(m_handle));

@@ -1,4 +1,5 @@
 #include "outputfile.h"
+#include "devicename.h"
 #include "filereader.h"
 #include "outputerror.h"
 
@@ -91,15 +92,45 @@ void unlock(HANDLE handle)
 
 } // namespace
 
+namespace {
+
+// Whether the name is an existing file on a disk (not a folder, not a device).
+bool namesDiskFile(const std::wstring& name, const std::filesystem::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return !namesADevice(path) && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool nameExists(const std::filesystem::path& path)
+{
+    return GetFileAttributesW(extendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Windows refuses to replace read-only, hidden and system files; Wine run by root
+// does not, so the attributes are looked at first and the answer is the same.
+void refuseProtected(const std::wstring& name, const std::filesystem::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kProtected))
+        throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(ERROR_ACCESS_DENIED));
+}
+
+} // namespace
+
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
 {
     const std::wstring name = extendedLengthPath(path);
+    if (mode == Mode::Replace)
+        refuseProtected(name, path);
+    if ((mode == Mode::Replace && namesDiskFile(name, path)) || (mode == Mode::Resume && nameExists(replacementPath(path))))
+        return openReplacement(path, mode);
     // Others may read the file while it is written, but not write, rename or
     // delete it; a check reads only what nobody writes.
     constexpr DWORD kShare = FILE_SHARE_READ;
     constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-    if (mode == Mode::Resume || mode == Mode::Read) {
-        const bool readOnly = mode == Mode::Read;
+    if (mode == Mode::Resume || mode == Mode::Read || mode == Mode::Hold) {
+        const bool readOnly = mode != Mode::Resume;
         const HANDLE handle = CreateFileW(name.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
                                           kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
@@ -112,12 +143,6 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         file.m_unsynced = !readOnly;
         return file;
     }
-    // Windows refuses to replace read-only, hidden and system files; Wine run by root
-    // does not, so the attributes are looked at first and the answer is the same.
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kProtected))
-        throw OutputError(OutputError::Kind::AccessDenied, path, systemReason(ERROR_ACCESS_DENIED));
     bool created = true;
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW, kFlags, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
@@ -136,6 +161,65 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     file.m_writer = true;
     // Until truncate() the old bytes stay, and a reservation given back ends there.
     file.m_position = file.size();
+    return file;
+}
+
+OutputFile OutputFile::openReplacement(const std::filesystem::path& path, Mode mode)
+{
+    // The old file is held first, so that a run refused for it creates
+    // nothing. Others may read it, and it may go once its replacement is
+    // complete. A resume whose old file has gone puts the replacement under the name.
+    const std::wstring name = extendedLengthPath(path);
+    const HANDLE old = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND && mode == Mode::Replace)
+            return open(path, mode);
+        if (error != ERROR_FILE_NOT_FOUND)
+            throw refusedOpen(path, mode, error);
+    }
+    if (old != INVALID_HANDLE_VALUE && !lockFor(old, Mode::Replace)) {
+        CloseHandle(old);
+        throw refusedOpen(path, mode, ERROR_LOCK_VIOLATION);
+    }
+    const std::filesystem::path replacement = replacementPath(path);
+    const std::wstring replacementName = extendedLengthPath(replacement);
+    // Shared for deletion, so that it can take the old file's name while it is held.
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    const DWORD access = GENERIC_WRITE | (mode == Mode::Resume ? GENERIC_READ : 0);
+    bool created = mode == Mode::Replace;
+    HANDLE handle = created ? CreateFileW(replacementName.c_str(), access, kShare, nullptr, CREATE_NEW, kFlags, nullptr)
+                            : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE && (!created || GetLastError() == ERROR_FILE_EXISTS)) {
+        created = false;
+        handle = CreateFileW(replacementName.c_str(), access, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (old != INVALID_HANDLE_VALUE)
+            CloseHandle(old);
+        throw refusedOpen(replacement, mode, error);
+    }
+    OutputFile file(reinterpret_cast<Handle>(handle), path, true, created);
+    file.m_replaced = old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old);
+    file.m_replacement = replacement;
+    file.m_replacedName = fileReachedBy(path);
+    if (!lockFor(handle, Mode::Replace)) {
+        file.release();
+        throw refusedOpen(path, mode, ERROR_LOCK_VIOLATION);
+    }
+    // The new file takes the old one's attributes (archive, not indexed, …).
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (old != INVALID_HANDLE_VALUE && GetFileInformationByHandle(old, &information)) {
+        FILE_BASIC_INFO basic {};
+        basic.FileAttributes = information.dwFileAttributes ? information.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    file.m_writer = true;
+    file.m_position = file.size();
+    file.m_unsynced = mode == Mode::Resume;
     return file;
 }
 
@@ -252,33 +336,10 @@ void OutputFile::truncate(std::uint64_t length)
     m_position = length;
 }
 
-void OutputFile::confirmCanCut() const
-{
-    // Every file that Windows lets this handle write can be cut.
-}
-
-void OutputFile::overwriteFrom(std::uint64_t offset)
-{
-    LARGE_INTEGER position {};
-    position.QuadPart = LONGLONG(offset);
-    if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN))
-        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
-    m_position = offset;
-    m_endsAtPosition = true;
-}
-
 std::optional<std::uint64_t> OutputFile::largestLengthTaken(std::uint64_t) const
 {
     // Windows names every file system it mounts; FAT's limit is known.
     return std::nullopt;
-}
-
-// Cuts the old bytes past the position; false when Windows refuses.
-static bool cutAtPosition(HANDLE handle, std::uint64_t position)
-{
-    LARGE_INTEGER at {};
-    at.QuadPart = LONGLONG(position);
-    return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
@@ -336,9 +397,6 @@ void OutputFile::finish()
 {
     if (!isOpen())
         return;
-    // Old bytes past the new end go only now, once every new byte is written.
-    if (m_endsAtPosition && size() > m_position && !cutAtPosition(toHandle(m_handle), m_position))
-        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
     releaseReservation();
     // A pipe or a console has nothing to flush; standard output that is a file has.
     if (!m_writer || !m_unsynced || GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
@@ -354,6 +412,28 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
     // removing the file while it is open; its length is what is left to see.
     if (m_ownsHandle && isRegularFile() && size() != expectedSize)
         throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
+}
+
+void OutputFile::putInPlace()
+{
+    if (m_replacement.empty() || !isOpen())
+        return;
+    // Windows replaces no file that a handle holds open: the old one is let go first.
+    if (m_replaced != kNoHandle)
+        CloseHandle(toHandle(std::exchange(m_replaced, kNoHandle)));
+    if (!MoveFileExW(extendedLengthPath(m_replacement).c_str(), extendedLengthPath(m_replacedName).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
+    m_replacement.clear();
+}
+
+std::uint64_t OutputFile::replacedBytes() const
+{
+    FILE_STANDARD_INFO information {};
+    if (m_replaced == kNoHandle
+        || !GetFileInformationByHandleEx(toHandle(m_replaced), FileStandardInfo, &information, sizeof information))
+        return 0;
+    return std::uint64_t(information.AllocationSize.QuadPart);
 }
 
 void OutputFile::unlockStream(Handle handle) noexcept
@@ -373,9 +453,10 @@ void OutputFile::discard() noexcept
     // Deleting through the handle would need DELETE access, and with it every
     // reader would have to share deletion; the name is removed after closing.
     const bool remove = isOpen() && m_created && m_ownsHandle;
+    const std::filesystem::path made = currentName();
     release();
     if (remove)
-        DeleteFileW(extendedLengthPath(m_path).c_str());
+        DeleteFileW(extendedLengthPath(made).c_str());
 }
 
 void OutputFile::removeIfEmpty() noexcept
@@ -383,6 +464,18 @@ void OutputFile::removeIfEmpty() noexcept
     // Windows removes no file that a handle without FILE_SHARE_DELETE holds:
     // the name goes after the handle.
     const bool remove = isOpen() && m_ownsHandle && size() == 0;
+    const std::filesystem::path name = currentName();
+    release();
+    if (remove)
+        DeleteFileW(extendedLengthPath(name).c_str());
+}
+
+void OutputFile::removeHeld() noexcept
+{
+    // A handle opened without DELETE access cannot mark its file: the name
+    // goes right after the handle, which no other run could take meanwhile
+    // without seeing its file removed as an old part.
+    const bool remove = isOpen() && m_ownsHandle;
     release();
     if (remove)
         DeleteFileW(extendedLengthPath(m_path).c_str());
@@ -390,9 +483,9 @@ void OutputFile::removeIfEmpty() noexcept
 
 void OutputFile::release() noexcept
 {
+    if (m_replaced != kNoHandle)
+        CloseHandle(toHandle(std::exchange(m_replaced, kNoHandle)));
     if (isOpen()) {
-        if (m_endsAtPosition && size() > m_position)
-            cutAtPosition(toHandle(m_handle), m_position);
         releaseReservation();
         if (m_ownsHandle)
             CloseHandle(toHandle(m_handle));

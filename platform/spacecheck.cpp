@@ -77,6 +77,9 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
     const std::uint64_t free = *facts.available + givenBack;
     if (free >= needed)
         return;
+    if (need.replaced > 0 && free + need.replaced >= needed)
+        throw OutputError(OutputError::Kind::DiskFull, file.path(), OutputError::Finding::NotEnoughSpaceBesideOldFile,
+                          {Space::Subject::File, needed, free});
     const Space::Subject what = !need.laterSizes.empty() ? Space::Subject::Parts
         : need.kept > 0                                    ? Space::Subject::Rest
                                                            : Space::Subject::File;

@@ -23,6 +23,9 @@ struct SpaceNeed {
     std::vector<std::uint64_t> laterSizes = {};
     // What other files that the output replaces or removes occupy now.
     std::uint64_t givenBack = 0;
+    // What the old files that the output's new files replace occupy: they
+    // stay whole, and keep their space, until the new ones are complete.
+    std::uint64_t replaced = 0;
     // Nothing can be set aside there, so the file system's own blocks that
     // map a file's blocks are counted as well.
     bool unreserved = false;

@@ -7,6 +7,7 @@
 #include "combination/lines.h"
 #include "combination/splitplan.h"
 #include "platform/devicename.h"
+#include "platform/filereader.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -80,6 +82,7 @@ public:
     bool holds(std::int64_t k) const { return m_files[std::size_t(k)].has_value(); }
     OutputFile& operator[](std::int64_t k) { return *m_files[std::size_t(k)]; }
     OutputFile& hold(std::int64_t k, OutputFile file) { return m_files[std::size_t(k)].emplace(std::move(file)); }
+    void release(std::int64_t k) { m_files[std::size_t(k)].reset(); }
     // A preparation that does not finish: what it created goes again.
     void discardAll() noexcept
     {
@@ -125,48 +128,92 @@ struct ProofProgress {
     }
 };
 
-// Where a resumed split output goes on: the last part that holds anything.
-// The parts before it must be whole and exactly the output's, byte for byte;
-// each is held from here on.
-std::int64_t partToResume(const Pieces& pieces, HeldFiles& files, ProofProgress& proof, LineMaking making)
+// Whether the file holds whole lines of the output, one after another from
+// its first line on: a part of an earlier split of the same output.
+bool isPieceOfTheOutput(const OutputFile& file, const OutputShape& whole)
 {
-    std::int64_t last = 0;
-    for (std::int64_t k = 0; k < pieces.count() && pathExists(pieces.path(k)); ++k) {
-        if (sizeOf(pieces.path(k)) > 0)
-            last = k;
+    platform::FileReader reader(file);
+    std::string head(combination::kMaxLineLength, '\0');
+    head.resize(reader.readAt(0, head.data(), head.size()));
+    if (head.size() < std::size_t(whole.length))
+        return false;
+    const std::optional<std::int64_t> index = combination::indexOfCombination(
+        std::string_view(head).substr(0, std::size_t(whole.length)));
+    if (!index || *index < whole.first || *index >= whole.end)
+        return false;
+    OutputShape rest = whole;
+    rest.first = *index;
+    try {
+        findResumePoint(file, rest);
+        return true;
+    } catch (const ResumeRefused&) {
+        return false;
     }
-    for (std::int64_t k = 0; k < last; ++k) {
-        OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k), OutputFile::Mode::Resume));
-        if (part.size() != pieces.shape(k).size())
-            throw ResumeRefused({.reason = ResumeRefused::Reason::PartNotWhole,
-                                 .length = pieces.shape(k).length,
-                                 .part = pieces.path(k).filename(),
-                                 .partSize = pieces.shape(k).size()});
-        proof.total += part.size();
-    }
-    if (pathExists(pieces.path(last)))
-        proof.total += sizeOf(pieces.path(last));
+}
+
+// Where a resumed output goes on: the part, how it is opened, and where in it
+// when that is known already.
+struct ResumeStart {
+    std::int64_t piece = 0;
+    OutputFile::Mode mode = OutputFile::Mode::Resume;
+    std::optional<ResumePoint> point = std::nullopt;
+};
+
+// Where a resumed split output goes on: the first part that is not yet whole
+// and exactly the output's. Every part before it is proven byte for byte and
+// held from here on. That part is completed where it is a beginning of its
+// lines (or its unfinished replacement is), and written anew where it is a
+// part of an earlier split with other sizes; anything else is refused, and
+// nothing has changed.
+ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFiles& files, ProofProgress& proof,
+                         LineMaking making)
+{
+    const auto replacementExists = [&](std::int64_t k) {
+        return pathExists(OutputFile::replacementPath(pieces.path(k)));
+    };
+    for (std::int64_t k = 0; k < pieces.count() && (pathExists(pieces.path(k)) || replacementExists(k)); ++k)
+        proof.total += sizeOf(replacementExists(k) ? OutputFile::replacementPath(pieces.path(k)) : pieces.path(k));
     std::uint64_t proven = 0;
-    for (std::int64_t k = 0; k < last; ++k) {
+    for (std::int64_t k = 0;; ++k) {
+        proof.before = proven;
+        if (replacementExists(k))
+            return {k, OutputFile::Mode::Resume};
         const OutputShape shape = pieces.shape(k);
-        platform::FileReader reader(files[k]);
-        const Agreement agreement = compareWithOutput(reader, shape, proof.from(proven), making);
-        if (agreement.differs || agreement.same != shape.size())
-            throw ResumeRefused({.reason = ResumeRefused::Reason::LineDiffers,
-                                 .length = shape.length,
-                                 .line = shape.lineAt(agreement.same),
-                                 .byte = agreement.same,
-                                 .part = pieces.path(k).filename()});
-        proven += shape.size();
+        if (k > 0 && !pathExists(pieces.path(k)))
+            return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
+        OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k), OutputFile::Mode::Resume));
+        try {
+            const ResumePoint point = findResumePoint(part, shape, proof.from(proven), making);
+            const bool whole = point.nextIndex == shape.end && part.size() == shape.size();
+            if (!whole || k + 1 == pieces.count())
+                return {k, OutputFile::Mode::Resume, point};
+            proven += shape.size();
+        } catch (const ResumeRefused& refused) {
+            if (isPieceOfTheOutput(part, whole)) {
+                files.release(k);
+                return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
+            }
+            // A part is refused by its first byte that differs from the output.
+            ResumeRefused::Facts facts = refused.facts();
+            facts.part = pieces.path(k).filename();
+            if (facts.reason != ResumeRefused::Reason::LineDiffers && facts.reason != ResumeRefused::Reason::NotARegularFile) {
+                platform::FileReader reader(part);
+                const Agreement agreement = compareWithOutput(reader, shape, {}, making);
+                facts.reason = ResumeRefused::Reason::LineDiffers;
+                facts.line = shape.lineAt(std::min(agreement.same, shape.size() - 1));
+                facts.byte = agreement.same;
+            }
+            throw ResumeRefused(facts);
+        }
     }
-    proof.before = proven;
-    return last;
 }
 
 // An open output: every file of it held, the part it goes on in and the index
 // of its first missing line.
 struct PreparedOutput {
     HeldFiles files;
+    // The parts of an earlier split past this one, removed once the output is complete.
+    std::vector<OutputFile> strays;
     std::int64_t piece = 0;
     std::int64_t first = 0;
 };
@@ -175,13 +222,17 @@ struct PreparedOutput {
 // `end`, or could not be, and then may end inside that line.
 class CutAfterFailure : public std::exception {
 public:
-    CutAfterFailure(const platform::OutputError& error, std::int64_t part, std::int64_t end, bool cutFailed)
+    CutAfterFailure(const platform::OutputError& error, std::int64_t part, std::int64_t end, bool cutFailed,
+                    std::filesystem::path unfinished)
         : m_error(error)
         , m_part(part)
         , m_end(end)
         , m_cutFailed(cutFailed)
+        , m_unfinished(std::move(unfinished))
     {
     }
+    // The replacement that holds the lines, where the old file stays.
+    const std::filesystem::path& unfinished() const { return m_unfinished; }
     const char* what() const noexcept override { return m_error.what(); }
     const platform::OutputError& error() const { return m_error; }
     std::int64_t part() const { return m_part; }
@@ -193,6 +244,7 @@ private:
     std::int64_t m_part;
     std::int64_t m_end;
     bool m_cutFailed;
+    std::filesystem::path m_unfinished;
 };
 
 // Standard output that is a regular file is checked and reserved like a named
@@ -213,40 +265,37 @@ PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions&
         if (options.reserveSpace && start == file.size())
             file.reserve(start, shape.size());
     }
-    return {std::move(files), 0, shape.first};
+    return {std::move(files), {}, 0, shape.first};
 }
 
-// Proves that the run can finish in the open file and the parts after it
-// before anything in them changes; returns where the run goes on there. The
-// later parts that exist are held from here on.
-ResumePoint proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, bool resume,
-                         const RunOptions& options, ProofProgress& proof, std::uint64_t strayBytes)
+// Proves that the run can finish in the open file from `point` on and in the
+// parts after it before anything in them changes. The later parts that exist
+// are held from here on, with their replacements.
+void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+                  const RunOptions& options)
 {
     OutputFile& file = files[piece];
-    const OutputShape pieceShape = pieces.shape(piece);
-    ResumePoint point{pieceShape.first, 0};
-    if (resume)
-        point = findResumePoint(file, pieceShape, proof.from(proof.before), options.lineMaking);
     platform::SpaceNeed need;
     need.kept = point.offset;
-    need.finalSize = pieceShape.size();
-    need.givenBack = strayBytes;
-    // The later parts that exist are replaced and give their space back; none
-    // of them may be another run's.
+    need.finalSize = pieces.shape(piece).size();
+    need.replaced = file.replacedBytes();
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
         need.laterSizes.push_back(pieces.shape(k).size());
-        if (pathExists(pieces.path(k)))
-            need.givenBack += files.hold(k, OutputFile::open(pieces.path(k))).allocatedBytes();
+        if (!pathExists(pieces.path(k)))
+            continue;
+        const OutputFile& later = files.hold(k, OutputFile::open(pieces.path(k)));
+        // An unfinished replacement of an earlier run is written anew.
+        need.givenBack += later.allocatedBytes();
+        need.replaced += later.replacedBytes();
     }
     need.unreserved = !options.reserveSpace || !file.canReserve();
     platform::checkSpaceFor(file, need, options.volume);
-    return point;
 }
 
-// Sets aside the space of what the open file and every new later part will
-// hold, without changing any byte that exists: the open file's reservation
-// lies past the bytes it keeps, and a part that exists keeps its bytes and
-// space until the run reaches it. Every new part is created and held here.
+// Sets aside the space of what the open file and every later part will hold:
+// the open file's reservation lies past the bytes it keeps; every later part
+// is a new file (or the replacement of one that exists), emptied and reserved
+// whole. Every new part is created and held here.
 void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
                    bool reserveSpace, RunFrontEnd& frontEnd)
 {
@@ -256,7 +305,7 @@ void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, c
     const std::uint64_t end = pieces.shape(piece).size();
     std::uint64_t total = end - point.offset;
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k)
-        total += files.holds(k) ? 0 : pieces.shape(k).size();
+        total += pieces.shape(k).size();
     std::uint64_t done = 0;
     if (reserveSpace) {
         frontEnd.reportReserving(done, total);
@@ -271,9 +320,11 @@ void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, c
         }
     }
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
-        if (files.holds(k))
+        OutputFile& part = files.holds(k) ? files[k] : files.hold(k, OutputFile::open(pieces.path(k)));
+        // A part that is no regular file (a named pipe) is written as it comes.
+        if (!part.isRegularFile())
             continue;
-        OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k)));
+        part.truncate(0);
         if (!reserveSpace)
             continue;
         part.reserve(0, pieces.shape(k).size());
@@ -282,15 +333,10 @@ void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, c
     }
 }
 
-// The parts of an earlier split that lie past this plan, and what they occupy.
-// A file named like a part that is no part of an output is refused: nothing
-// has changed yet.
-struct StrayPartsToRemove {
-    std::vector<std::filesystem::path> paths;
-    std::uint64_t bytes = 0;
-};
-
-StrayPartsToRemove strayPartsToRemove(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape)
+// The parts of an earlier split that lie past this plan, held until the
+// output is complete. A file named like a part that is no part of an output
+// is refused: nothing has changed yet.
+std::vector<OutputFile> holdStrayParts(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape)
 {
     if (!pieces.split())
         return {};
@@ -298,18 +344,16 @@ StrayPartsToRemove strayPartsToRemove(const OutputTarget& target, const Pieces& 
     if (!strays.foreign.empty())
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.foreign.front(),
                                     platform::OutputError::Finding::NamedLikeAPart);
-    StrayPartsToRemove result{strays.ofAnOutput};
+    std::vector<OutputFile> held;
     for (const std::filesystem::path& path : strays.ofAnOutput)
-        result.bytes += OutputFile::open(path, OutputFile::Mode::Resume).allocatedBytes();
-    return result;
+        held.push_back(OutputFile::open(path, OutputFile::Mode::Hold));
+    return held;
 }
 
 // Opens the target and prepares it as one step. Until every check has passed
 // and the space of every part is set aside, no file that exists changes, and a
-// failure removes what this step created and gives back what it set aside;
-// then the parts of an earlier split past this one are removed, and writing
-// goes on over the old bytes of the open file, which lose their tail only
-// once every new byte is written.
+// failure removes what this step created and gives back what it set aside.
+// An existing file is never written: its replacement is, beside it.
 PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape,
                              const RunOptions& options, RunFrontEnd& frontEnd)
 {
@@ -323,25 +367,25 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
     HeldFiles files(pieces.count(), name);
     try {
         ProofProgress proof{frontEnd};
-        const std::int64_t piece = target.resume && pieces.split() ? partToResume(pieces, files, proof, options.lineMaking) : 0;
-        const bool resume = target.resume && (!pieces.split() || pathExists(pieces.path(piece)));
-        OutputFile& file = files.hold(piece, OutputFile::open(pieces.path(piece), resume ? OutputFile::Mode::Resume
-                                                                                          : OutputFile::Mode::Replace));
-        const StrayPartsToRemove strays = strayPartsToRemove(target, pieces, shape);
-        const ResumePoint point = proveRunFits(files, pieces, piece, resume, options, proof, strays.bytes);
+        ResumeStart start{0, target.resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace};
+        if (target.resume && pieces.split())
+            start = partToResume(pieces, shape, files, proof, options.lineMaking);
+        const std::int64_t piece = start.piece;
+        OutputFile& file = files.holds(piece) ? files[piece] : files.hold(piece, OutputFile::open(pieces.path(piece), start.mode));
+        const OutputShape pieceShape = pieces.shape(piece);
+        ResumePoint point{pieceShape.first, 0};
+        if (start.point)
+            point = *start.point;
+        else if (start.mode == OutputFile::Mode::Resume)
+            point = findResumePoint(file, pieceShape, proof.from(proof.before), options.lineMaking);
+        std::vector<OutputFile> strays = holdStrayParts(target, pieces, shape);
+        proveRunFits(files, pieces, piece, point, options);
         if (file.isRegularFile()) {
-            // An old file longer than the output loses its tail at the end; a
-            // file system that will not cut it refuses the run now.
-            if (file.size() > pieces.shape(piece).size())
-                file.confirmCanCut();
+            // A resumed file loses what follows its last whole line; a new one holds nothing.
+            file.truncate(point.offset);
             setSpaceAside(files, pieces, piece, point, options.reserveSpace, frontEnd);
-            file.overwriteFrom(point.offset);
         }
-        for (const std::filesystem::path& stray : strays.paths) {
-            std::error_code ignored;
-            std::filesystem::remove(stray, ignored);
-        }
-        return {std::move(files), piece, point.nextIndex};
+        return {std::move(files), std::move(strays), piece, point.nextIndex};
     } catch (...) {
         files.discardAll();
         throw;
@@ -419,7 +463,7 @@ WrittenLines writeWholeLines(OutputFile& file, std::int64_t k, const OutputShape
             file.close();
         } catch (const platform::OutputError&) {
         }
-        throw CutAfterFailure(error, k, end, cutFailed);
+        throw CutAfterFailure(error, k, end, cutFailed, file.pendingReplacement());
     }
 }
 
@@ -451,7 +495,16 @@ void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int6
 struct PartsWritten {
     WrittenLines lines;
     std::int64_t lastPart = 0;
+    // The replacement that holds the lines of a stopped part, where the old file stays.
+    std::filesystem::path unfinished = {};
 };
+
+// Ends a complete output: the files of an earlier split past it go.
+void removeStrayParts(PreparedOutput& output) noexcept
+{
+    for (OutputFile& stray : output.strays)
+        stray.removeHeld();
+}
 
 // Writes every part from the prepared one on; a stop request ends the part
 // being written on a whole line, and the empty parts after it are removed.
@@ -469,25 +522,23 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
             if (standardOutput)
                 file.stopWaitingOn(options.stopRequest);
             const OutputShape part = pieces.shape(k);
-            if (k != output.piece) {
+            if (k != output.piece)
                 from = part.first;
-                // A part of an earlier split keeps its bytes until its new ones have their space.
-                if (file.isRegularFile()) {
-                    if (options.reserveSpace && file.size() != 0)
-                        file.reserve(0, part.size());
-                    file.overwriteFrom(0);
-                }
-            }
             written.lines = writeWholeLines(file, k, part, from, progress, options);
             finishShowingTheWait(file, progress, written.lines.end);
-            if (written.lines.stopSignal != 0)
+            if (written.lines.stopSignal != 0) {
+                written.unfinished = file.pendingReplacement();
                 break;
+            }
             file.confirmWhole(part.size());
+            file.putInPlace();
         }
         k = std::min(k, pieces.count() - 1);
         if (pieces.split() && written.lines.stopSignal != 0)
             output.files.removeEmptyAfter(k);
         output.files.closeAll();
+        if (written.lines.stopSignal == 0)
+            removeStrayParts(output);
     } catch (...) {
         if (pieces.split())
             output.files.removeEmptyAfter(std::min(k, pieces.count() - 1));
@@ -548,7 +599,7 @@ std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& targe
         return std::nullopt;
     const std::filesystem::path first = Pieces(target, shapeOf(target, length)).path(0);
     std::error_code error;
-    if (std::filesystem::exists(first, error) || error)
+    if (std::filesystem::exists(first, error) || error || pathExists(OutputFile::replacementPath(first)))
         return std::nullopt;
     return first;
 }
@@ -570,7 +621,13 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     PreparedOutput output = prepareOutput(*target, pieces, shape, options, frontEnd);
     result.lastFile = pieces.path(output.piece);
     if (output.first == shape.end) {
+        // A complete replacement that a stop kept from its place takes it now.
+        OutputFile& file = output.files[output.piece];
+        file.finish();
+        file.confirmWhole(pieces.shape(output.piece).size());
+        file.putInPlace();
         output.files.closeAll();
+        removeStrayParts(output);
         result.status = RunResult::Status::AlreadyComplete;
         result.lines = result.count;
         startControl.enable();
@@ -585,10 +642,12 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         result.status = RunResult::Status::Failed;
         result.lines = cut.end() - shape.first;
         result.lastFile = pieces.path(cut.part());
+        result.unfinished = cut.unfinished();
         throw IncompleteOutput(cut.error(), result, cut.cutFailed());
     }
     result.lines = written.lines.end - shape.first;
     result.lastFile = pieces.path(written.lastPart);
+    result.unfinished = written.unfinished;
     if (written.lines.stopSignal != 0) {
         result.status = RunResult::Status::Interrupted;
         result.stopSignal = written.lines.stopSignal;

@@ -90,6 +90,9 @@ struct RunResult {
     int stopSignal = 0;
     // The file it was writing when it ended (a part of a split output).
     std::filesystem::path lastFile;
+    // Where that file already existed: its replacement, which holds the lines
+    // written, while the old file stays as it was. Empty otherwise.
+    std::filesystem::path unfinished;
 };
 
 // A write failed midway: the file has been cut back to its last whole line

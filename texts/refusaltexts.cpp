@@ -19,6 +19,10 @@ std::string spaceText(OutputError::Finding finding, const OutputError::Space& sp
                                                            : "soubor bude mít ";
         return std::string("Nedostatek místa: ") + what + sizeText(space.asked) + ", volných je jen " + sizeText(space.allowed) + ".";
     }
+    if (finding == OutputError::Finding::NotEnoughSpaceBesideOldFile)
+        return "Nový soubor se vedle starého nevejde: bude mít " + sizeText(space.asked) + ", volných je jen "
+            + sizeText(space.allowed) + ". Starý soubor zůstává celý, dokud není nový hotový; když ho nejdřív "
+            "smažete, místo se najde.";
     const std::string subject = space.subject == Subject::LargestPart ? "Největší díl bude mít " : "Soubor bude mít ";
     if (finding == OutputError::Finding::LargerThanFileSystemTakes)
         return subject + sizeText(space.asked) + ", souborový systém ale pojme soubor nejvýše "
@@ -53,11 +57,14 @@ std::string outputErrorReason(const OutputError& error)
     case OutputError::Finding::MorePartsThanOpenFiles:
         return "Výstup by měl " + std::to_string(error.space().asked) + " dílů, program ale smí mít otevřených jen "
             + std::to_string(error.space().allowed) + " souborů (ulimit -n); zvolte větší díly.";
+    case OutputError::Finding::NoRoomForANewFile:
+        return "Na souborovém systému už není místo pro nový soubor (žádný volný i-uzel nebo kvóta).";
     case OutputError::Finding::DeviceName:
         return "Tento název patří zařízení, ne souboru; zvolte jiný název.";
     case OutputError::Finding::LargerThanFileSystemTakes:
     case OutputError::Finding::LargerThanProcessMayWrite:
     case OutputError::Finding::NotEnoughSpace:
+    case OutputError::Finding::NotEnoughSpaceBesideOldFile:
         return spaceText(error.finding(), error.space());
     }
     return error.systemReason();

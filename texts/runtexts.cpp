@@ -78,7 +78,14 @@ std::string incompleteFileText(const run::RunResult& result)
     // The lines of a split output are the whole set's: the part named is where writing stopped.
     if (result.target.splitSize && !result.lastFile.empty())
         return "Výstup " + platform::quotedPath(result.target.path) + " v dílech není úplný (řádků: " + lines
-            + ", naposledy se psal díl " + platform::quotedPath(result.lastFile) + ").";
+            + ", naposledy se psal díl " + platform::quotedPath(result.lastFile)
+            + (result.unfinished.empty() ? std::string()
+                                         : " do nového souboru " + platform::quotedPath(result.unfinished)
+                       + ", starý díl zůstal, jak byl")
+            + ").";
+    if (!result.unfinished.empty())
+        return "Soubor " + platform::quotedPath(result.target.path) + " zůstal, jak byl; nový soubor "
+            + platform::quotedPath(result.unfinished) + ", který ho nahradí, není úplný (řádků: " + lines + ").";
     return "Soubor " + platform::quotedPath(result.target.path) + " není úplný (řádků: " + lines + ").";
 }
 

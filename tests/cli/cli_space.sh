@@ -103,7 +103,7 @@ if native && is_root && command -v mkfs.ext2 > /dev/null; then
             code=$?
             if [ "$code" -eq 0 ] && cmp -s "$work/full17" "$ext2/old.txt"; then
                 outcomes+=" $extra:done"
-            elif [ "$code" -eq 1 ] && grep -q "Nedostatek místa" "$work/err" && [ "$(cat "$ext2/old.txt")" = precious ]; then
+            elif [ "$code" -eq 1 ] && grep -qE "Nedostatek místa|se vedle starého nevejde" "$work/err" && [ "$(cat "$ext2/old.txt")" = precious ]; then
                 outcomes+=" $extra:refused"
             else
                 outcomes+=" $extra:BROKEN"

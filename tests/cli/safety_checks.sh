@@ -27,15 +27,16 @@ is_root() { [ "$(id -u)" -eq 0 ]; }
 gone() { ! kill -0 "$1" 2> /dev/null; }
 
 # --- Two runs on a new name -------------------------------------------------
-# A creates the file and waits before its lock; B opens the file A made, takes
-# the lock and writes. A is refused and must leave B's file where its name is.
+# A creates the file and waits before its lock; B finds the file A made, takes
+# its lock and writes its replacement. A is refused and must leave the file
+# to B, which puts its output where the name is.
 f="$work/race1.txt"
 with_faults flock=400 "$cli" 12 "$f" > /dev/null 2> "$work/err-a" &
 a=$!
 wait_for test -e "$f"
 "$cli" 22 "$f" > /dev/null 2> "$work/err-b" &
 b=$!
-wait_for has_bytes "$f"
+wait_for has_bytes "$work/.race1.txt.kombinace"
 kill -STOP "$b"
 wait "$a"
 check "a run whose lock came second is refused" grep -q "jiný běh kombinace" "$work/err-a"
@@ -335,15 +336,17 @@ else
         mkfs.vfat -F 32 "$image" > /dev/null 2>&1
         if fusefat -o rw+ "$image" "$folder" > /dev/null 2>&1; then
             mounts+=("$folder")
-            # fusefat refuses every change of a file's length, so no probe tells its
-            # largest file there: a run goes on over an old file that it need not cut,
-            # and one that it would have to cut is refused before anything changes.
+            # fusefat refuses every growth of a file's length, so no probe tells its
+            # largest file there: a new file is written, and an old one, longer or
+            # shorter, is replaced by a new file beside it.
+            kc 10 "$folder/new.txt" 2> /dev/null
+            check "FAT through FUSE: a new file is written" exact 10 "$folder/new.txt"
             printf 'precious' > "$folder/old.txt"
             kc 14 "$folder/old.txt" 2> /dev/null
-            check "FAT through FUSE: an output longer than the old file is written" exact 14 "$folder/old.txt"
+            check "FAT through FUSE: an output longer than the old file replaces it" exact 14 "$folder/old.txt"
             kc 8 "$folder/old.txt" > /dev/null 2> "$work/err"
-            check "FAT through FUSE: an output that would need a cut is refused" grep -q "Access denied" "$work/err"
-            check "FAT through FUSE: the old file is as it was" exact 14 "$folder/old.txt"
+            check "FAT through FUSE: a shorter output replaces it too" exact 8 "$folder/old.txt"
+            check "FAT through FUSE: nothing is left beside it" [ ! -e "$folder/.old.txt.kombinace" ]
             umount "$folder"
             unset 'mounts[-1]'
         else

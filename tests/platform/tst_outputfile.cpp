@@ -24,38 +24,103 @@ class TestOutputFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void opensWithoutChangingThenReplaces()
+    // An existing file is never written: its replacement is, beside it, and
+    // takes its place with its permissions only once it is complete.
+    void replacesTheOldFileOnlyOnceComplete()
     {
         QTemporaryDir folder;
         const QString path = folder.filePath("Příliš žluťoučký kůň.txt");
+        const QString replacement = folder.filePath(".Příliš žluťoučký kůň.txt.kombinace");
         writeFile(path, "older and longer contents");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
         OutputFile file = OutputFile::open(pathOf(path));
-        QVERIFY(!file.created());
+        QVERIFY(file.created());
         QVERIFY(file.isRegularFile());
-        QCOMPARE(file.size(), std::uint64_t(25));
-        QCOMPARE(contents(path), QByteArray("older and longer contents"));
-        file.truncate(0);
+        QCOMPARE(file.size(), std::uint64_t(0));
+        QCOMPARE(file.replacedBytes() > 0, true);
+        QCOMPARE(file.pendingReplacement(), pathOf(replacement));
         file.write("abc\r\n", 5);
+        file.finish();
+        QCOMPARE(contents(path), QByteArray("older and longer contents"));
+        QCOMPARE(contents(replacement), QByteArray("abc\r\n"));
+        file.confirmWhole(5);
+        file.putInPlace();
+        QVERIFY(file.pendingReplacement().empty());
+        QCOMPARE(contents(path), QByteArray("abc\r\n"));
+        QVERIFY(!QFile::exists(replacement));
+        struct stat status {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0640));
         file.close();
         QVERIFY(!file.isOpen());
-        QCOMPARE(contents(path), QByteArray("abc\r\n"));
     }
 
-    // Writing over an old file keeps its tail until every new byte is
-    // written, and only then cuts it.
-    void overwritingCutsTheOldTailAtTheEnd()
+    // A stopped replacement stays beside the old file and is completed by a
+    // resume; one that never started goes, and the old file stays.
+    void aStoppedReplacementIsCompletedAndARefusedOneGoes()
     {
         QTemporaryDir folder;
         const QString path = folder.filePath("old.txt");
+        const QString replacement = folder.filePath(".old.txt.kombinace");
         writeFile(path, "older and longer contents");
-        OutputFile file = OutputFile::open(pathOf(path));
-        file.overwriteFrom(0);
-        file.write("abc\r\n", 5);
-        QCOMPARE(contents(path), QByteArray("abc\r\n and longer contents"));
+        OutputFile stopped = OutputFile::open(pathOf(path));
+        stopped.write("abc\r\n", 5);
+        stopped.close();
+        QCOMPARE(contents(path), QByteArray("older and longer contents"));
+        QCOMPARE(contents(replacement), QByteArray("abc\r\n"));
+
+        OutputFile resumed = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
+        QCOMPARE(resumed.size(), std::uint64_t(5));
+        QVERIFY(!resumed.pendingReplacement().empty());
+        resumed.truncate(5);
+        resumed.write("de\r\n", 4);
+        resumed.finish();
+        resumed.confirmWhole(9);
+        resumed.putInPlace();
+        resumed.close();
+        QCOMPARE(contents(path), QByteArray("abc\r\nde\r\n"));
+        QVERIFY(!QFile::exists(replacement));
+
+        OutputFile refused = OutputFile::open(pathOf(path));
+        QVERIFY(QFile::exists(replacement));
+        refused.discard();
+        QVERIFY(!QFile::exists(replacement));
+        QCOMPARE(contents(path), QByteArray("abc\r\nde\r\n"));
+    }
+
+    // Through a link, the file the link reaches is replaced, beside it; the
+    // link stays a link. A file changed by another program is not replaced.
+    void replacesWhatALinkReachesAndNothingMoved()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("real"));
+        const QString target = folder.filePath("real/target.txt");
+        const QString link = folder.filePath("link.txt");
+        writeFile(target, "old");
+        QVERIFY(QFile::link(target, link));
+        OutputFile file = OutputFile::open(pathOf(link));
+        QCOMPARE(file.pendingReplacement(), pathOf(folder.filePath("real/.target.txt.kombinace")));
+        file.write("new\n", 4);
         file.finish();
-        QCOMPARE(contents(path), QByteArray("abc\r\n"));
-        file.confirmWhole(5);
+        file.confirmWhole(4);
+        file.putInPlace();
         file.close();
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contents(target), QByteArray("new\n"));
+
+        OutputFile moved = OutputFile::open(pathOf(target));
+        moved.write("x\n", 2);
+        moved.finish();
+        QVERIFY(QFile::rename(target, folder.filePath("real/elsewhere.txt")));
+        writeFile(target, "another program's");
+        try {
+            moved.putInPlace();
+            QFAIL("a file that another program put in the old one's place was replaced");
+        } catch (const OutputError& error) {
+            QCOMPARE(error.finding(), OutputError::Finding::ChangedByAnotherProgram);
+        }
+        moved.close();
+        QCOMPARE(contents(target), QByteArray("another program's"));
     }
 
     // Done means that the name reaches the file, which holds every byte.
@@ -182,7 +247,7 @@ private slots:
         QVERIFY(sparse.open(QIODevice::WriteOnly));
         QVERIFY(sparse.resize(100 << 20));
         sparse.close();
-        OutputFile file = OutputFile::open(pathOf(path));
+        OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Read);
         QCOMPARE(file.size(), std::uint64_t(100 << 20));
         QVERIFY(file.allocatedBytes() < (1 << 20));
     }
@@ -264,8 +329,15 @@ private slots:
         QTest::newRow("exactly enough") << qint64(100000) << none << QByteArray() << qint64(100000) << qint64(0) << "";
         QTest::newRow("one byte short") << qint64(100000) << none << QByteArray() << qint64(100001) << qint64(0)
                                         << "soubor bude mít 97.66 KiB (100001 B), volných je jen 97.66 KiB (100000 B).";
-        QTest::newRow("the replaced file gives its blocks back")
-            << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150000) << qint64(0) << "";
+        QTest::newRow("a replacement beside the old file")
+            << qint64(100000) << none << QByteArray(50000, 'x') << qint64(100000) << qint64(0) << "";
+        QTest::newRow("a replacement that fits only once the old file goes")
+            << qint64(100000) << none << QByteArray(50000, 'x') << qint64(100001) << qint64(0)
+            << "volných je jen 97.66 KiB (100000 B). Starý soubor zůstává celý, dokud není nový hotový; když ho "
+               "nejdřív smažete, místo se najde.";
+        QTest::newRow("a replacement too large even then")
+            << qint64(100000) << none << QByteArray(50000, 'x') << qint64(200000) << qint64(0)
+            << "Nedostatek místa: soubor bude mít 195.31 KiB (200000 B), volných je jen 97.66 KiB (100000 B).";
         QTest::newRow("a kept beginning needs only the rest")
             << qint64(100000) << none << QByteArray(50000, 'x') << qint64(150000) << qint64(50000) << "";
         QTest::newRow("the rest one byte short")
@@ -288,22 +360,27 @@ private slots:
         const QString path = folder.filePath("out.txt");
         if (!existing.isEmpty())
             writeFile(path, existing);
-        OutputFile file = OutputFile::open(pathOf(path));
+        // A resumed file is written where it is; an existing file that is
+        // not resumed is replaced by a new one beside it.
+        OutputFile file = OutputFile::open(pathOf(path), kept > 0 ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
+        const std::uint64_t own = kept > 0 ? std::uint64_t(existing.size()) : 0;
         // A file's blocks are rounded up to whole blocks of its file system.
         const std::uint64_t occupied = file.allocatedBytes();
-        QVERIFY(occupied >= std::uint64_t(existing.size()) && occupied < std::uint64_t(existing.size()) + 65536);
+        QVERIFY(occupied >= own && occupied < own + 65536);
         const VolumeQuery query = [&](const OutputFile& asked) {
             [&] { QCOMPARE(asked.path(), pathOf(path)); }();
             VolumeFacts facts;
             // The blocks beyond the file's own bytes are not the test's business.
-            facts.available = std::uint64_t(freeBytes) - (occupied - std::uint64_t(existing.size()));
+            facts.available = std::uint64_t(freeBytes) - (occupied - own);
             if (largestFile >= 0)
                 facts.largestFile = std::uint64_t(largestFile);
             return facts;
         };
         QString reason;
         try {
-            checkSpaceFor(file, SpaceNeed{std::uint64_t(needed), std::uint64_t(kept)}, query);
+            SpaceNeed need{std::uint64_t(needed), std::uint64_t(kept)};
+            need.replaced = file.replacedBytes();
+            checkSpaceFor(file, need, query);
         } catch (const OutputError& error) {
             QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
             reason = QString::fromStdString(texts::outputErrorReason(error));
@@ -314,14 +391,14 @@ private slots:
             QVERIFY2(reason.endsWith(refusal), qPrintable(reason));
     }
 
-    // btrfs frees what a replaced file occupies only once it has committed:
-    // nothing counts as given back there.
+    // btrfs frees what a file gives up only once it has committed: nothing
+    // counts as given back there (a resumed file that keeps nothing, say).
     void copyOnWriteGivesNothingBack()
     {
         QTemporaryDir folder;
         const QString path = folder.filePath("out.txt");
         writeFile(path, QByteArray(50000, 'x'));
-        OutputFile file = OutputFile::open(pathOf(path));
+        OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
         for (const bool copyOnWrite : {false, true}) {
             const VolumeQuery query = [&](const OutputFile&) {
                 VolumeFacts facts;
