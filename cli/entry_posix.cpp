@@ -1,9 +1,12 @@
 #include "program.h"
 
+#include "platform/standardstreams.h"
+
 #include <clocale>
 
 int main(int argc, char** argv)
 {
+    platform::openClosedStandardStreams();
     // The system's reasons (strerror) in the user's language and characters;
     // numbers stay in the C locale, and names are read as the bytes they are.
     std::setlocale(LC_MESSAGES, "");

@@ -162,6 +162,24 @@ int reportRunFailure(const std::exception_ptr& failure, const cli::CliRequest& r
     }
 }
 
+// What a second signal leaves said as the program ends at once: the command
+// that completes the file, which the handler writes as it stands.
+std::string endedAtOnceText(const cli::CliRequest& request)
+{
+    const std::string plain =
+        "\nkombinace-cli: Ukončeno hned. Soubor může končit uprostřed řádku; --resume ho opraví a dokončí.\n";
+    run::RunResult stopped;
+    stopped.target = request.target;
+    stopped.length = request.length;
+    const std::string command = command::resumeCommand(stopped);
+    if (command.empty())
+        return plain;
+    const std::string withCommand = "\nkombinace-cli: Ukončeno hned. Soubor může končit uprostřed řádku; --resume ho "
+                                    "opraví. " + texts::completionCommandText(command, request.target.path) + "\n";
+    // The handler writes at most 511 bytes.
+    return withCommand.size() <= 511 ? withCommand : plain;
+}
+
 // A run into a file or standard output, stopped by the first signal on a whole line.
 int generate(const cli::CliRequest& request)
 {
@@ -176,8 +194,7 @@ int generate(const cli::CliRequest& request)
     const bool showProgress =
         cli::standardErrorIsTerminal() && !(request.target.standardOutput && cli::standardOutputIsTerminal());
     cli::CliFrontEnd frontEnd(request.length, request.target, showProgress);
-    platform::InterruptionGuard interruptions(
-        "\nkombinace-cli: Ukončeno hned. Soubor může končit uprostřed řádku; --resume ho opraví a dokončí.\n");
+    platform::InterruptionGuard interruptions(endedAtOnceText(request));
     run::RunOptions options;
     options.stopRequest = &interruptions.request();
     options.nullDeviceAllowed = true;

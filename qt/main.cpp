@@ -4,6 +4,7 @@
 #include "windowarguments.h"
 
 #include "command/version.h"
+#include "platform/standardstreams.h"
 #include "texts/sizetext.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int answerWithoutWindow(WindowArguments::Action action)
 
 int main(int argc, char* argv[])
 {
+    platform::openClosedStandardStreams();
     const WindowArguments arguments = readWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (arguments.action) {
     case WindowArguments::Action::Help:

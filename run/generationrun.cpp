@@ -532,6 +532,13 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
             }
             file.confirmWhole(part.size());
             file.putInPlace();
+            // A part that a single block held saw no stop request: it ends here, between parts.
+            if (k + 1 < pieces.count() && options.stopRequest) {
+                if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {
+                    written.lines.stopSignal = signal;
+                    break;
+                }
+            }
         }
         k = std::min(k, pieces.count() - 1);
         if (pieces.split() && written.lines.stopSignal != 0)

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# An old file stays whole until its replacement is complete, and every stop
+# leaves something that --resume completes: one signal, two (SIGTERM: a
+# background job of a script ignores SIGINT), kill -9, a write
+# that fails, a stop during the reservation; for a replacement over a longer,
+# a shorter and an equal old file and for a re-split over a set of other part
+# sizes. The signals and kill -9 need the program itself (no runner).
+source "$(dirname "$0")/common.sh"
+
+# same FILE N [ARGS…]: FILE is exactly the output of N with ARGS (no runner involved).
+same() { local file=$1; shift; cmp -s "$file" <("$reference" "$@"); }
+# whole_set BASE EXT N [ARGS…]: the parts BASE.*.EXT, in order, are exactly the output.
+whole_set() { local base=$1 ext=$2; shift 2; cmp -s <(cat "$base".*."$ext") <("$reference" "$@"); }
+# printed_command ERR: the --resume command that the program printed, run by bash with this build as kombinace-cli.
+mkdir "$work/bin"
+ln -s "$cli" "$work/bin/kombinace-cli"
+run_printed_command() {
+    local command
+    command=$(sed -n 's/^.*Dokončíte ho příkazem: //p' "$1")
+    [ -n "$command" ] || { echo "no command in: $(cat "$1")"; return 1; }
+    PATH="$work/bin:$PATH" bash -c "$command" > /dev/null 2>&1
+}
+on_failure() { if [ -f "$work/err" ]; then sed "s/^/    /" "$work/err"; fi; }
+# start_faulty SPEC ARGS…: starts the program itself in the background with the
+# faults of SPEC (so that signals reach it, not a shell around it); sets pid.
+start_faulty() {
+    local spec=$1
+    shift
+    (exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="$spec" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" "$@") &
+    pid=$!
+}
+no_replacement_left() { [ -z "$(find "$work/$1" -name '.*.kombinace')" ]; }
+
+if ! native; then
+    skipped "signals and kill -9 reach only the program itself"
+    summary
+    exit
+fi
+
+# Old files longer than, shorter than and as long as the output of n = 20.
+"$reference" 21 > "$work/longer"
+"$reference" 19 > "$work/shorter"
+"$reference" 20 > "$work/equal"
+# The same length in the other format is another file of the same size class.
+cases="longer shorter equal"
+
+# --- One signal, two, a failing write: the old file stays, the command completes
+for old in $cases; do
+    mkdir -p "$work/stop-$old"
+    f="$work/stop-$old/out.txt"
+    for how in TERM TERM2 EIO; do
+        cp "$work/$old" "$f"
+        case $how in
+        TERM | TERM2)
+            start_faulty write=15 20 "$f" > /dev/null 2> "$work/err"
+            wait_for has_bytes "$work/stop-$old/.out.txt.kombinace"
+            kill -TERM "$pid"
+            [ "$how" = TERM2 ] && kill -TERM "$pid"
+            wait "$pid"
+            code=$?
+            check "$old, SIG$how: exit 143 (got $code)" [ "$code" -eq 143 ]
+            ;;
+        EIO)
+            with_faults write@5000000=EIO "$cli" 20 "$f" > /dev/null 2> "$work/err"
+            check "$old, a write that fails: exit 1" [ $? -eq 1 ]
+            ;;
+        esac
+        check "$old, $how: the old file is as it was" cmp -s "$f" "$work/$old"
+        if [ "$how" != TERM2 ] || not grep -q "Ukončeno hned" "$work/err"; then
+            check "$old, $how: said what stayed and what holds the lines" \
+                grep -q "zůstal, jak byl; nový soubor .*out.txt.kombinace.*není úplný" "$work/err"
+        fi
+        check "$old, $how: the printed command completes it" run_printed_command "$work/err"
+        check "$old, $how: the file is the output" same "$f" 20
+        check "$old, $how: nothing is left beside it" no_replacement_left "stop-$old"
+    done
+done
+
+# --- A stop while the space is being set aside --------------------------------
+mkdir "$work/reserving"
+f="$work/reserving/old.txt"
+cp "$work/longer" "$f"
+start_faulty fallocate=300 22 "$f" > /dev/null 2> "$work/err"
+sleep 0.4
+kill -TERM "$pid"
+wait "$pid"
+check "a stop during the reservation: the old file is as it was" cmp -s "$f" "$work/longer"
+check "a stop during the reservation: the printed command completes it" run_printed_command "$work/err"
+check "a stop during the reservation: the file is the output" same "$f" 22
+
+# --- Standard error closed: nothing said lands in the output ------------------
+mkdir "$work/closed"
+f="$work/closed/c.txt"
+start_faulty write=15 20 "$f" > /dev/null 2>&-
+wait_for has_bytes "$f"
+kill -TERM "$pid"
+kill -TERM "$pid"
+wait "$pid"
+check "standard error closed: no message in the output" not grep -q "kombinace-cli" "$f"
+kc --resume 20 "$f" > /dev/null 2>&1
+check "standard error closed: the file resumes to the output" same "$f" 20
+
+# --- A re-split over a set of other part sizes, stopped -----------------------
+for sizes in "100K 1M" "1M 100K"; do
+    read -r before after <<< "$sizes"
+    folder="$work/resplit-$before-$after"
+    mkdir "$folder"
+    kc --split "$before" 20 "$folder/s.txt" 2> /dev/null
+    (cd "$folder" && sha256sum s.*.txt) > "$work/sums"
+    start_faulty write=15 --split "$after" 20 "$folder/s.txt" > /dev/null 2> "$work/err"
+    wait_for bash -c "ls -A '$folder' | grep -q kombinace"
+    sleep 0.1
+    kill -TERM "$pid"
+    wait "$pid"
+    check "re-split $before to $after, stopped: the printed command completes it" run_printed_command "$work/err"
+    check "re-split $before to $after: the set is the output" whole_set "$folder/s" txt 20
+    check "re-split $before to $after: nothing is left beside it" no_replacement_left "resplit-$before-$after"
+done
+
+# --- kill -9 at many moments --------------------------------------------------
+# Each time the named file is the old one byte for byte or the whole output,
+# and --resume with the run's own arguments completes what was left.
+moments=20
+for old in $cases; do
+    mkdir "$work/kill-$old"
+    f="$work/kill-$old/out.txt"
+    broken=0
+    midway=0
+    for i in $(seq "$moments"); do
+        cp "$work/$old" "$f"
+        start_faulty write=8 20 "$f" > /dev/null 2>&1
+        sleep "$(printf '0.%03d' $((i * 20)))"
+        kill -9 "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+        no_replacement_left "kill-$old" || midway=$((midway + 1))
+        if ! cmp -s "$f" "$work/$old" && ! same "$f" 20; then
+            fail "$old, kill -9 at moment $i: the named file is neither the old one nor the output"
+            broken=$((broken + 1))
+        fi
+        kc --resume 20 "$f" > /dev/null 2> "$work/err"
+        if ! same "$f" 20 || ! no_replacement_left "kill-$old"; then
+            fail "$old, kill -9 at moment $i: --resume did not complete it: $(tail -n 2 "$work/err" | tr "\n" " ")"
+            broken=$((broken + 1))
+        fi
+    done
+    echo "over the $old file: $midway of $moments kills left an unfinished replacement"
+    check "$old: $moments moments of kill -9, each left the old file or the output and resumed" [ "$broken" -eq 0 ]
+done
+folder="$work/kill-resplit"
+mkdir "$folder"
+broken=0
+midway=0
+for i in $(seq "$moments"); do
+    rm -f "$folder"/* "$folder"/.??*
+    kc --split 300K 20 "$folder/s.txt" 2> /dev/null
+    start_faulty write=8 --split 1M 20 "$folder/s.txt" > /dev/null 2>&1
+    sleep "$(printf '0.%03d' $((i * 20)))"
+    kill -9 "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    no_replacement_left kill-resplit || midway=$((midway + 1))
+    kc --resume --split 1M 20 "$folder/s.txt" > /dev/null 2> "$work/err"
+    if ! whole_set "$folder/s" txt 20 || ! no_replacement_left kill-resplit; then
+        fail "re-split, kill -9 at moment $i: --resume did not complete the set: $(tail -n 2 "$work/err" | tr "\n" " ")"
+        broken=$((broken + 1))
+    fi
+done
+echo "re-split: $midway of $moments kills left an unfinished replacement"
+check "re-split: $moments moments of kill -9, each resumed to the whole set" [ "$broken" -eq 0 ]
+
+summary
