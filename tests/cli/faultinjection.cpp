@@ -83,10 +83,11 @@ std::vector<Fault> readFaults()
     return faults;
 }
 
+// Never destroyed: a close at the process's exit, after static destruction, still reads it.
 const std::vector<Fault>& faults()
 {
-    static const std::vector<Fault> list = readFaults();
-    return list;
+    static const std::vector<Fault>* const list = new std::vector<Fault>(readFaults());
+    return *list;
 }
 
 bool regularFile(int fd)

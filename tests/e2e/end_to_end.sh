@@ -9,6 +9,7 @@ set -euo pipefail
 program=$1
 reference=$2
 cli=$3
+fault_injection=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 
@@ -67,8 +68,8 @@ for pair in "--help:^Použití: kombinace " "--version:^kombinace [0-9]*\.[0-9]*
 done
 rm -f option.out option.err
 
-# On tmpfs, so that the long run below is quick.
-work=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
+# On the disk: the long run below is slowed down rather than large.
+work=$(mktemp -d)
 pid=
 trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 start_x_session
@@ -182,12 +183,15 @@ wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
 pass
 
-# A long run (11 GB, tens of seconds under the sanitizers), closed, let go on,
-# closed again and stopped with "Zastavit" (Alt+Z).
-start_kombinace "$program" "$work"
+# A long run (n = 24, 610 MB, every 1 MiB write slowed to 20 ms), closed, let
+# go on, closed again and stopped with "Zastavit" (Alt+Z).
+printf '#!/bin/sh\nexec env LD_PRELOAD="%s" KOMBINACE_FAULTS=write=20 ASAN_OPTIONS="%s" "%s" "$@"\n' \
+    "$fault_injection" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program" > slow-kombinace
+chmod +x slow-kombinace
+start_kombinace "$work/slow-kombinace" "$work"
 pid=$KOMBINACE_PID
 main=$KOMBINACE_WINDOW
-start_run 28 velky
+start_run 24 velky
 for _ in $(seq 400); do
     [ -f velky.txt ] && [ "$(stat -c %s velky.txt)" -gt 50000000 ] && break
     sleep 0.05
@@ -235,18 +239,12 @@ kill -0 "$pid" 2> /dev/null && fail "the program did not end after Zastavit (OK 
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code after Zastavit"
 size=$(stat -c %s velky.txt)
-[ "$size" -lt 11163178042 ] || fail "the stopped file is complete"
+[ "$size" -lt 609645882 ] || fail "the stopped file is complete"
 [ "$(tail -c 2 velky.txt | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the stopped file does not end in CR LF"
 pass
 
-"$cli" --resume 28 velky.txt 2> /dev/null || fail "kombinace-cli --resume 28 velky.txt failed"
-[ "$(stat -c %s velky.txt)" -eq 11163178042 ] || fail "the resumed file has $(stat -c %s velky.txt) bytes"
-"$reference" 28 0 100000 > head.txt
-"$reference" 28 268435356 268435456 > tail.txt
-cmp -s head.txt <(head -c "$(stat -c %s head.txt)" velky.txt) || fail "the resumed file begins wrongly"
-cmp -s tail.txt <(tail -c "$(stat -c %s tail.txt)" velky.txt) || fail "the resumed file ends wrongly"
-cmp -s <("$reference" 28 0 3000000) <(head -c "$(stat -c %s velky.txt)" velky.txt | head -n 3000000) ||
-    fail "the resumed file's first lines are wrong"
+"$cli" --resume 24 velky.txt 2> /dev/null || fail "kombinace-cli --resume 24 velky.txt failed"
+cmp -s velky.txt <("$reference" 24) || fail "the resumed file is not the output of 24 ($(stat -c %s velky.txt) bytes)"
 rm -f velky.txt
 pass
 summary
