@@ -11,6 +11,12 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOMBINACE_
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+# The code with two threads under ThreadSanitizer: the blocks made ahead of the
+# writer, the two lanes of a check and of the proof of a resume.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOMBINACE_SANITIZE_THREAD=ON -DKOMBINACE_WINDOW=OFF -DKOMBINACE_BENCH=OFF
+cmake --build build/tsan -j "$jobs"
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(tst_outputblocks|tst_generationrun|cli_formats|cli_check|cli_resume|cli_split)$'
+
 # The producer and the CLI once more as they ship: the sanitizers turn off the
 # load-time choice of the vector code.
 cmake -S . -B build/shipped -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOMBINACE_WINDOW=OFF -DKOMBINACE_BENCH=OFF

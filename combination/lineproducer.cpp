@@ -140,7 +140,8 @@ void LineProducer::nextHundred()
 // The loop lives outside the class so that it can be compiled for several
 // instruction sets and picked at load time where the platform allows it.
 struct LineProducerKernel {
-#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// The load-time choice (an ifunc) runs before any sanitizer's runtime is ready.
+#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     __attribute__((target_clones("avx2", "default")))
 #endif
     static std::size_t fill(LineProducer& self, char* out, std::size_t capacity)

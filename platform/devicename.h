@@ -5,10 +5,17 @@
 namespace platform {
 
 // Whether Windows reads this file name as a device rather than a file: CON,
-// PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, in any case, with any
-// extension and with dots or spaces after the name or at the end. Told the
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9, COM¹ to COM³, LPT1 to LPT9 and
+// LPT¹ to LPT³, in any case, with any extension, with a colon, and with dots
+// or spaces after the name or at the end; and every path under \\.\. Told the
 // same on every platform, so that the rule can be tested anywhere.
 bool isWindowsDeviceName(const std::filesystem::path& name);
+
+// The name Windows writes for a path: its last name without the dots and
+// blanks that end it ("pp.txt. " is written as "pp.txt"). Told the same on
+// every platform; nameAsWritten applies it only on Windows.
+std::filesystem::path windowsNameAsWritten(const std::filesystem::path& path);
+std::filesystem::path nameAsWritten(const std::filesystem::path& path);
 
 // The bare name NUL (any case): Windows' /dev/null.
 bool isNullDeviceName(const std::filesystem::path& name);

@@ -614,9 +614,12 @@ std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& targe
 RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
 {
     RunResult result;
-    const std::optional<OutputTarget> target = frontEnd.askOutputTarget();
+    std::optional<OutputTarget> target = frontEnd.askOutputTarget();
     if (!target)
         return result;
+    // Part names, stray parts, messages and the resume command all take the name the system writes.
+    if (!target->standardOutput)
+        target->path = platform::nameAsWritten(target->path);
     result.target = *target;
 
     StartControlGuard startControl(frontEnd);

@@ -30,6 +30,8 @@ start_faulty() {
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" "$@") &
     pid=$!
 }
+# begun FOLDER: the run in the background has made a replacement there, or has ended.
+begun() { [ -n "$(find "$1" -name '.*.kombinace')" ] || ! kill -0 "$pid" 2> /dev/null; }
 no_replacement_left() { [ -z "$(find "$work/$1" -name '.*.kombinace')" ]; }
 
 if ! native; then
@@ -119,9 +121,11 @@ for sizes in "100K 1M" "1M 100K"; do
 done
 
 # --- kill -9 at many moments --------------------------------------------------
-# Each time the named file is the old one byte for byte or the whole output,
-# and --resume with the run's own arguments completes what was left.
-moments=20
+# From the moment the replacement exists on, each time the named file is the
+# old one byte for byte or the whole output, and --resume with the run's own
+# arguments completes what was left. (Before it, there is only the old file,
+# which a resume of another output refuses untouched.)
+moments=24
 for old in $cases; do
     mkdir "$work/kill-$old"
     f="$work/kill-$old/out.txt"
@@ -130,7 +134,9 @@ for old in $cases; do
     for i in $(seq "$moments"); do
         cp "$work/$old" "$f"
         start_faulty write=8 20 "$f" > /dev/null 2>&1
-        sleep "$(printf '0.%03d' $((i * 20)))"
+        # The moments count from the replacement's creation (a slow start says nothing of them).
+        wait_for begun "$work/kill-$old"
+        sleep "$(printf '0.%03d' $((i * 12)))"
         kill -9 "$pid" 2> /dev/null
         wait "$pid" 2> /dev/null
         no_replacement_left "kill-$old" || midway=$((midway + 1))
@@ -155,7 +161,8 @@ for i in $(seq "$moments"); do
     rm -f "$folder"/* "$folder"/.??*
     kc --split 300K 20 "$folder/s.txt" 2> /dev/null
     start_faulty write=8 --split 1M 20 "$folder/s.txt" > /dev/null 2>&1
-    sleep "$(printf '0.%03d' $((i * 20)))"
+    wait_for begun "$folder"
+    sleep "$(printf '0.%03d' $((i * 12)))"
     kill -9 "$pid" 2> /dev/null
     wait "$pid" 2> /dev/null
     no_replacement_left kill-resplit || midway=$((midway + 1))

@@ -313,17 +313,76 @@ try_replacing() { # try_replacing NAME MKFS MOUNT_OPTIONS IMAGE_SIZE
     check "$name: with 8 MiB to spare the old file is replaced" bash -c "[[ '$outcomes' == *' 8388608:done'* ]]"
     check "$name: a MiB short, the old file is kept" bash -c "[[ '$outcomes' == *' -1048576:refused'* ]]"
 }
+# Another program fills the disk while an old file is replaced (slowed writes,
+# dd beside): the reservation of the new file holds on copy-on-write file
+# systems and over reflinked blocks too, so the run completes exactly, or is
+# refused before anything changes; the old file (and a reflinked copy) stays.
+try_filling_during() { # try_filling_during NAME MKFS MOUNT_OPTIONS IMAGE_SIZE
+    local name=$1 mkfs=$2 options=$3 size=$4
+    local image="$work/$name-dd.img" folder="$work/$name-dd"
+    mkdir -p "$folder"
+    rm -f "$image"
+    truncate -s "$size" "$image"
+    $mkfs "$image" > /dev/null 2>&1 || { skipped "$name: mkfs failed"; return; }
+    mount -o "loop,$options" "$image" "$folder" 2> /dev/null || { skipped "$name: cannot mount"; return; }
+    mounts+=("$folder")
+    "$reference" 21 > "$folder/old.txt"
+    cp "$folder/old.txt" "$work/old.txt"
+    # coreutils shares the blocks where the file system can (XFS with reflink, btrfs).
+    cp --reflink=auto "$folder/old.txt" "$folder/backup.txt"
+    fill_to "$folder" $(($(kc --stats --first 0 20 | sed -n 's/^Přesná velikost: \([0-9]*\) B.*/\1/p') + 16777216))
+    with_faults write=10 "$cli" 20 "$folder/old.txt" > /dev/null 2> "$work/err" &
+    local run=$!
+    wait_for test -e "$folder/.old.txt.kombinace"
+    dd if=/dev/zero of="$folder/dd-filler" bs=1M 2> /dev/null
+    wait "$run"
+    local code=$?
+    if [ "$code" -eq 0 ]; then
+        check "$name, a disk filled during the run: the file is the output" exact 20 "$folder/old.txt"
+    else
+        check "$name, a disk filled during the run: refused before anything changed, not midway" \
+            bash -c "grep -q 'Disk Full' '$work/err' && ! grep -q 'není úplný' '$work/err' && cmp -s '$work/old.txt' '$folder/old.txt'"
+    fi
+    check "$name, a disk filled during the run: the copy of the old file is whole" cmp -s "$work/old.txt" "$folder/backup.txt"
+    check "$name, a disk filled during the run: nothing is left beside it" [ ! -e "$folder/.old.txt.kombinace" ]
+    umount "$folder"
+    unset 'mounts[-1]'
+    rm -f "$image"
+}
 if ! is_root; then
-    skipped "btrfs, XFS and FUSE need root"
+    skipped "btrfs, XFS, ext4 without inodes and FUSE need root"
 else
+    if command -v mkfs.ext4 > /dev/null; then
+        # A file system without a free inode: a new file (or a replacement) has no room, which is said.
+        image="$work/inodes.img"
+        folder="$work/inodes"
+        mkdir -p "$folder"
+        truncate -s 8M "$image"
+        if mkfs.ext4 -q -F -N 16 "$image" > /dev/null 2>&1 && mount_on -o loop "$image" "$folder"; then
+            printf 'precious' > "$folder/old.txt"
+            for k in $(seq 64); do : 2> /dev/null > "$folder/f$k" || break; done
+            kc 10 "$folder/new.txt" > /dev/null 2> "$work/err"
+            check "no free inode: a new file is Disk Full" grep -q "^kombinace-cli: Disk Full" "$work/err"
+            check "no free inode: said so" grep -q "není místo pro nový soubor" "$work/err"
+            kc 10 "$folder/old.txt" > /dev/null 2> "$work/err"
+            check "no free inode: a replacement is said so too" grep -q "není místo pro nový soubor" "$work/err"
+            check "no free inode: the old file stays" [ "$(cat "$folder/old.txt")" = precious ]
+            umount "$folder"
+        else
+            skipped "no ext4 image with few inodes"
+        fi
+        rm -f "$image"
+    fi
     if command -v mkfs.btrfs > /dev/null; then
         try_replacing btrfs-zstd "mkfs.btrfs -q -f" compress-force=zstd 160M
         try_replacing btrfs "mkfs.btrfs -q -f" defaults 160M
+        try_filling_during btrfs "mkfs.btrfs -q -f" defaults 256M
     else
         skipped "no mkfs.btrfs"
     fi
     if command -v mkfs.xfs > /dev/null; then
         try_replacing xfs "mkfs.xfs -q -f" defaults 320M
+        try_filling_during xfs-reflink "mkfs.xfs -q -f -m reflink=1" defaults 320M
     else
         skipped "no mkfs.xfs"
     fi

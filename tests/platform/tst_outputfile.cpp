@@ -176,12 +176,32 @@ private slots:
         QTest::addColumn<bool>("device");
         QTest::addColumn<bool>("null");
         for (const char* name : {"NUL", "nul", "nul.txt", "NUL.log", "Aux.txt", "AUX", "con", "prn.x.y", "COM1",
-                                 "com9.txt", "LPT5", "lpt1.log", "NUL.", "nul .txt", "CON  ", "nul.txt. "})
+                                 "com9.txt", "LPT5", "lpt1.log", "NUL.", "nul .txt", "CON  ", "nul.txt. ", "nul:",
+                                 "NUL:.txt", "COM1:.txt", "aux:", "COM¹.txt", "com²", "LPT³.log", "CONIN$",
+                                 "conout$", "CONOUT$.txt"})
             QTest::newRow(name) << name << true << (QString(name).compare("nul", Qt::CaseInsensitive) == 0);
         for (const char* name : {"COM0", "COM10", "LPT0", "NULL", "nullx.txt", "con1.txt", "xnul", "a.nul",
-                                 "CONSOLE", "au x", "out.txt"})
+                                 "CONSOLE", "au x", "out.txt", "COM⁴", "CONIN", "a:nul"})
             QTest::newRow(name) << name << false << false;
     }
+    // The name Windows writes: without the dots and blanks that end it.
+    void namesAsWindowsWritesThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("a dot") << "pp.txt." << "pp.txt";
+        QTest::newRow("dots and blanks") << "folder/pp.txt. . " << "folder/pp.txt";
+        QTest::newRow("nothing to drop") << "folder/out.txt" << "folder/out.txt";
+        QTest::newRow("a folder's dots stay") << "a./b" << "a./b";
+        QTest::newRow("the folder itself") << ".." << "..";
+    }
+    void namesAsWindowsWritesThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QCOMPARE(windowsNameAsWritten(pathOf(name)), pathOf(written));
+    }
+
     void deviceNames()
     {
         QFETCH(QString, name);
@@ -189,6 +209,9 @@ private slots:
         QFETCH(bool, null);
         QCOMPARE(isWindowsDeviceName(pathOf("folder/" + name)), device);
         QCOMPARE(isNullDeviceName(pathOf(name)), null);
+        // Whatever follows \\.\ is a device of the system's.
+        QVERIFY(isWindowsDeviceName(pathOf("\\\\.\\" + name)));
+        QVERIFY(isWindowsDeviceName(pathOf("//./" + name)));
 #ifndef _WIN32
         QVERIFY(!namesADevice(pathOf(name)));
 #endif
