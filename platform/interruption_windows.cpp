@@ -30,13 +30,14 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         signal = kBreak;
     int none = 0;
     if (!stopRequestState().compare_exchange_strong(none, signal)) {
-        // Asked twice: the next handler, the system's own, ends the program now.
+        // Asked twice: the program ends now, with the status a POSIX shell
+        // would give it (the system's own handler would say 0 under Wine).
         std::size_t length = 0;
         const char* note = atOnceNote(length);
         DWORD written = 0;
         if (length != 0)
             WriteFile(GetStdHandle(STD_ERROR_HANDLE), note, DWORD(length), &written, nullptr);
-        return FALSE;
+        ExitProcess(UINT(exitStatusForSignal(signal)));
     }
     if (signal == kHangUp && g_runEnded)
         WaitForSingleObject(g_runEnded, kClosingWaitMs);

@@ -131,8 +131,10 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     if (mode == Mode::Resume || mode == Mode::Read || mode == Mode::Hold) {
         const bool readOnly = mode != Mode::Resume;
-        const HANDLE handle = CreateFileW(name.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                                          kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
+        // A file held to be removed is removed through its handle.
+        const DWORD access = mode == Mode::Hold ? GENERIC_READ | DELETE : readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        const HANDLE handle = CreateFileW(name.c_str(), access, mode == Mode::Hold ? kShare | FILE_SHARE_DELETE : kShare,
+                                          nullptr, OPEN_EXISTING, kFlags, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             throw refusedOpen(path, mode, GetLastError());
         OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
@@ -472,13 +474,13 @@ void OutputFile::removeIfEmpty() noexcept
 
 void OutputFile::removeHeld() noexcept
 {
-    // A handle opened without DELETE access cannot mark its file: the name
-    // goes right after the handle, which no other run could take meanwhile
-    // without seeing its file removed as an old part.
-    const bool remove = isOpen() && m_ownsHandle;
+    // Marked while held, the file goes as its handle closes: exactly the file held.
+    if (isOpen() && m_ownsHandle) {
+        FILE_DISPOSITION_INFO disposition {};
+        disposition.DeleteFile = TRUE;
+        SetFileInformationByHandle(toHandle(m_handle), FileDispositionInfo, &disposition, sizeof disposition);
+    }
     release();
-    if (remove)
-        DeleteFileW(extendedLengthPath(m_path).c_str());
 }
 
 void OutputFile::release() noexcept

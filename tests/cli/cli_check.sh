@@ -35,6 +35,22 @@ check_finding "a missing file" "$work/none.txt" "$work/none.txt" 14
 kc --check --plain --first 5 --last 99 12 "$work/plain-part.txt" > /dev/null 2>&1
 check "--check of a plain range" [ $? -eq 0 ]
 check_finding "a plain range against the numbered output" "řádek 5 se liší" "$work/plain-part.txt" --first 5 --last 99 12
+# A file of many 1 MiB blocks is checked in two lanes (blocks 0, 2, 4… and 1, 3,
+# 5…): the departure named is the earliest of both, wherever the other lies.
+"$reference" 20 > "$work/lanes.txt"
+line_at() { head -c "$2" "$1" | tr -cd '\n' | wc -c; }
+for bytes in "8400000" "5300000 8400000" "8400000 5300000 31000000"; do
+    cp "$work/lanes.txt" "$work/lanes-changed.txt"
+    first=
+    for at in $bytes; do
+        printf 'X' | dd of="$work/lanes-changed.txt" bs=1 seek="$at" conv=notrunc status=none
+        if [ -z "$first" ] || [ "$at" -lt "$first" ]; then first=$at; fi
+    done
+    check_finding "of n = 20 changed at $bytes" "řádek $(line_at "$work/lanes.txt" "$first") se liší (bajt $first)" \
+        "$work/lanes-changed.txt" 20
+done
+rm -f "$work/lanes.txt" "$work/lanes-changed.txt"
+
 # --check - reads standard input, a pipe from another program too.
 kc --check 14 - < "$work/exact.txt" > "$work/out" 2> /dev/null
 check "--check - of the exact output: exit 0" [ $? -eq 0 ]

@@ -44,8 +44,8 @@ fi
 "$reference" 21 > "$work/longer"
 "$reference" 19 > "$work/shorter"
 "$reference" 20 > "$work/equal"
-# The same length in the other format is another file of the same size class.
-cases="longer shorter equal"
+{ cat "$work/equal"; printf 'x'; } > "$work/byte-longer"
+cases="longer shorter equal byte-longer"
 
 # --- One signal, two, a failing write: the old file stays, the command completes
 for old in $cases; do

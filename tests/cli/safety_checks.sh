@@ -166,6 +166,13 @@ kc --resume --split 100K 16 "$f" > /dev/null 2> "$work/err"
 check "a resumed set with a byte changed in an earlier part: exit 2 (got $?)" [ $? -eq 2 ]
 check "the refusal names the part and the line" grep -qE "s\.004\.txt'?: řádek [0-9]+ se liší.*bajt 5000 dílu" "$work/err"
 check "the refused resume changed nothing" bash -c "cd '$work/proof' && sha256sum -c --quiet '$work/sums' && [ \$(ls | wc -l) -eq 9 ]"
+# The part right before the one a resume goes on in is proven too.
+kc --split 100K 16 "$f" 2> /dev/null
+rm "$work/proof"/s.01[0-7].txt
+printf 'X' | dd of="$work/proof/s.009.txt" bs=1 seek=700 conv=notrunc status=none
+kc --resume --split 100K 16 "$f" > /dev/null 2> "$work/err"
+check "a byte changed in the part before the resumed one: exit 2 (got $?)" [ $? -eq 2 ]
+check "the refusal names that part" grep -qE "s\.009\.txt'?: řádek [0-9]+ se liší.*bajt 700 dílu" "$work/err"
 kc --split 100K 16 "$f" 2> /dev/null
 rm "$work/proof"/s.01[0-7].txt
 head -c "$(size_of "$work/proof/s.003.txt")" /dev/urandom > "$work/proof/s.003.txt"
@@ -358,7 +365,8 @@ else
         folder="$work/inodes"
         mkdir -p "$folder"
         truncate -s 8M "$image"
-        if mkfs.ext4 -q -F -N 16 "$image" > /dev/null 2>&1 && mount_on -o loop "$image" "$folder"; then
+        if mkfs.ext4 -q -F -N 16 "$image" > /dev/null 2>&1 && mount -o loop "$image" "$folder" 2> /dev/null; then
+            mounts+=("$folder")
             printf 'precious' > "$folder/old.txt"
             for k in $(seq 64); do : 2> /dev/null > "$folder/f$k" || break; done
             kc 10 "$folder/new.txt" > /dev/null 2> "$work/err"
@@ -368,6 +376,7 @@ else
             check "no free inode: a replacement is said so too" grep -q "není místo pro nový soubor" "$work/err"
             check "no free inode: the old file stays" [ "$(cat "$folder/old.txt")" = precious ]
             umount "$folder"
+            unset 'mounts[-1]'
         else
             skipped "no ext4 image with few inodes"
         fi

@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -437,6 +439,30 @@ private slots:
             }
             QCOMPARE(refused, copyOnWrite);
         }
+    }
+
+    // A file system that takes lengths only up to a limit (here the process's
+    // own, which refuses a longer length with EFBIG as FUSE does) is found out
+    // to the byte, and the file is left as it was.
+    void largestLengthIsFoundByTrying()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("probe.txt");
+        writeFile(path, "old");
+        const OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
+        struct rlimit before {};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = before;
+        limited.rlim_cur = 1000003;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const std::optional<std::uint64_t> largest = file.largestLengthTaken(std::uint64_t{1} << 30);
+        const std::optional<std::uint64_t> withinLimit = file.largestLengthTaken(1000000);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(largest, std::optional<std::uint64_t>(1000003));
+        QCOMPARE(withinLimit, std::optional<std::uint64_t>());
+        QCOMPARE(contents(path), QByteArray("old"));
     }
 
     // FAT takes files up to 4 GiB - 1: parts of 4000 MiB of an n = 30 output
