@@ -146,7 +146,7 @@ done
 # A device is never mistaken for a file: NUL-type names with any extension or
 # case are refused (COM1 and AUX would reach the machine's serial port here);
 # the bare NUL stays the null device.
-for name in nul.txt NUL.log "nul .txt" "nul.txt."; do
+for name in nul.txt NUL.log "nul .txt" "nul.txt." "nul:" "NUL:.txt" "COM¹.txt" "LPT².txt" CONIN\$ CONOUT\$ "conout\$.txt"; do
     (cd "$work" && wine "$cli" 10 "$name" > /dev/null 2> "$work/err")
     code=$?
     [ "$code" -eq 1 ] && grep -q "patří zařízení, ne souboru" "$work/err" && pass ||
@@ -157,6 +157,18 @@ code=$?
 [ "$code" -eq 1 ] && grep -q "patří zařízení" "$work/err" && pass || fail "a split set named like a device: exit $code"
 (cd "$work" && wine "$cli" 10 NUL > /dev/null 2>&1)
 [ $? -eq 0 ] && pass || fail "the bare NUL is refused"
+
+# An old file is replaced by a new one beside it, which takes its name only
+# when complete; a name with a trailing dot is the name Windows writes, for
+# the parts of a split set and their strays too.
+"$reference" 12 > "$work/replaced.txt"
+wine "$cli" 10 "$work/replaced.txt" > /dev/null 2>&1
+"$reference" 10 | cmp -s - "$work/replaced.txt" && [ ! -e "$work/.replaced.txt.kombinace" ] && pass ||
+    fail "an old file replaced under Windows: $(ls -a "$work" | tr '\n' ' ')"
+mkdir "$work/dots"
+(cd "$work/dots" && wine "$cli" --split 5K 12 pp.txt. > /dev/null 2>&1 && wine "$cli" --split 20K 12 pp.txt. > /dev/null 2>&1)
+cmp -s <(cat "$work/dots"/pp.*.txt) <("$reference" 12) && [ ! -e "$work/dots/pp.006.txt" ] && pass ||
+    fail "a split set named pp.txt., split again: $(ls -a "$work/dots" | tr '\n' ' ')"
 
 # The command that an interrupted run prints, pasted into cmd.exe, completes
 # the file, whatever the name holds. cmd runs in a terminal of its own: Wine
