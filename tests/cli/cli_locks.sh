@@ -16,7 +16,7 @@ writes_to_null() {
 if native; then
     # One writer per file: while a run writes (held still by SIGSTOP), a
     # second run, a resume and a check of its file are refused at once.
-    shm=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
+    shm=$(mktemp -d -p "$work")
     held="$shm/held.txt"
     start_held "$held" --last 49999999 28 "$held" 2> /dev/null
     cp "$held" "$work/held.before"

@@ -237,7 +237,8 @@ with_faults fdatasync=EIO "$cli" 12 "$work/sync.txt" > /dev/null 2> "$work/err"
 check "a sync that fails is a failed run" bash -c "! grep -q 'Dogenerováno!' '$work/err'"
 # A file system that takes no more at 2 GiB (as FUSE says it: EPERM) gives no
 # command that cannot succeed, and names --split.
-shm=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d -p "$work")
+# (2 GiB on the disk, not in memory.)
+shm=$(mktemp -d -p "$work")
 with_faults write@2147483648=EPERM "$cli" --last 59999999 26 "$shm/limit.txt" > /dev/null 2> "$work/err"
 check "a file system that takes no more: exit 1" [ $? -eq 1 ]
 check "a file system that takes no more: names --split" grep -q "nepřijal soubor větší než.*--split" "$work/err"

@@ -1,0 +1,285 @@
+#include "outputpreparation.h"
+
+#include "outputcheck.h"
+#include "resume.h"
+#include "strayparts.h"
+
+#include "combination/lines.h"
+#include "platform/devicename.h"
+#include "platform/filereader.h"
+#include "platform/spacecheck.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace run {
+
+using combination::OutputShape;
+using platform::OutputFile;
+
+namespace {
+
+std::uint64_t sizeOf(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : std::uint64_t(size);
+}
+
+bool pathExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// The proof of a resumed output's kept bytes, reported as one progress over
+// the whole parts before the resumed one and the resumed part itself.
+struct ProofProgress {
+    RunFrontEnd& frontEnd;
+    std::uint64_t total = 0;
+    std::uint64_t before = 0;
+
+    ComparisonProgress from(std::uint64_t start)
+    {
+        before = start;
+        return [this](std::uint64_t done, std::uint64_t partTotal) {
+            frontEnd.reportProof(before + done, total != 0 ? total : partTotal);
+        };
+    }
+};
+
+// Whether the file holds whole lines of the output, one after another from
+// its first line on: a part of an earlier split of the same output.
+bool isPieceOfTheOutput(const OutputFile& file, const OutputShape& whole)
+{
+    platform::FileReader reader(file);
+    std::string head(combination::kMaxLineLength, '\0');
+    head.resize(reader.readAt(0, head.data(), head.size()));
+    if (head.size() < std::size_t(whole.length))
+        return false;
+    const std::optional<std::int64_t> index = combination::indexOfCombination(
+        std::string_view(head).substr(0, std::size_t(whole.length)));
+    if (!index || *index < whole.first || *index >= whole.end)
+        return false;
+    OutputShape rest = whole;
+    rest.first = *index;
+    try {
+        findResumePoint(file, rest);
+        return true;
+    } catch (const ResumeRefused&) {
+        return false;
+    }
+}
+
+// Where a resumed output goes on: the part, how it is opened, and where in it
+// when that is known already.
+struct ResumeStart {
+    std::int64_t piece = 0;
+    OutputFile::Mode mode = OutputFile::Mode::Resume;
+    std::optional<ResumePoint> point = std::nullopt;
+};
+
+// Where a resumed split output goes on: the first part that is not yet whole
+// and exactly the output's. Every part before it is proven byte for byte and
+// held from here on. That part is completed where it is a beginning of its
+// lines (or its unfinished replacement is), and written anew where it is a
+// part of an earlier split with other sizes; anything else is refused, and
+// nothing has changed.
+ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFiles& files, ProofProgress& proof,
+                         LineMaking making)
+{
+    const auto replacementExists = [&](std::int64_t k) {
+        return pathExists(OutputFile::replacementPath(pieces.path(k)));
+    };
+    for (std::int64_t k = 0; k < pieces.count() && (pathExists(pieces.path(k)) || replacementExists(k)); ++k)
+        proof.total += sizeOf(replacementExists(k) ? OutputFile::replacementPath(pieces.path(k)) : pieces.path(k));
+    std::uint64_t proven = 0;
+    for (std::int64_t k = 0;; ++k) {
+        proof.before = proven;
+        if (replacementExists(k))
+            return {k, OutputFile::Mode::Resume};
+        const OutputShape shape = pieces.shape(k);
+        if (k > 0 && !pathExists(pieces.path(k)))
+            return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
+        OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k), OutputFile::Mode::Resume));
+        try {
+            const ResumePoint point = findResumePoint(part, shape, proof.from(proven), making);
+            const bool whole = point.nextIndex == shape.end && part.size() == shape.size();
+            if (!whole || k + 1 == pieces.count())
+                return {k, OutputFile::Mode::Resume, point};
+            proven += shape.size();
+        } catch (const ResumeRefused& refused) {
+            if (isPieceOfTheOutput(part, whole)) {
+                files.release(k);
+                return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
+            }
+            // A part is refused by its first byte that differs from the output.
+            ResumeRefused::Facts facts = refused.facts();
+            facts.part = pieces.path(k).filename();
+            if (facts.reason != ResumeRefused::Reason::LineDiffers && facts.reason != ResumeRefused::Reason::NotARegularFile) {
+                platform::FileReader reader(part);
+                const Agreement agreement = compareWithOutput(reader, shape, {}, making);
+                facts.reason = ResumeRefused::Reason::LineDiffers;
+                facts.line = shape.lineAt(std::min(agreement.same, shape.size() - 1));
+                facts.byte = agreement.same;
+            }
+            throw ResumeRefused(facts);
+        }
+    }
+}
+
+// Standard output that is a regular file is checked and reserved like a named
+// file from where the shell left it; the shell opened it, so nothing of it is
+// cut or removed.
+PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions& options)
+{
+    HeldFiles files(1, "-");
+    OutputFile& file = files.hold(0, OutputFile::standardOutput());
+    if (file.isRegularFile()) {
+        const std::uint64_t start = file.position();
+        platform::SpaceNeed need;
+        need.kept = start;
+        need.finalSize = start + shape.size();
+        need.unreserved = !options.reserveSpace || !file.canReserve();
+        platform::checkSpaceFor(file, need, options.volume);
+        // Bytes after the offset (a file opened with <>) are not the run's to give back.
+        if (options.reserveSpace && start == file.size())
+            file.reserve(start, shape.size());
+    }
+    return {std::move(files), {}, 0, shape.first};
+}
+
+// Proves that the run can finish in the open file from `point` on and in the
+// parts after it before anything in them changes. The later parts that exist
+// are held from here on, with their replacements.
+void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+                  const RunOptions& options)
+{
+    OutputFile& file = files[piece];
+    platform::SpaceNeed need;
+    need.kept = point.offset;
+    need.finalSize = pieces.shape(piece).size();
+    need.replaced = file.replacedBytes();
+    for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
+        need.laterSizes.push_back(pieces.shape(k).size());
+        if (!pathExists(pieces.path(k)))
+            continue;
+        const OutputFile& later = files.hold(k, OutputFile::open(pieces.path(k)));
+        // An unfinished replacement of an earlier run is written anew.
+        need.givenBack += later.allocatedBytes();
+        need.replaced += later.replacedBytes();
+    }
+    need.unreserved = !options.reserveSpace || !file.canReserve();
+    platform::checkSpaceFor(file, need, options.volume);
+}
+
+// Sets aside the space of what the open file and every later part will hold:
+// the open file's reservation lies past the bytes it keeps; every later part
+// is a new file (or the replacement of one that exists), emptied and reserved
+// whole. Every new part is created and held here.
+void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+                   bool reserveSpace, RunFrontEnd& frontEnd)
+{
+    // Reserving 11 GB takes more than a second even on tmpfs: in steps, with a report after each.
+    constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
+    OutputFile& file = files[piece];
+    const std::uint64_t end = pieces.shape(piece).size();
+    std::uint64_t total = end - point.offset;
+    for (std::int64_t k = piece + 1; k < pieces.count(); ++k)
+        total += pieces.shape(k).size();
+    std::uint64_t done = 0;
+    if (reserveSpace) {
+        frontEnd.reportReserving(done, total);
+        for (std::uint64_t offset = point.offset; offset < end; offset += kStep) {
+            const std::uint64_t bytes = std::min(kStep, end - offset);
+            // Where the file system cannot reserve, there is nothing more to wait for.
+            const bool reserved = file.reserve(offset, bytes);
+            done += reserved ? bytes : end - offset;
+            frontEnd.reportReserving(done, total);
+            if (!reserved)
+                break;
+        }
+    }
+    for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
+        OutputFile& part = files.holds(k) ? files[k] : files.hold(k, OutputFile::open(pieces.path(k)));
+        // A part that is no regular file (a named pipe) is written as it comes.
+        if (!part.isRegularFile())
+            continue;
+        part.truncate(0);
+        if (!reserveSpace)
+            continue;
+        part.reserve(0, pieces.shape(k).size());
+        done += pieces.shape(k).size();
+        frontEnd.reportReserving(done, total);
+    }
+}
+
+// The parts of an earlier split that lie past this plan, held until the
+// output is complete. A file named like a part that is no part of an output
+// is refused: nothing has changed yet.
+std::vector<OutputFile> holdStrayParts(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape)
+{
+    if (!pieces.split())
+        return {};
+    const StrayParts strays = findStrayParts(*pieces.plan(), shape, target.path);
+    if (!strays.foreign.empty())
+        throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.foreign.front(),
+                                    platform::OutputError::Finding::NamedLikeAPart);
+    std::vector<OutputFile> held;
+    for (const std::filesystem::path& path : strays.ofAnOutput)
+        held.push_back(OutputFile::open(path, OutputFile::Mode::Hold));
+    return held;
+}
+
+} // namespace
+
+// Until every check has passed and the space of every part is set aside, no
+// file that exists changes. An existing file is never written: its
+// replacement is, beside it.
+PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape,
+                             const RunOptions& options, RunFrontEnd& frontEnd)
+{
+    if (target.standardOutput)
+        return prepareStandardOutput(shape, options);
+    // Every part of a set shares the name before its first dot, which alone makes a device.
+    const std::filesystem::path& name = pieces.path(0);
+    if (platform::namesADevice(name) && !(options.nullDeviceAllowed && !pieces.split() && platform::isNullDeviceName(name)))
+        throw platform::OutputError(platform::OutputError::Kind::AccessDenied, name,
+                                    platform::OutputError::Finding::DeviceName);
+    HeldFiles files(pieces.count(), name);
+    try {
+        ProofProgress proof{frontEnd};
+        ResumeStart start{0, target.resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace};
+        if (target.resume && pieces.split())
+            start = partToResume(pieces, shape, files, proof, options.lineMaking);
+        const std::int64_t piece = start.piece;
+        OutputFile& file = files.holds(piece) ? files[piece] : files.hold(piece, OutputFile::open(pieces.path(piece), start.mode));
+        const OutputShape pieceShape = pieces.shape(piece);
+        ResumePoint point{pieceShape.first, 0};
+        if (start.point)
+            point = *start.point;
+        else if (start.mode == OutputFile::Mode::Resume)
+            point = findResumePoint(file, pieceShape, proof.from(proof.before), options.lineMaking);
+        std::vector<OutputFile> strays = holdStrayParts(target, pieces, shape);
+        proveRunFits(files, pieces, piece, point, options);
+        if (file.isRegularFile()) {
+            // A resumed file loses what follows its last whole line; a new one holds nothing.
+            file.truncate(point.offset);
+            setSpaceAside(files, pieces, piece, point, options.reserveSpace, frontEnd);
+        }
+        return {std::move(files), std::move(strays), piece, point.nextIndex};
+    } catch (...) {
+        files.discardAll();
+        throw;
+    }
+}
+
+void removeStrayParts(PreparedOutput& output) noexcept
+{
+    for (OutputFile& stray : output.strays)
+        stray.removeHeld();
+}
+
+} // namespace run
