@@ -2,6 +2,7 @@
 
 #include "windowrules/lengthtext.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 
 SpinEdit::SpinEdit(QWidget* parent)
@@ -44,6 +45,16 @@ void SpinEdit::stepBy(int steps)
 void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
     reportTextChange([&] { QSpinBox::focusOutEvent(event); });
+}
+
+void SpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QSpinBox::focusInEvent(event);
+    // Whatever brings the focus back (Tab, Alt+D, a box that closed, the window
+    // active again) selects the length, so that a key typed next replaces it
+    // rather than lengthens it; a click places the caret where it is.
+    if (event->reason() != Qt::MouseFocusReason)
+        selectAll();
 }
 
 void SpinEdit::keyPressEvent(QKeyEvent* event)

@@ -96,6 +96,7 @@ TfmrMain::TfmrMain(QWidget* parent)
 
     pbStatus->setAccessibleName(QString::fromUtf8(windowrules::kProgressBarName));
     btnGenerate->installEventFilter(this);
+    lblLengt->installEventFilter(this);
     connect(btnGenerate, &QPushButton::clicked, this, &TfmrMain::btnGenerateClick);
     connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
     // The end of the desktop session stops a run as a signal to end does.
@@ -125,6 +126,12 @@ bool TfmrMain::eventFilter(QObject* watched, QEvent* event)
             btnGenerate->click();
             return true;
         }
+    }
+    // Alt+D selects the length also when the box has the focus already.
+    if (watched == lblLengt && event->type() == QEvent::Shortcut) {
+        sLen->setFocus(Qt::ShortcutFocusReason);
+        sLen->selectAll();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

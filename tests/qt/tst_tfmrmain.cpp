@@ -566,6 +566,34 @@ private slots:
         QVERIFY(w.btnGenerate->isEnabled());
     }
 
+    // Alt+D, and every return of the focus but a click, select the whole
+    // length: a key typed next gives a new length, never a longer one.
+    void theLengthIsSelectedWheneverTheFocusComesBack()
+    {
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        QLineEdit* edit = w.sLen->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        w.sLen->setFocus();
+        edit->end(false);
+        QVERIFY(!edit->hasSelectedText());
+        QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(edit->selectedText(), QString("10"));
+        QTest::keyClick(w.sLen, '9');
+        QCOMPARE(w.sLen->text(), QString("9"));
+        for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, Qt::OtherFocusReason,
+                                             Qt::TabFocusReason}) {
+            w.btnGenerate->setFocus();
+            edit->end(false);
+            w.sLen->setFocus(reason);
+            QCOMPARE(edit->selectedText(), QString("9"));
+        }
+        w.btnGenerate->setFocus();
+        edit->deselect();
+        w.sLen->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!edit->hasSelectedText());
+    }
+
     void typedTextIsTakenBeforeTheRunReadsTheLength()
     {
         QTemporaryDir folder;
