@@ -60,13 +60,10 @@ std::string statisticsLines(const cli::CliRequest& request)
 // is not the report's own finding.
 int printReport(const std::string& text)
 {
-    errno = 0;
-    std::fputs(text.c_str(), stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    const std::optional<std::string> failure = cli::writeStandardOutput(text);
+    if (!failure)
         return 0;
-    const int error = errno;
-    cli::writeStandardError(std::string("kombinace-cli: standardní výstup nejde zapsat: ")
-                            + (error ? std::strerror(error) : "chyba zápisu") + "\n");
+    cli::writeStandardError("kombinace-cli: standardní výstup nejde zapsat: " + *failure + "\n");
     return kExitUsage;
 }
 

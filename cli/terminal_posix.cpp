@@ -1,8 +1,10 @@
 #include "terminal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -18,6 +20,22 @@ extern "C" void noteResize(int)
 }
 
 } // namespace
+
+void writeStandardError(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::optional<std::string> writeStandardOutput(const std::string& text)
+{
+    errno = 0;
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return std::nullopt;
+    const int error = errno;
+    return error ? std::strerror(error) : "chyba zápisu";
+}
 
 bool standardErrorIsTerminal()
 {

@@ -216,6 +216,20 @@ if command -v script > /dev/null; then
     rm -f "$work/full23"
 fi
 
+# In a console (cmd.exe in a terminal of its own), the messages and --version
+# show their Czech letters as the characters they are, and a run whose lines
+# go to NUL still shows its progress there (NUL is a device, not a console).
+if command -v script > /dev/null; then
+    : > "$work/console"
+    (cd "$(dirname "$cli")" && timeout 120 script -qec "wine cmd" /dev/null \
+        < <(type_into_cmd "kombinace-cli --stats 10 & kombinace-cli --version & kombinace-cli 24 > NUL" 2> /dev/null) \
+        > "$work/console" 2>&1)
+    tr -d '\r' < "$work/console" > "$work/console.txt"
+    check "the console shows the statistics' Czech" grep -aq "Počet kombinací: 1024" "$work/console.txt"
+    check "the console shows --version's Czech" grep -aq "smíte ho volně používat" "$work/console.txt"
+    check "a run into NUL shows its progress in the console" grep -aq "Položka 0 z 16777216" "$work/console.txt"
+fi
+
 # The space of the volume that holds the file, on a small tmpfs of its own (root only).
 tiny="$work/tiny"
 mkdir "$tiny"
