@@ -217,6 +217,11 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         const int fd = mode == Mode::Replace ? openToReplace(path, created) : openRetrying(path.c_str(), flags);
         if (fd < 0)
             throw refusedOpen(path, errno);
+        // A regular file that another program made meanwhile is replaced, never written over.
+        if (mode == Mode::Replace && !created && S_ISREG(statusOf(fd).st_mode)) {
+            ::close(fd);
+            return openReplacement(path, mode);
+        }
         OutputFile file(fd, path, true, created);
         if (!lockFor(fd, mode)) {
             // Whatever this open created now belongs to the run that holds the lock.

@@ -150,6 +150,11 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
         created = false;
         handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
+        // A file that another program made meanwhile is replaced, never written over.
+        if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            return openReplacement(path, mode);
+        }
     }
     if (handle == INVALID_HANDLE_VALUE)
         throw refusedOpen(path, mode, GetLastError());

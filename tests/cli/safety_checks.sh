@@ -34,7 +34,9 @@ f="$work/race1.txt"
 with_faults flock=400 "$cli" 12 "$f" > /dev/null 2> "$work/err-a" &
 a=$!
 wait_for test -e "$f"
-"$cli" 22 "$f" > /dev/null 2> "$work/err-b" &
+# B's writes are slowed so that it still holds the file when A's lock comes, however fast the build.
+(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=20 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 22 "$f" > /dev/null 2> "$work/err-b") &
 b=$!
 wait_for has_bytes "$work/.race1.txt.kombinace"
 kill -STOP "$b"
@@ -44,6 +46,20 @@ kill -CONT "$b"
 wait "$b"
 check "the run that won the lock completes" [ $? -eq 0 ]
 check "the refused run removed nothing: the winner's file is where its name is" exact 22 "$f"
+
+# The same, with B done before A's lock comes: A's file is B's now, an
+# existing file, which A replaces as a whole rather than writes over.
+f="$work/race3.txt"
+with_faults flock=600,write=20 "$cli" 20 "$f" > /dev/null 2> "$work/err-a" &
+a=$!
+wait_for test -e "$f"
+"$cli" 16 "$f" > /dev/null 2> "$work/err-b"
+check "the run that came second and ended first completes" [ $? -eq 0 ]
+check "the run that locked last writes a replacement" wait_for has_bytes "$work/.race3.txt.kombinace"
+check "meanwhile the other run's file stays whole" cmp -s "$f" <("$reference" 16)
+wait "$a"
+check "the run that locked last completes" [ $? -eq 0 ]
+check "the run that locked last replaced the whole file" exact 20 "$f"
 
 # A creates and locks the file, then is refused (no quota); B opened the file
 # before A removed it and takes the lock after: B must write a file its name reaches.
