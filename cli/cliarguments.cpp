@@ -298,7 +298,11 @@ std::string usageText()
            "  1       soubor nešlo zapsat (u --check: soubor se liší nebo chybí)\n"
            "  2       chybné argumenty, soubor, který --resume nedokáže dokončit, nebo\n"
            "          výpis, který nešlo zapsat na standardní výstup\n"
+#ifdef _WIN32
+           "  128+N   přerušeno: 130 Ctrl+C, 149 Ctrl+Break, 129 zavření konzole\n";
+#else
            "  128+N   přerušeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP)\n";
+#endif
 }
 
 std::string versionText()

@@ -43,6 +43,10 @@ for attribute in r h s; do
 done
 
 expect_failure "a full device" 1 "Disk Full" 16 /dev/full
+# The help says what a Windows user does to stop a run, not POSIX signals.
+wine "$cli" --help 2> /dev/null | tr -d '\r' > "$work/help"
+grep -q "130 Ctrl+C, 149 Ctrl+Break, 129 zavření konzole" "$work/help" && ! grep -q "SIGTERM" "$work/help" && pass ||
+    fail "the Windows --help speaks of: $(grep '128+N' "$work/help")"
 
 long="$work/$(printf 'dlouhá-složka-%.0s' 1 2 3 4 5 6 7 8 9 10)"
 long="$long/$(printf 'ještě-delší-%.0s' 1 2 3 4 5 6 7 8 9 10)"
