@@ -40,10 +40,11 @@ if ! native; then
     exit
 fi
 
-# Old files longer than, shorter than and as long as the output of n = 20.
-"$reference" 21 > "$work/longer"
-"$reference" 19 > "$work/shorter"
-"$reference" 20 > "$work/equal"
+# Old files longer than, shorter than and as long as the output of n = 18 (8 MB:
+# eight blocks of 1 MiB, each write slowed so that a run lasts a few tenths of a second).
+"$reference" 19 > "$work/longer"
+"$reference" 17 > "$work/shorter"
+"$reference" 18 > "$work/equal"
 { cat "$work/equal"; printf 'x'; } > "$work/byte-longer"
 cases="longer shorter equal byte-longer"
 
@@ -55,7 +56,7 @@ for old in $cases; do
         cp "$work/$old" "$f"
         case $how in
         TERM | TERM2)
-            start_faulty write=15 20 "$f" > /dev/null 2> "$work/err"
+            start_faulty write=40 18 "$f" > /dev/null 2> "$work/err"
             wait_for has_bytes "$work/stop-$old/.out.txt.kombinace"
             kill -TERM "$pid"
             [ "$how" = TERM2 ] && kill -TERM "$pid"
@@ -64,7 +65,7 @@ for old in $cases; do
             check "$old, SIG$how: exit 143 (got $code)" [ "$code" -eq 143 ]
             ;;
         EIO)
-            with_faults write@5000000=EIO "$cli" 20 "$f" > /dev/null 2> "$work/err"
+            with_faults write@5000000=EIO "$cli" 18 "$f" > /dev/null 2> "$work/err"
             check "$old, a write that fails: exit 1" [ $? -eq 1 ]
             ;;
         esac
@@ -74,7 +75,7 @@ for old in $cases; do
                 grep -q "zůstal, jak byl; nový soubor .*out.txt.kombinace.*není úplný" "$work/err"
         fi
         check "$old, $how: the printed command completes it" run_printed_command "$work/err"
-        check "$old, $how: the file is the output" same "$f" 20
+        check "$old, $how: the file is the output" same "$f" 18
         check "$old, $how: nothing is left beside it" no_replacement_left "stop-$old"
     done
 done
@@ -94,29 +95,29 @@ check "a stop during the reservation: the file is the output" same "$f" 22
 # --- Standard error closed: nothing said lands in the output ------------------
 mkdir "$work/closed"
 f="$work/closed/c.txt"
-start_faulty write=15 20 "$f" > /dev/null 2>&-
+start_faulty write=40 18 "$f" > /dev/null 2>&-
 wait_for has_bytes "$f"
 kill -TERM "$pid"
 kill -TERM "$pid"
 wait "$pid"
 check "standard error closed: no message in the output" not grep -q "kombinace-cli" "$f"
-kc --resume 20 "$f" > /dev/null 2>&1
-check "standard error closed: the file resumes to the output" same "$f" 20
+kc --resume 18 "$f" > /dev/null 2>&1
+check "standard error closed: the file resumes to the output" same "$f" 18
 
 # --- A re-split over a set of other part sizes, stopped -----------------------
 for sizes in "100K 1M" "1M 100K"; do
     read -r before after <<< "$sizes"
     folder="$work/resplit-$before-$after"
     mkdir "$folder"
-    kc --split "$before" 20 "$folder/s.txt" 2> /dev/null
+    kc --split "$before" 18 "$folder/s.txt" 2> /dev/null
     (cd "$folder" && sha256sum s.*.txt) > "$work/sums"
-    start_faulty write=15 --split "$after" 20 "$folder/s.txt" > /dev/null 2> "$work/err"
+    start_faulty write=40 --split "$after" 18 "$folder/s.txt" > /dev/null 2> "$work/err"
     wait_for bash -c "ls -A '$folder' | grep -q kombinace"
     sleep 0.1
     kill -TERM "$pid"
     wait "$pid"
     check "re-split $before to $after, stopped: the printed command completes it" run_printed_command "$work/err"
-    check "re-split $before to $after: the set is the output" whole_set "$folder/s" txt 20
+    check "re-split $before to $after: the set is the output" whole_set "$folder/s" txt 18
     check "re-split $before to $after: nothing is left beside it" no_replacement_left "resplit-$before-$after"
 done
 
@@ -133,19 +134,19 @@ for old in $cases; do
     midway=0
     for i in $(seq "$moments"); do
         cp "$work/$old" "$f"
-        start_faulty write=8 20 "$f" > /dev/null 2>&1
+        start_faulty write=30 18 "$f" > /dev/null 2>&1
         # The moments count from the replacement's creation (a slow start says nothing of them).
         wait_for begun "$work/kill-$old"
-        sleep "$(printf '0.%03d' $((i * 12)))"
+        sleep "$(printf '0.%03d' $((i * 9)))"
         kill -9 "$pid" 2> /dev/null
         wait "$pid" 2> /dev/null
         no_replacement_left "kill-$old" || midway=$((midway + 1))
-        if ! cmp -s "$f" "$work/$old" && ! same "$f" 20; then
+        if ! cmp -s "$f" "$work/$old" && ! same "$f" 18; then
             fail "$old, kill -9 at moment $i: the named file is neither the old one nor the output"
             broken=$((broken + 1))
         fi
-        kc --resume 20 "$f" > /dev/null 2> "$work/err"
-        if ! same "$f" 20 || ! no_replacement_left "kill-$old"; then
+        kc --resume 18 "$f" > /dev/null 2> "$work/err"
+        if ! same "$f" 18 || ! no_replacement_left "kill-$old"; then
             fail "$old, kill -9 at moment $i: --resume did not complete it: $(tail -n 2 "$work/err" | tr "\n" " ")"
             broken=$((broken + 1))
         fi
@@ -159,15 +160,15 @@ broken=0
 midway=0
 for i in $(seq "$moments"); do
     rm -f "$folder"/* "$folder"/.??*
-    kc --split 300K 20 "$folder/s.txt" 2> /dev/null
-    start_faulty write=8 --split 1M 20 "$folder/s.txt" > /dev/null 2>&1
+    kc --split 300K 18 "$folder/s.txt" 2> /dev/null
+    start_faulty write=30 --split 1M 18 "$folder/s.txt" > /dev/null 2>&1
     wait_for begun "$folder"
-    sleep "$(printf '0.%03d' $((i * 12)))"
+    sleep "$(printf '0.%03d' $((i * 9)))"
     kill -9 "$pid" 2> /dev/null
     wait "$pid" 2> /dev/null
     no_replacement_left kill-resplit || midway=$((midway + 1))
-    kc --resume --split 1M 20 "$folder/s.txt" > /dev/null 2> "$work/err"
-    if ! whole_set "$folder/s" txt 20 || ! no_replacement_left kill-resplit; then
+    kc --resume --split 1M 18 "$folder/s.txt" > /dev/null 2> "$work/err"
+    if ! whole_set "$folder/s" txt 18 || ! no_replacement_left kill-resplit; then
         fail "re-split, kill -9 at moment $i: --resume did not complete the set: $(tail -n 2 "$work/err" | tr "\n" " ")"
         broken=$((broken + 1))
     fi
