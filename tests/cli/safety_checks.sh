@@ -47,10 +47,11 @@ wait "$b"
 check "the run that won the lock completes" [ $? -eq 0 ]
 check "the refused run removed nothing: the winner's file is where its name is" exact 22 "$f"
 
-# The same, with B done before A's lock comes: A's file is B's now, an
-# existing file, which A replaces as a whole rather than writes over.
+# The same, with B done before A's lock comes (3 s later: B is small, even on a
+# busy machine): A's file is B's now, an existing file, which A replaces as a
+# whole rather than writes over.
 f="$work/race3.txt"
-with_faults flock=600,write=20 "$cli" 20 "$f" > /dev/null 2> "$work/err-a" &
+with_faults flock=3000,write=20 "$cli" 20 "$f" > /dev/null 2> "$work/err-a" &
 a=$!
 wait_for test -e "$f"
 "$cli" 16 "$f" > /dev/null 2> "$work/err-b"
