@@ -8,25 +8,46 @@
 
 namespace command {
 
+namespace {
+
+// Appends a blank and a word. (Built by appends: GCC 12 takes " " + a string
+// for an overlapping copy and warns.)
+void addWord(std::string& command, const std::string& word)
+{
+    command += ' ';
+    command += word;
+}
+
+} // namespace
+
 std::string resumeCommand(const run::RunResult& result)
 {
     if (result.target.standardOutput)
         return std::string();
     const run::OutputTarget& target = result.target;
     // The options by the names that the option table gives them and parses back.
-    std::string options = " " + optionFlag(OutputOption::Resume);
+    std::string command = "kombinace-cli";
+    addWord(command, optionFlag(OutputOption::Resume));
     if (target.format == combination::LineFormat::Plain)
-        options += " " + optionFlag(OutputOption::Plain);
-    if (target.first != 0)
-        options += " " + optionFlag(OutputOption::First) + " " + std::to_string(target.first);
-    if (target.last && *target.last != combination::combinationCount(result.length) - 1)
-        options += " " + optionFlag(OutputOption::Last) + " " + std::to_string(*target.last);
-    if (target.splitSize)
-        options += " " + optionFlag(OutputOption::Split) + " " + std::to_string(*target.splitSize);
-    const std::string name = platform::quotedPath(target.path);
+        addWord(command, optionFlag(OutputOption::Plain));
+    if (target.first != 0) {
+        addWord(command, optionFlag(OutputOption::First));
+        addWord(command, std::to_string(target.first));
+    }
+    if (target.last && *target.last != combination::combinationCount(result.length) - 1) {
+        addWord(command, optionFlag(OutputOption::Last));
+        addWord(command, std::to_string(*target.last));
+    }
+    if (target.splitSize) {
+        addWord(command, optionFlag(OutputOption::Split));
+        addWord(command, std::to_string(*target.splitSize));
+    }
+    addWord(command, std::to_string(result.length));
     // A name that begins with - would be read as an option, quoted or not.
-    const std::string endOfOptions = platform::utf8Path(target.path).starts_with('-') ? " --" : "";
-    return "kombinace-cli" + options + " " + std::to_string(result.length) + endOfOptions + " " + name;
+    if (platform::utf8Path(target.path).starts_with('-'))
+        addWord(command, "--");
+    addWord(command, platform::quotedPath(target.path));
+    return command;
 }
 
 } // namespace command
