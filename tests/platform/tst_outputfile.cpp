@@ -461,7 +461,7 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, previousHandler);
         QCOMPARE(largest, std::optional<std::uint64_t>(1000003));
-        QCOMPARE(withinLimit, std::optional<std::uint64_t>());
+        QVERIFY(!withinLimit.has_value());
         QCOMPARE(contents(path), QByteArray("old"));
     }
 
