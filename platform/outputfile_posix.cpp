@@ -293,7 +293,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path, Mode m
     OutputFile file(fd, path, true, created);
     file.m_replaced = old;
     file.m_replacement = replacement;
-    file.m_replacedName = replacement.parent_path() / fileReachedBy(path).filename();
+    file.m_replacedName = fileReachedBy(path);
     if (!lockFor(fd, Mode::Replace)) {
         file.release();
         throw heldByAnotherRun(path, mode);

@@ -21,7 +21,8 @@ struct SpaceNeed {
     // The final sizes of the files after it on the same file system (the
     // later parts of a split set).
     std::vector<std::uint64_t> laterSizes = {};
-    // What other files that the output replaces or removes occupy now.
+    // What other files occupy now that the run empties before it writes (an
+    // earlier run's unfinished replacements of later parts).
     std::uint64_t givenBack = 0;
     // What the old files that the output's new files replace occupy: they
     // stay whole, and keep their space, until the new ones are complete.

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 namespace run {
@@ -54,14 +53,12 @@ struct ProofProgress {
 // its first line on: a part of an earlier split of the same output.
 bool isPieceOfTheOutput(const OutputFile& file, const OutputShape& whole)
 {
+    // Its first combination says which line it begins with; the proof does the rest.
     platform::FileReader reader(file);
-    std::string head(combination::kMaxLineLength, '\0');
+    std::string head(std::size_t(whole.length), '\0');
     head.resize(reader.readAt(0, head.data(), head.size()));
-    if (head.size() < std::size_t(whole.length))
-        return false;
-    const std::optional<std::int64_t> index = combination::indexOfCombination(
-        std::string_view(head).substr(0, std::size_t(whole.length)));
-    if (!index || *index < whole.first || *index >= whole.end)
+    const std::optional<std::int64_t> index = combination::indexOfCombination(head);
+    if (head.size() < std::size_t(whole.length) || !index || *index < whole.first || *index >= whole.end)
         return false;
     OutputShape rest = whole;
     rest.first = *index;

@@ -30,9 +30,25 @@ start_faulty() {
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" "$@") &
     pid=$!
 }
+# stop_held SIGNAL: holds the run in the background still, sends it SIGNAL
+# and lets it go on, so that the signal comes before its end on any machine.
+stop_held() { kill -STOP "$pid"; kill "-$1" "$pid"; kill -CONT "$pid"; }
 # begun FOLDER: the run in the background has made a replacement there, or has ended.
 begun() { [ -n "$(find "$1" -name '.*.kombinace')" ] || ! kill -0 "$pid" 2> /dev/null; }
 no_replacement_left() { [ -z "$(find "$work/$1" -name '.*.kombinace')" ]; }
+# kill_at_moment I FOLDER ARGS…: starts a run with ARGS (its writes slowed), kills
+# it with SIGKILL I × 9 ms after it made its replacement in FOLDER (under the
+# work folder), and counts in midway the kills that left the replacement unfinished.
+kill_at_moment() {
+    local i=$1 folder=$2
+    shift 2
+    start_faulty write=30 "$@" > /dev/null 2>&1
+    wait_for begun "$work/$folder"
+    sleep "$(printf '0.%03d' $((i * 9)))"
+    kill -9 "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    no_replacement_left "$folder" || midway=$((midway + 1))
+}
 
 if ! native; then
     skipped "signals and kill -9 reach only the program itself"
@@ -58,7 +74,7 @@ for old in $cases; do
         TERM | TERM2)
             start_faulty write=40 18 "$f" > /dev/null 2> "$work/err"
             wait_for has_bytes "$work/stop-$old/.out.txt.kombinace"
-            kill -TERM "$pid"
+            stop_held TERM
             [ "$how" = TERM2 ] && kill -TERM "$pid"
             wait "$pid"
             code=$?
@@ -84,9 +100,11 @@ done
 mkdir "$work/reserving"
 f="$work/reserving/old.txt"
 cp "$work/longer" "$f"
+# Each 64 MiB step of the reservation waits 0.3 s: three steps for n = 22.
 start_faulty fallocate=300 22 "$f" > /dev/null 2> "$work/err"
-sleep 0.4
-kill -TERM "$pid"
+wait_for test -e "$work/reserving/.old.txt.kombinace"
+sleep 0.2
+stop_held TERM
 wait "$pid"
 check "a stop during the reservation: the old file is as it was" cmp -s "$f" "$work/longer"
 check "a stop during the reservation: the printed command completes it" run_printed_command "$work/err"
@@ -97,7 +115,7 @@ mkdir "$work/closed"
 f="$work/closed/c.txt"
 start_faulty write=40 18 "$f" > /dev/null 2>&-
 wait_for has_bytes "$f"
-kill -TERM "$pid"
+stop_held TERM
 kill -TERM "$pid"
 wait "$pid"
 check "standard error closed: no message in the output" not grep -q "kombinace-cli" "$f"
@@ -110,11 +128,10 @@ for sizes in "100K 1M" "1M 100K"; do
     folder="$work/resplit-$before-$after"
     mkdir "$folder"
     kc --split "$before" 18 "$folder/s.txt" 2> /dev/null
-    (cd "$folder" && sha256sum s.*.txt) > "$work/sums"
     start_faulty write=40 --split "$after" 18 "$folder/s.txt" > /dev/null 2> "$work/err"
     wait_for bash -c "ls -A '$folder' | grep -q kombinace"
     sleep 0.1
-    kill -TERM "$pid"
+    stop_held TERM
     wait "$pid"
     check "re-split $before to $after, stopped: the printed command completes it" run_printed_command "$work/err"
     check "re-split $before to $after: the set is the output" whole_set "$folder/s" txt 18
@@ -134,13 +151,8 @@ for old in $cases; do
     midway=0
     for i in $(seq "$moments"); do
         cp "$work/$old" "$f"
-        start_faulty write=30 18 "$f" > /dev/null 2>&1
         # The moments count from the replacement's creation (a slow start says nothing of them).
-        wait_for begun "$work/kill-$old"
-        sleep "$(printf '0.%03d' $((i * 9)))"
-        kill -9 "$pid" 2> /dev/null
-        wait "$pid" 2> /dev/null
-        no_replacement_left "kill-$old" || midway=$((midway + 1))
+        kill_at_moment "$i" "kill-$old" 18 "$f"
         if ! cmp -s "$f" "$work/$old" && ! same "$f" 18; then
             fail "$old, kill -9 at moment $i: the named file is neither the old one nor the output"
             broken=$((broken + 1))
@@ -161,12 +173,7 @@ midway=0
 for i in $(seq "$moments"); do
     rm -f "$folder"/* "$folder"/.??*
     kc --split 300K 18 "$folder/s.txt" 2> /dev/null
-    start_faulty write=30 --split 1M 18 "$folder/s.txt" > /dev/null 2>&1
-    wait_for begun "$folder"
-    sleep "$(printf '0.%03d' $((i * 9)))"
-    kill -9 "$pid" 2> /dev/null
-    wait "$pid" 2> /dev/null
-    no_replacement_left kill-resplit || midway=$((midway + 1))
+    kill_at_moment "$i" kill-resplit --split 1M 18 "$folder/s.txt"
     kc --resume --split 1M 18 "$folder/s.txt" > /dev/null 2> "$work/err"
     if ! whole_set "$folder/s" txt 18 || ! no_replacement_left kill-resplit; then
         fail "re-split, kill -9 at moment $i: --resume did not complete the set: $(tail -n 2 "$work/err" | tr "\n" " ")"
