@@ -13,10 +13,17 @@ SpinEdit::SpinEdit(QWidget* parent)
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::report);
 }
 
-QValidator::State SpinEdit::validate(QString& text, int&) const
+QValidator::State SpinEdit::validate(QString& text, int& position) const
 {
-    // A spin box cannot tell typing from pasting: what typing refuses is refused.
-    switch (windowrules::lengthTextState(text.toStdString())) {
+    // A pasted text is taken as it would have been typed; what typing refuses is refused.
+    const std::optional<std::string> typed = windowrules::lengthTextAsTyped(text.toStdString());
+    if (!typed)
+        return QValidator::Invalid;
+    if (const QString asTyped = QString::fromStdString(*typed); asTyped != text) {
+        text = asTyped;
+        position = int(asTyped.size());
+    }
+    switch (windowrules::lengthTextState(*typed)) {
     case windowrules::LengthTextState::Refused:
         return QValidator::Invalid;
     case windowrules::LengthTextState::Unfinished:

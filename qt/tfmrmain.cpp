@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -340,6 +341,24 @@ void TfmrMain::changeEvent(QEvent* event)
         m_urgent = false;
         m_launcherEntry.setUrgent(false);
     }
+}
+
+void TfmrMain::showStopped(const std::string& text, const std::string& command)
+{
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("stopped"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* copy = box.addButton(QString::fromUtf8(windowrules::kCopyCommandButton), QMessageBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copyCommand"));
+    // A button of the box closes it; this one only copies.
+    copy->disconnect();
+    const QString commandText = QString::fromStdString(command);
+    connect(copy, &QPushButton::clicked, &box, [commandText] { QGuiApplication::clipboard()->setText(commandText); });
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    widenToTitle(box);
+    box.exec();
 }
 
 void TfmrMain::showInformation(const std::string& text)

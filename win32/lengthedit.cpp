@@ -10,6 +10,7 @@
 LengthEdit::LengthEdit(HWND parent, int id, const RECT& bounds, HFONT font, int value,
                        std::function<void()> onChange)
     : m_value(value)
+    , m_acceptedText(windowrules::lengthText(value))
     , m_onChange(std::move(onChange))
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -53,6 +54,13 @@ void LengthEdit::showValue(int value)
         SetWindowTextW(m_edit, wide(shown).c_str());
 }
 
+void LengthEdit::replaceText(const std::string& text)
+{
+    // The box's change notice for the new text does the rest.
+    SetWindowTextW(m_edit, wide(text).c_str());
+    SendMessageW(m_edit, EM_SETSEL, WPARAM(-1), LPARAM(-1));
+}
+
 void LengthEdit::step(int steps)
 {
     showValue(windowrules::steppedLength(m_value, steps));
@@ -65,11 +73,23 @@ bool LengthEdit::command(WPARAM wParam, LPARAM lParam)
     if (reinterpret_cast<HWND>(lParam) != m_edit)
         return false;
     switch (HIWORD(wParam)) {
-    case EN_CHANGE:
-        m_value = windowrules::lengthFromText(text(), m_value);
+    case EN_CHANGE: {
+        const std::string shown = text();
+        const std::optional<std::string> typed = windowrules::lengthTextAsTyped(shown);
+        if (!typed) {
+            replaceText(m_acceptedText);
+            break;
+        }
+        if (*typed != shown) {
+            replaceText(*typed);
+            break;
+        }
+        m_acceptedText = shown;
+        m_value = windowrules::lengthFromText(shown, m_value);
         if (m_reporting && m_onChange)
             m_onChange();
         break;
+    }
     case EN_KILLFOCUS:
         showValue(m_value);
         break;

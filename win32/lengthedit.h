@@ -6,8 +6,10 @@
 #include <string>
 
 // The length box: an EDIT with an up-down control beside it, following the
-// program's length rules. Typing accepts digits and signs only (pasting
-// inserts anything), out-of-range text reads as the nearest limit while the
+// program's length rules. Typing accepts digits and signs only; a pasted text
+// is shown as it would have been typed (blanks around it dropped, digits of
+// other scripts as 0-9) or, holding anything else, gives way at once to the
+// text before it. Out-of-range text reads as the nearest limit while the
 // text stays as typed, text that is no number keeps the previous value,
 // leaving the box rewrites the text to the value, and the arrows and the Up
 // and Down keys step by 1 within the limits. `onChange` follows every change
@@ -32,11 +34,15 @@ private:
     std::string text() const;
     // Shows the text of a value if it differs from what the box shows.
     void showValue(int value);
+    // Shows a text in place of the box's own, the caret after it.
+    void replaceText(const std::string& text);
     void step(int steps);
 
     HWND m_edit = nullptr;
     HWND m_upDown = nullptr;
     int m_value;
+    // The box's last text that the length rules accept.
+    std::string m_acceptedText;
     bool m_reporting = false;
     std::function<void()> m_onChange;
 };

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -12,6 +13,40 @@ namespace {
 
 constexpr int kStopButtonId = 100;
 constexpr int kGoOnButtonId = 101;
+constexpr int kCopyButtonId = 102;
+
+// Puts a text on the clipboard as Unicode text; false when the clipboard would not take it.
+bool copyToClipboard(HWND owner, const std::wstring& text)
+{
+    if (!OpenClipboard(owner))
+        return false;
+    bool copied = false;
+    if (EmptyClipboard()) {
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+            if (void* target = GlobalLock(memory)) {
+                std::memcpy(target, text.c_str(), bytes);
+                GlobalUnlock(memory);
+                copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+            }
+            // The clipboard owns the memory once it took it.
+            if (!copied)
+                GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+    return copied;
+}
+
+// The stopped box's callback: the copy button copies and keeps the box open.
+HRESULT CALLBACK stoppedBoxEvent(HWND dialog, UINT notification, WPARAM wParam, LPARAM, LONG_PTR data)
+{
+    if (notification == TDN_BUTTON_CLICKED && int(wParam) == kCopyButtonId) {
+        copyToClipboard(dialog, *reinterpret_cast<const std::wstring*>(data));
+        return S_FALSE;
+    }
+    return S_OK;
+}
 
 int showTaskDialog(TASKDIALOGCONFIG& config)
 {
@@ -43,6 +78,31 @@ void showInformationBox(HWND owner, const std::string& text)
     config.pszWindowTitle = title.c_str();
     config.pszContent = content.c_str();
     config.nDefaultButton = IDOK;
+    showTaskDialog(config);
+}
+
+void showStoppedBox(HWND owner, const std::string& text, const std::string& command)
+{
+    const std::wstring title = applicationTitle();
+    const std::wstring content = wide(text);
+    const std::wstring copy = wide(windowrules::kCopyCommandButton);
+    const std::wstring commandText = wide(command);
+    const TASKDIALOG_BUTTON buttons[] = {{kCopyButtonId, copy.c_str()}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    config.hInstance = GetModuleHandleW(nullptr);
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_OK_BUTTON;
+    config.pszWindowTitle = title.c_str();
+    config.pszContent = content.c_str();
+    if (!command.empty()) {
+        config.cButtons = UINT(std::size(buttons));
+        config.pButtons = buttons;
+    }
+    config.nDefaultButton = IDOK;
+    config.pfCallback = stoppedBoxEvent;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&commandText);
     showTaskDialog(config);
 }
 

@@ -11,6 +11,10 @@ std::wstring applicationTitle();
 // The information box: no icon, one OK button that Escape and the close button also press.
 void showInformationBox(HWND owner, const std::string& text);
 
+// The box after a stopped run: beside OK, a button that puts the command on
+// the clipboard and leaves the box open.
+void showStoppedBox(HWND owner, const std::string& text, const std::string& command);
+
 // The error report: the error icon, OK to go on (true) and Cancel to end the program.
 bool showErrorReport(HWND owner, const std::string& message, const std::string& details);
 

@@ -230,11 +230,13 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
                                  : GetNextDlgTabItem(window, GetFocus(), wParam != 0));
         return 0;
     case WM_ACTIVATE:
-        // The focus comes back to the control that had it, not to the window.
+        // The focus comes back to the control that had it, not to the window;
+        // the length box comes back with its text selected, so that a key typed
+        // next replaces the length rather than lengthens it.
         if (LOWORD(wParam) == WA_INACTIVE) {
             m_focus = GetFocus();
         } else if (m_focus && IsWindow(m_focus) && IsWindowEnabled(m_focus)) {
-            SetFocus(m_focus);
+            moveFocus(m_focus);
             return 0;
         }
         break;
@@ -404,6 +406,11 @@ void TfmrMain::setStartEnabled(bool enabled)
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 {
     UpdateProgress(index, total);
+}
+
+void TfmrMain::showStopped(const std::string& text, const std::string& command)
+{
+    showStoppedBox(m_window, text, command);
 }
 
 void TfmrMain::showInformation(const std::string& text)

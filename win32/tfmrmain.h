@@ -47,6 +47,7 @@ private:
     void reportProgress(std::int64_t index, std::int64_t total) override;
     void reportReserving(std::uint64_t done, std::uint64_t total) override;
     void showInformation(const std::string& text) override;
+    void showStopped(const std::string& text, const std::string& command) override;
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;
     void finishProgram(int exitCode) override;

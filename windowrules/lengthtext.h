@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,14 @@ namespace windowrules {
 // Typing accepts digits, "+" and "-" only; pasting may still insert anything.
 bool isTypedCharacterAllowed(char32_t c);
 
+// A pasted text as it would have been typed: the blanks and line breaks
+// around it dropped, the decimal digits of other scripts (full-width, Arabic-Indic,
+// Devanagari, ...) as 0-9; nothing when it holds anything else.
+std::optional<std::string> lengthTextAsTyped(std::string_view text);
+
 enum class LengthTextState {
-    // A character that typing would not accept.
+    // A character that typing would not accept, beyond blanks around the
+    // text and the digits of other scripts.
     Refused,
     // Only allowed characters, but no number yet: "", "+", "-".
     Unfinished,

@@ -1,5 +1,7 @@
 #include "windowrun.h"
 
+#include "command/resumecommand.h"
+
 #include <csignal>
 #include <cstdio>
 #include <utility>
@@ -85,7 +87,7 @@ void WindowRun::start()
     if (result.status == run::RunResult::Status::Interrupted) {
         if (result.stopSignal == platform::kStopAskedByUser) {
             m_window.askForAttention();
-            m_window.showInformation(stoppedText(result));
+            m_window.showStopped(stoppedText(result), command::resumeCommand(result));
             m_window.finishProgram(0);
             return;
         }

@@ -24,6 +24,10 @@ public:
     public:
         // The information box.
         virtual void showInformation(const std::string& text) = 0;
+        // The information box after the user stopped a run: beside OK, a
+        // button puts the command that completes the file on the clipboard and
+        // leaves the box open; the text can be selected.
+        virtual void showStopped(const std::string& text, const std::string& command) = 0;
         // "Dogenerováno!", or that the file was complete already, in the information box.
         void reportCompletion(run::Completion completion) final { showInformation(texts::completionText(completion)); }
         // The error report; true when the user chose to go on.

@@ -20,6 +20,8 @@ inline constexpr const char* kProgressBarName = "Průběh generování";
 inline constexpr const char* kStopQuestion = "Generování ještě neskončilo. Zastavit ho? Soubor pak nebude úplný.";
 inline constexpr const char* kStopButton = "&Zastavit";
 inline constexpr const char* kGoOnButton = "Pokračovat";
+// The button of the box after a stop that puts the command completing the file on the clipboard.
+inline constexpr const char* kCopyCommandButton = "&Kopírovat příkaz";
 
 // What the window says when the folder of a chosen name does not exist.
 std::string missingFolderText(const std::filesystem::path& folder);

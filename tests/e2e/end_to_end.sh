@@ -221,6 +221,21 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$stopped" ] || fail "no information box after Zastavit"
+# "Kopírovat příkaz" (Alt+K) puts the command on the clipboard and leaves the box open.
+command_copied=
+for attempt in $(seq 10); do
+    xdotool windowactivate --sync "$stopped" > /dev/null 2>&1 || true
+    sleep 0.2
+    xdotool key alt+k
+    for _ in $(seq 20); do
+        command_copied=$(timeout 5 xclip -selection clipboard -o 2> /dev/null || true)
+        [ "$command_copied" = "kombinace-cli --resume 24 $work/velky.txt" ] && break 2
+        sleep 0.05
+    done
+done
+[ "$command_copied" = "kombinace-cli --resume 24 $work/velky.txt" ] || fail "Kopírovat příkaz put \"$command_copied\" on the clipboard"
+xdotool search --onlyvisible --name "^kombinace\$" 2> /dev/null | grep -qx "$stopped" || fail "the box closed when the command was copied"
+pass
 # OK ends the program. A busy machine may map the box before it takes the
 # keyboard: while the box is still there, OK is pressed again.
 code=0

@@ -1,5 +1,7 @@
 #include "spinedit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +87,33 @@ private slots:
         QCOMPARE(fixture.spin->text(), QString::number(textAfterLeaving));
         QCOMPARE(fixture.spin->value(), textAfterLeaving);
         QCOMPARE(changes.count(), reports);
+    }
+
+    // A text pasted over the selected "10" (Ctrl+V): the box shows the length the
+    // statistics get, or keeps its text where the paste holds no length.
+    void pasting_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("value");
+        QTest::newRow("a blank after") << "20 " << "20" << 20;
+        QTest::newRow("a blank before") << " 20" << "20" << 20;
+        QTest::newRow("a line break after") << "24\n" << "24" << 24;
+        QTest::newRow("an exponent") << "1e3" << "10" << 10;
+        QTest::newRow("a blank inside") << "2 4" << "10" << 10;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\xD9\xA3\xD9\xA2") << "32" << 32;
+        QTest::newRow("full-width digits") << QString::fromUtf8("\xEF\xBC\x92\xEF\xBC\x90") << "20" << 20;
+    }
+    void pasting()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(int, value);
+        Fixture fixture;
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(fixture.spin, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(fixture.spin->text(), shown);
+        QCOMPARE(fixture.spin->value(), value);
     }
 
     void emptyTextKeepsTheValue()

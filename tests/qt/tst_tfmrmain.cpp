@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -361,7 +362,9 @@ private slots:
     }
 
     // "Zastavit" (Alt+Z) stops the run on a whole line, says how to complete
-    // the file, and ends the program with exit code 0.
+    // the file, and ends the program with exit code 0. The box's "Kopírovat
+    // příkaz" (Alt+K) puts the command on the clipboard and leaves the box
+    // open; its text can be selected.
     void closingDuringARunAndStopping()
     {
         QTemporaryDir folder;
@@ -373,8 +376,25 @@ private slots:
         auto question = std::make_shared<SeenBox>();
         auto stopped = std::make_shared<SeenBox>();
         answerSaveDialog(&fixture.answers, "stopped.txt");
-        answerNextBoxWithButton(&fixture.answers, question, "&Zastavit",
-                                [&fixture, stopped] { answerNextBox(&fixture.answers, stopped, QMessageBox::Ok); });
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        auto copied = std::make_shared<QString>();
+        auto openAfterCopying = std::make_shared<bool>(false);
+        auto selectable = std::make_shared<bool>(false);
+        answerNextBoxWithButton(&fixture.answers, question, "&Zastavit", [&fixture, stopped, copied, openAfterCopying, selectable] {
+            whenModal<QMessageBox>(&fixture.answers, [stopped, copied, openAfterCopying, selectable](QMessageBox* box) {
+                recordBox(box, *stopped);
+                *selectable = box->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == QString("&Kopírovat příkaz")) {
+                        stopped->clickedShortcut = button->shortcut();
+                        button->click();
+                    }
+                }
+                *copied = QApplication::clipboard()->text();
+                *openAfterCopying = box->isVisible();
+                box->button(QMessageBox::Ok)->click();
+            });
+        });
         fixture.clickGenerate();
         QCOMPARE(question->clickedShortcut, QKeySequence(Qt::ALT | Qt::Key_Z));
         const QString path = folder.filePath("stopped.txt");
@@ -388,6 +408,11 @@ private slots:
                                         "Dokončíte ho příkazem: kombinace-cli --resume 22 %1")
                                     .arg(path)
                                     .arg(lines));
+        QCOMPARE(stopped->buttonTexts, QStringList({"OK", "&Kopírovat příkaz"}));
+        QCOMPARE(*copied, QString("kombinace-cli --resume 22 %1").arg(path));
+        QCOMPARE(stopped->clickedShortcut, QKeySequence(Qt::ALT | Qt::Key_K));
+        QVERIFY(*openAfterCopying);
+        QVERIFY(*selectable);
         QCOMPARE(fixture.endRequests.count(), 1);
         QCOMPARE(fixture.endRequests.first().first().toInt(), 0);
 

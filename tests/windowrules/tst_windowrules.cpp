@@ -72,15 +72,32 @@ void lengthRules()
         {"+-3", 13, 13, "unfinished"},
         {"ab", 14, 14, "refused"},
         {"1a", 15, 15, "refused"},
-        {" 12", 16, 16, "refused"},
         {"1.5", 17, 17, "refused"},
         {"d\xC3\xA9lka", 18, 18, "refused"},
-        {"\xD9\xA3", 19, 19, "refused"},
+        {"1e3", 19, 19, "refused"},
+        {"2 4", 19, 19, "refused"},
+        // Pasted: blanks and a line break around the digits, digits of other scripts.
+        {" 12", 16, 12, "number"},
+        {"20 ", 10, 20, "number"},
+        {"\t20\r\n", 10, 20, "number"},
+        {"\xC2\xA0" "20\xE2\x80\xAF", 10, 20, "number"},
+        {"   ", 13, 13, "unfinished"},
+        {"\xD9\xA3", 19, 8, "number"},
+        {"\xD9\xA3\xD9\xA2", 10, 32, "number"},
+        {"\xEF\xBC\x92\xEF\xBC\x90", 10, 20, "number"},
+        {"\xE0\xA5\xA8\xE0\xA5\xA6", 10, 20, "number"},
+        {"\xE3\x80\x80\xEF\xBC\x93\xEF\xBC\x92", 10, 32, "number"},
+        {"\xEF\xBC\x93x", 10, 10, "refused"},
+        {"\xF0\x9F\x98\x80", 10, 10, "refused"},
     };
     for (const Case& c : cases) {
         CHECK_EQ(lengthFromText(c.text, c.previous), c.length);
         CHECK_EQ(stateName(lengthTextState(c.text)), std::string(c.state));
     }
+
+    CHECK_EQ(lengthTextAsTyped("\xEF\xBC\x93\xEF\xBC\x92 ").value_or("<refused>"), std::string("32"));
+    CHECK_EQ(lengthTextAsTyped(" -\xD9\xA5").value_or("<refused>"), std::string("-5"));
+    CHECK_EQ(lengthTextAsTyped("1e3").value_or("<refused>"), std::string("<refused>"));
 
     for (const char32_t allowed : {U'0', U'5', U'9', U'+', U'-'})
         CHECK_EQ(isTypedCharacterAllowed(allowed), true);
@@ -244,6 +261,8 @@ struct FakeWindow : WindowRun::Window {
     int questions = 0;
     std::vector<bool> startEnabled;
     std::vector<std::string> informations;
+    // The commands that the box after a stop offers to copy.
+    std::vector<std::string> commands;
     std::vector<ErrorReportText> errors;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reserving;
@@ -272,6 +291,11 @@ struct FakeWindow : WindowRun::Window {
             onProgress();
     }
     void showInformation(const std::string& text) override { informations.push_back(text); }
+    void showStopped(const std::string& text, const std::string& command) override
+    {
+        informations.push_back(text);
+        commands.push_back(command);
+    }
     void reportReserving(std::uint64_t done, std::uint64_t total) override
     {
         reserving.emplace_back(done, total);
@@ -472,7 +496,9 @@ void closingDuringARun()
         CHECK_EQ(window.informations.size(), std::size_t(1));
         const std::string text = window.informations.empty() ? std::string() : window.informations.at(0);
         CHECK_EQ(text.rfind("Generov\xC3\xA1n\xC3\xAD zastaveno. Soubor ", 0), std::size_t(0));
-        CHECK_EQ(text.find("kombinace-cli --resume 20 ") != std::string::npos, true);
+        const std::string command = "kombinace-cli --resume 20 " + platform::quotedPath(path);
+        CHECK_EQ(window.commands.size() == 1 && window.commands.at(0) == command, true);
+        CHECK_EQ(text.ends_with(command), true);
         CHECK_EQ(window.exitCode.value_or(-1), 0);
     }
     {

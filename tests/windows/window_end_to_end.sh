@@ -235,6 +235,38 @@ length_shows 30 1073741824
 xdotool key ctrl+a
 xdotool type --delay 40 "ab"
 length_shows 30 1073741824
+# A pasted length: blanks around it are dropped and the digits of other
+# scripts read at once; anything else gives way to the text before it.
+paste_length() {
+    printf '%s' "$1" | timeout 5 xclip -selection clipboard > /dev/null 2>&1 || fail "xclip could not take '$1'"
+    click_length_box
+    xdotool key ctrl+a ctrl+v
+}
+paste_length "20 "
+length_shows 20 1048576
+paste_length " 24"
+length_shows 24 16777216
+paste_length "1e3"
+length_shows 24 16777216
+paste_length "３２"
+length_shows 32 4294967296
+paste_length "٢٠"
+length_shows 20 1048576
+# The focus coming back to the window selects the length: a key typed then replaces it.
+click_length_box
+xdotool key End
+wine notepad > /dev/null 2>&1 &
+notepad=$!
+otherwindow=$(wine_window "Untitled - Notepad") || fail "no other window"
+xdotool windowactivate --sync "$otherwindow" > /dev/null 2>&1 || true
+sleep 0.5
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.5
+xdotool type --delay 40 "9"
+length_shows 9 512
+kill "$notepad" 2> /dev/null || true
+paste_length "30"
+length_shows 30 1073741824
 # The arrows beside the box.
 xdotool mousemove --window "$main" 298 20 click 1
 length_shows 31 2147483648
@@ -411,6 +443,24 @@ close_during_run second
 xdotool key alt+z
 wait_until kombinace "Generování zastaveno. Soubor .*dlouhý\.txt.? není úplný" || fail "no box saying the run stopped"
 grep -q "kombinace-cli --resume 27 " "$work/inspect" || fail "the box does not say how to complete the file"
+pass
+# "Kopírovat příkaz" (Alt+K) puts the command the box names on the clipboard and leaves the box open.
+shown_command=$(sed -n 's/.*Dokončíte ho příkazem: \(kombinace-cli --resume 27 .*\)$/\1/p' "$work/inspect" | head -n 1)
+box=$(wine_window "kombinace") || fail "no box after Zastavit"
+command_copied=
+for _ in 1 2 3; do
+    xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+    sleep 0.3
+    xdotool key alt+k
+    for _ in $(seq 20); do
+        command_copied=$(timeout 5 xclip -selection clipboard -o 2> /dev/null | tr -d '\r' || true)
+        [ "$command_copied" = "$shown_command" ] && break 2
+        sleep 0.1
+    done
+done
+[ -n "$shown_command" ] && [ "$command_copied" = "$shown_command" ] ||
+    fail "Kopírovat příkaz put '$command_copied' on the clipboard, the box says '$shown_command'"
+wait_until kombinace "Generování zastaveno" 5 || fail "the box closed when the command was copied"
 pass
 confirm_box "Generování zastaveno"
 program_ends_with 0 "a stopped run"
