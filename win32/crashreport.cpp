@@ -6,8 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace {
+
+// The box comes from a crashed program: it needs no window of the program's and no state of its own.
+void showCrashBox(const char* text)
+{
+    wchar_t wideText[600] = {};
+    if (MultiByteToWideChar(CP_UTF8, 0, text, -1, wideText, int(std::size(wideText))) == 0)
+        return;
+    MessageBoxW(nullptr, wideText, L"kombinace", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+}
 
 void writeToStandardError(const char* text)
 {
@@ -25,6 +35,7 @@ LONG WINAPI reportException(EXCEPTION_POINTERS* exception)
                   static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode),
                   exception->ExceptionRecord->ExceptionAddress);
     writeToStandardError(line);
+    showCrashBox(line);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -41,6 +52,7 @@ LONG WINAPI reportException(EXCEPTION_POINTERS* exception)
     char line[512];
     std::snprintf(line, sizeof line, "kombinace: neošetřená výjimka C++: %s\n", what);
     writeToStandardError(line);
+    showCrashBox(line);
     std::_Exit(3);
 }
 

@@ -245,8 +245,14 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
             finishProgram(0);
         return 0;
     case WM_QUERYENDSESSION:
-        // The end of the session stops a run as a signal to end does: on a whole line.
-        m_run.sessionEnds();
+        // The end of the session stops a run as a signal to end does: on a
+        // whole line. The system ends the process as soon as it has answered
+        // the WM_ENDSESSION that follows, so the window takes no message until
+        // the run has stopped and said how to complete its file.
+        if (m_run.running()) {
+            m_sessionEnding = true;
+            m_run.sessionEnds();
+        }
         return TRUE;
     case WM_DESTROY:
         PostQuitMessage(m_exitCode);
@@ -277,7 +283,11 @@ void TfmrMain::sLenChange()
 
 void TfmrMain::UpdateStats()
 {
-    setLabelText(lblStats, wide(texts::statisticsText(sLen->value(), m_decimalSeparator)), m_font);
+    // The label breaks the line at the line feed alone: a screen reader, which
+    // reads its text as its name, then gets the two lines without the carriage return.
+    std::string text = texts::statisticsText(sLen->value(), m_decimalSeparator);
+    std::erase(text, '\r');
+    setLabelText(lblStats, wide(text), m_font);
 }
 
 void TfmrMain::UpdateProgress(std::int64_t index, std::int64_t total)
@@ -295,7 +305,7 @@ void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
 void TfmrMain::pumpMessages()
 {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!m_sessionEnding && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(int(message.wParam));
             break;
@@ -367,6 +377,10 @@ bool TfmrMain::askToStopTheRun()
 
 void TfmrMain::finishProgram(int exitCode)
 {
+    // The system ends the process once it takes the end of the session's next
+    // message, and with an exit code of its own: the program ends first.
+    if (m_sessionEnding)
+        ExitProcess(UINT(exitCode));
     m_exitCode = exitCode;
     if (m_window)
         DestroyWindow(m_window);

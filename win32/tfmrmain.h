@@ -74,6 +74,8 @@ private:
     // The control that had the focus when the window was last deactivated.
     HWND m_focus = nullptr;
     int m_exitCode = 0;
+    // The session ends during a run: no message is taken until the run has stopped.
+    bool m_sessionEnding = false;
     std::unique_ptr<TaskbarProgress> m_taskbar;
     windowrules::WindowRun m_run{*this};
 };

@@ -44,6 +44,9 @@ check "the installed apps list it by name" grep -qE "DisplayName +REG_SZ +GenerÃ
 version=$(sed -n 's/^project(kombinace VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
 check "the installed apps list its version" grep -qE "DisplayVersion +REG_SZ +$version$" "$work/app"
 check "the installed apps can uninstall it" grep -qE "UninstallString +REG_EXPAND_SZ +MsiExec.exe /X\{" "$work/app"
+check "the installed apps link to no address that does not exist" bash -c "! grep -q 'URLInfoAbout.*\.example' '$work/app'"
+# The window started from the Start menu saves into the user's documents, not among the program's files.
+check "the Start-menu entry starts in the user's documents" bash -c "strings -el '$shortcut' | grep -qx 'C:.users.$user.Documents\\\\\?'"
 check "the installed apps have its icon" bash -c "compgen -G '$home/AppData/Roaming/Microsoft/Installer/{*}/kombinace.ico' > /dev/null"
 wine cmd /c "$(printf '%s' "Z:${folder//\//\\}\\kombinace-cli.exe") --version" > "$work/version" 2> /dev/null
 check "the installed kombinace-cli runs" grep -q "^kombinace-cli $version" "$work/version"

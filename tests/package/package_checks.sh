@@ -65,6 +65,9 @@ for file in usr/bin/kombinace usr/bin/kombinace-cli usr/share/man/man1/kombinace
     usr/share/zsh/vendor-completions/_kombinace-cli usr/share/fish/vendor_completions.d/kombinace-cli.fish; do
     check "the package holds /$file" grep -qx "./$file" "$work/files"
 done
+# No address that does not exist: the package's fields and files name none below .example.
+check "the package names no address that does not exist" \
+    bash -c "! { dpkg-deb -f '$deb'; grep -r -I -h . '$root'; } | grep -q 'https\?://[^ ]*\.example'"
 check "the package's programs are executable" [ -x "$root/usr/bin/kombinace" ] && [ -x "$root/usr/bin/kombinace-cli" ]
 version=$(dpkg-deb -f "$deb" Version)
 check "kombinace-cli --version tells the package's version" \

@@ -9,7 +9,7 @@
 # screen reader reads (oleacc), the access keys, the taskbar's progress, the
 # last seconds of a run on a slow disk and the flash of a window left during
 # its run are checked on the way.
-# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE FAULT_INJECTION TASKBAR_SPY_DLL
+# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE FAULT_INJECTION TASKBAR_SPY_DLL CRASHTHREAD_EXE
 set -euo pipefail
 program=$1
 reference=$2
@@ -18,6 +18,7 @@ export WINEPREFIX=$4
 cli=$5
 fault_injection=$6
 taskbar_spy=$7
+crash_thread=$8
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/xsession.sh"
@@ -187,9 +188,9 @@ for expected in "Static [0-9]+ enabled visible 16 24 [0-9]+ [0-9]+ &Délka kombi
     pass
 done
 # What a screen reader reads through oleacc: every control named, without the
-# access keys' marks; the box and the bar with their values.
+# access keys' marks or a carriage return; the box and the bar with their values.
 for expected in "101 name Délka kombinací: value 10" "102 name Délka kombinací: value -" \
-    "104 name Generuj value -" "105 name Průběh generování value 0 %" "106 name Flákám se value -"; do
+    "103 name Počet kombinací: 1024,\\\\nPřibližná velikost: 0.02 MB value -" "104 name Generuj value -" "105 name Průběh generování value 0 %" "106 name Flákám se value -"; do
     grep -qx "accessible $expected" "$work/inspect" || fail "oleacc does not read 'accessible $expected'"
     pass
 done
@@ -520,6 +521,47 @@ kill "$other" 2> /dev/null || true
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 xdotool key alt+F4
 program_ends_with 0 "closing the window after the slow run"
+
+# A crash says so in a box, as a window has nobody reading its standard error,
+# and leaves its line on standard error; OK ends the program with the
+# exception's code (0xC0000005, of which an exit status keeps 5).
+start_program
+wine "$crash_thread" "Generátor kombinací" > /dev/null 2>&1 || fail "the crash could not be started"
+confirm_box "neošetřená výjimka 0xC0000005"
+program_ends_with 5 "the crash"
+tr -d '\r' < "$work/stderr" | grep -q "^kombinace: neošetřená výjimka 0xC0000005 na adrese" ||
+    fail "the crash left no line on standard error: $(cat "$work/stderr")"
+pass
+
+# The end of the session during a run (wineboot --end-session; on Windows,
+# signing out or shutting down): the run stops on a whole line, standard error
+# says how to complete the file, the program ends as after a signal to end
+# (143), and the command completes the file.
+slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=20")
+start_program
+slow_writes=()
+type_length 24
+wait_until "Generátor kombinací" "Počet kombinací: 16777216," || fail "typing 24 did not refresh the statistics"
+run_to "relace"
+wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run before the end of the session did not start"
+for _ in $(seq 300); do
+    [ "$(stat -c %s "$work/relace.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
+    sleep 0.1
+done
+timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+program_ends_with 143 "the end of the session"
+tr -d '\r' < "$work/stderr" | grep -q "^kombinace: Přerušeno. Soubor .*relace\.txt.* není úplný" ||
+    fail "standard error does not say that the run stopped: $(cat "$work/stderr")"
+tr -d '\r' < "$work/stderr" | grep -q "Dokončíte ho příkazem: kombinace-cli --resume 24 " ||
+    fail "standard error does not say how to complete the file: $(cat "$work/stderr")"
+size=$(stat -c %s "$work/relace.txt")
+[ "$size" -gt 20000000 ] && [ "$size" -lt 609645882 ] || fail "the file after the end of the session has $size bytes"
+[ "$(tail -c 2 "$work/relace.txt" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the file after the end of the session does not end on a whole line"
+pass
+wine "$cli" --resume 24 "$work/relace.txt" > /dev/null 2>&1 || fail "kombinace-cli --resume did not complete the file the end of the session left"
+"$reference" 24 | cmp -s - "$work/relace.txt" || fail "the completed file is not the reference for 24"
+rm -f "$work/relace.txt"
+pass
 
 # Stress: a few hundred random keys, clicks, typed and pasted texts, during a
 # run and in the idle window, bounded in time: the window neither ends nor

@@ -15,13 +15,17 @@
 
 namespace {
 
-// One line per control: line breaks are shown as \n.
-std::wstring oneLine(const std::wstring& text)
+// One line per control: line breaks are shown as \n; a carriage return is
+// left out, or shown as \r where a screen reader would read it.
+std::wstring oneLine(const std::wstring& text, bool showReturns = false)
 {
     std::wstring shown;
     for (const wchar_t c : text) {
-        if (c == L'\r')
+        if (c == L'\r') {
+            if (showReturns)
+                shown += L"\\r";
             continue;
+        }
         if (c == L'\n')
             shown += L"\\n";
         else
@@ -45,7 +49,7 @@ std::string shown(BSTR text)
         return "-";
     const std::wstring value(text, SysStringLen(text));
     SysFreeString(text);
-    return narrow(oneLine(value));
+    return narrow(oneLine(value, true));
 }
 
 // What a screen reader gets of the control: the name and the value of its client object.
