@@ -9,6 +9,7 @@
 #include "combination/splitplan.h"
 #include "platform/interruption.h"
 #include "platform/outputerror.h"
+#include "platform/programlocation.h"
 #include "platform/quotedname.h"
 #include "run/outputcheck.h"
 #include "run/resume.h"
@@ -217,6 +218,8 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
 {
     cli::prepareStandardStreams();
     texts::setNumberFormat(texts::numberFormatOfEnvironment());
+    // A printed command runs from any folder: it names this program by its path where PATH does not find it.
+    command::setCliCommandWord(command::cliCommandWord(platform::ownExecutable()));
     const cli::ParseResult parsed = cli::parseArguments(arguments);
     if (!parsed.ok()) {
         cli::writeStandardError("kombinace-cli: " + parsed.error

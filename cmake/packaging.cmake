@@ -30,9 +30,10 @@ if(WIN32)
     configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${KOMBINACE_LICENSE_TXT} @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${KOMBINACE_README_TXT} ${KOMBINACE_LICENSE_TXT} DESTINATION .)
 
-    # The MSI installer, made with wixl (msitools) where it is installed.
+    # The MSI installer, made with wixl and msibuild (msitools) where they are installed.
     find_program(WIXL wixl)
-    if(WIXL AND TARGET kombinace AND TARGET kombinace-cli)
+    find_program(MSIBUILD msibuild)
+    if(WIXL AND MSIBUILD AND TARGET kombinace AND TARGET kombinace-cli)
         # wixl takes the files by names relative to its source, so they all stand in one folder.
         set(folder ${PROJECT_BINARY_DIR}/packaging)
         configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kombinace.wxs.in ${folder}/kombinace.wxs @ONLY)
@@ -43,8 +44,17 @@ if(WIN32)
             COMMAND ${CMAKE_STRIP} -o ${folder}/kombinace.exe $<TARGET_FILE:kombinace>
             COMMAND ${CMAKE_STRIP} -o ${folder}/kombinace-cli.exe $<TARGET_FILE:kombinace-cli>
             COMMAND ${WIXL} -a x64 -o ${KOMBINACE_MSI} kombinace.wxs
+            # The install folder joins the end of the user's PATH, and leaves it
+            # on uninstall: wixl knows no Environment element, so its table and
+            # the two actions that apply it go in afterwards.
+            COMMAND ${MSIBUILD} ${KOMBINACE_MSI} -i ${PROJECT_SOURCE_DIR}/packaging/windows/Environment.idt
+            COMMAND ${MSIBUILD} ${KOMBINACE_MSI}
+                    -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
+            COMMAND ${MSIBUILD} ${KOMBINACE_MSI}
+                    -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)"
             WORKING_DIRECTORY ${folder}
             DEPENDS kombinace kombinace-cli ${folder}/kombinace.wxs ${folder}/kombinace.ico ${KOMBINACE_README_TXT}
+                    ${PROJECT_SOURCE_DIR}/packaging/windows/Environment.idt
                     ${KOMBINACE_LICENSE_TXT}
             VERBATIM)
         add_custom_target(msi ALL DEPENDS ${KOMBINACE_MSI})

@@ -4,11 +4,23 @@
 
 #include "combination/lines.h"
 #include "platform/pathtext.h"
+#include "platform/programlocation.h"
 #include "platform/quotedname.h"
+
+#include <system_error>
+#include <utility>
 
 namespace command {
 
 namespace {
+
+constexpr const char* kCliName = "kombinace-cli";
+
+std::string& commandWord()
+{
+    static std::string word = kCliName;
+    return word;
+}
 
 // Appends a blank and a word. (Built by appends: GCC 12 takes " " + a string
 // for an overlapping copy and warns.)
@@ -20,13 +32,29 @@ void addWord(std::string& command, const std::string& word)
 
 } // namespace
 
+std::string cliCommandWord(const std::filesystem::path& cli)
+{
+    std::error_code error;
+    if (cli.empty() || !std::filesystem::is_regular_file(cli, error))
+        return kCliName;
+    if (const std::optional<std::filesystem::path> found = platform::foundOnPath(platform::cliFileName());
+        found && std::filesystem::equivalent(*found, cli, error))
+        return kCliName;
+    return platform::quotedPath(cli);
+}
+
+void setCliCommandWord(std::string word)
+{
+    commandWord() = std::move(word);
+}
+
 std::string resumeCommand(const run::RunResult& result)
 {
     if (result.target.standardOutput)
         return std::string();
     const run::OutputTarget& target = result.target;
     // The options by the names that the option table gives them and parses back.
-    std::string command = "kombinace-cli";
+    std::string command = commandWord();
     addWord(command, optionFlag(OutputOption::Resume));
     if (target.format == combination::LineFormat::Plain)
         addWord(command, optionFlag(OutputOption::Plain));

@@ -2,9 +2,19 @@
 
 #include "run/generationrun.h"
 
+#include <filesystem>
 #include <string>
 
 namespace command {
+
+// The word that starts the printed command: "kombinace-cli" where that name
+// on PATH starts the program `cli`, which is then found from any folder;
+// otherwise the full path of `cli`, quoted for the shell (cmd.exe on
+// Windows); "kombinace-cli" where `cli` is not known or not there.
+std::string cliCommandWord(const std::filesystem::path& cli);
+// Every resume command that this process prints begins with this word
+// (by default "kombinace-cli"); the front end sets it once at its start.
+void setCliCommandWord(std::string word);
 
 // The kombinace-cli command that completes the file a stopped run left: the
 // run's own options with --resume, its length and its file; empty for a run

@@ -5,6 +5,7 @@
 
 #include "command/version.h"
 #include "platform/standardstreams.h"
+#include "windowrules/clilocation.h"
 #include "texts/sizetext.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     case WindowArguments::Action::OpenWindow:
         break;
     }
+    windowrules::nameTheCliInCommands();
     if (!displayAvailable()) {
         std::fputs("kombinace: není k dispozici žádný displej (DISPLAY ani WAYLAND_DISPLAY, nebo na DISPLAY neběží "
                    "X server), okno nelze otevřít.\n"

@@ -1,6 +1,8 @@
 #include "crashreport.h"
 #include "tfmrmain.h"
 
+#include "windowrules/clilocation.h"
+
 #include <commctrl.h>
 #include <objbase.h>
 #include <windows.h>
@@ -26,6 +28,7 @@ int runWindow()
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     reportUnhandledExceptions();
+    windowrules::nameTheCliInCommands();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     // The taskbar's progress is a COM object of the window's thread; the window is gone before COM ends.

@@ -57,6 +57,29 @@ kc --resume --plain --first 1000 23 "$work/plain cut.txt" 2> /dev/null
 check "--resume completes a plain range" cmp -s "$work/plain-ref" "$work/plain cut.txt"
 rm -f "$work/plain-ref" "$work/plain cut.txt"
 
+# Where PATH does not find the program, the command names it by its full path,
+# and completes the file from any other folder.
+(
+    export PATH=/usr/bin:/bin
+    unset WINEPATH
+    interrupt_run INT "$work/far cut.txt"
+)
+command=$(tr -d '\r' < "$work/err-INT" | sed -n 's/^kombinace-cli: Dokončíte ho příkazem: //p')
+program_word=${command%% --resume *}
+by_path=
+if native; then
+    [ "$program_word" = "$cli" ] || [ "$program_word" = "'$cli'" ] && by_path=yes
+    (cd / && env PATH=/usr/bin:/bin sh -c "$command" > /dev/null 2>&1)
+else
+    [[ $program_word == *'\kombinace-cli.exe'* ]] && by_path=yes
+    # A batch file holds the line as typed: Wine would quote an argument of cmd /c once more.
+    printf '@%s\r\n' "$command" > "$work/resume.bat"
+    (cd / && env -u WINEPATH wine cmd /c "$(winepath -w "$work/resume.bat" 2> /dev/null)" > /dev/null 2>&1)
+fi
+check "without the program on PATH, the command names it by its path: $command" [ -n "$by_path" ]
+check "the command by the program's path completes the file from another folder" cmp -s "$work/full23" "$work/far cut.txt"
+rm -f "$work/far cut.txt"
+
 # A split output stopped while its second part is written goes on from there.
 # n = 25 (1.3 GB in nine parts) leaves a fast build plenty to write after the
 # second part has begun, however slowly this loop sees it on a busy machine.

@@ -20,6 +20,14 @@ trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
 native() { [ ${#runner[@]} -eq 0 ]; }
+# The program is on PATH as an installed one is, so that the commands it prints
+# name it "kombinace-cli"; cli_resume checks the command without it there.
+if native; then
+    export PATH="$(dirname "$cli"):$PATH"
+else
+    WINEPATH="$(winepath -w "$(dirname "$cli")" 2> /dev/null)"
+    export WINEPATH
+fi
 is_root() { [ "$(id -u)" -eq 0 ]; }
 # skipped WHY: a part that cannot run here says so.
 skipped() { echo "$(basename "$0"): skipped: $*" >&2; }

@@ -222,6 +222,7 @@ for _ in $(seq 200); do
 done
 [ -n "$stopped" ] || fail "no information box after Zastavit"
 # "Kopírovat příkaz" (Alt+K) puts the command on the clipboard and leaves the box open.
+# The window of a build tree names the tree's kombinace-cli by its path, as PATH does not find it.
 command_copied=
 for attempt in $(seq 10); do
     xdotool windowactivate --sync "$stopped" > /dev/null 2>&1 || true
@@ -229,11 +230,11 @@ for attempt in $(seq 10); do
     xdotool key alt+k
     for _ in $(seq 20); do
         command_copied=$(timeout 5 xclip -selection clipboard -o 2> /dev/null || true)
-        [ "$command_copied" = "kombinace-cli --resume 24 $work/velky.txt" ] && break 2
+        [ "$command_copied" = "$cli --resume 24 $work/velky.txt" ] && break 2
         sleep 0.05
     done
 done
-[ "$command_copied" = "kombinace-cli --resume 24 $work/velky.txt" ] || fail "Kopírovat příkaz put \"$command_copied\" on the clipboard"
+[ "$command_copied" = "$cli --resume 24 $work/velky.txt" ] || fail "Kopírovat příkaz put \"$command_copied\" on the clipboard"
 xdotool search --onlyvisible --name "^kombinace\$" 2> /dev/null | grep -qx "$stopped" || fail "the box closed when the command was copied"
 pass
 # OK ends the program. A busy machine may map the box before it takes the

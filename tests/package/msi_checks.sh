@@ -50,6 +50,10 @@ check "the Start-menu entry starts in the user's documents" bash -c "strings -el
 check "the installed apps have its icon" bash -c "compgen -G '$home/AppData/Roaming/Microsoft/Installer/{*}/kombinace.ico' > /dev/null"
 wine cmd /c "$(printf '%s' "Z:${folder//\//\\}\\kombinace-cli.exe") --version" > "$work/version" 2> /dev/null
 check "the installed kombinace-cli runs" grep -q "^kombinace-cli $version" "$work/version"
+# A new console finds kombinace-cli in any folder: the install folder is on the user's PATH.
+user_path() { wine reg query 'HKCU\Environment' /v PATH 2> /dev/null | tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'; }
+wine cmd /c "cd /d C:\ && kombinace-cli --version" > "$work/version" 2> /dev/null
+check "a new console runs kombinace-cli from any folder (PATH: $(user_path))" grep -q "^kombinace-cli $version" "$work/version"
 
 # The shortcut's target starts the window.
 wine start /unix "$shortcut" > /dev/null 2>&1
@@ -70,6 +74,7 @@ check "msiexec /x /qn uninstalls" [ $? -eq 0 ]
 check "no file of it is left" [ ! -e "$folder" ]
 check "nothing of it is left on drive C:" bash -c "[ -z \"\$(find '$WINEPREFIX/drive_c' -iname '*kombina*' -print -quit)\" ]"
 check "no Start-menu entry is left" [ ! -e "$shortcut" ]
+check "the user's PATH no longer names its folder ($(user_path))" bash -c "! wine reg query 'HKCU\\Environment' /v PATH 2> /dev/null | grep -qi 'Programs.kombinace'"
 check "no key of its own is left" bash -c "! wine reg query 'HKCU\\Software\\kombinace' > /dev/null 2>&1"
 installed_app > "$work/app"
 check "the installed apps no longer list it" [ ! -s "$work/app" ]
