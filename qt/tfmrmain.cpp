@@ -170,24 +170,34 @@ void TfmrMain::UpdateProgress(qint64 index, qint64 total)
     QCoreApplication::processEvents();
 }
 
-void TfmrMain::showPosition(qint64 index, qint64 total)
+bool TfmrMain::showPosition(qint64 index, qint64 total)
 {
-    const int shift = windowrules::progressShift(total);
-    pbStatus->setMaximum(int(total >> shift));
-    pbStatus->setValue(int(index >> shift));
+    // Each change of the bar's value is an event that a screen reader asks
+    // back on: while one listens, the bar moves at the pace it can follow.
+    const bool tell = m_accessiblePace.shouldTell(index, total);
+    if (tell || !QAccessible::isActive()) {
+        const int shift = windowrules::progressShift(total);
+        pbStatus->setMaximum(int(total >> shift));
+        pbStatus->setValue(int(index >> shift));
+    }
     m_launcherEntry.showProgress(total > 0 ? double(index) / double(total) : 1.0);
+    return tell;
 }
 
-void TfmrMain::showProgressLabel(const std::string& text)
+void TfmrMain::showProgressLabel(const std::string& text, bool tell)
 {
-    lblProgress->setText(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    // The label's name is what a screen reader reads: it follows the text at the bar's pace.
+    if (tell)
+        lblProgress->setAccessibleName(shown);
+    lblProgress->setText(shown);
     lblProgress->adjustSize();
 }
 
 void TfmrMain::showProgress(qint64 index, qint64 total)
 {
-    showPosition(index, total);
-    showProgressLabel(texts::progressText(index, total));
+    const bool tell = showPosition(index, total);
+    showProgressLabel(texts::progressText(index, total), tell);
 }
 
 void TfmrMain::btnGenerateClick()
@@ -309,14 +319,15 @@ void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)
 
 void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
 {
-    showProgressLabel(texts::reservingText(done, total));
+    showProgressLabel(texts::reservingText(done, total),
+                      m_accessiblePace.shouldTell(std::int64_t(done), std::int64_t(total)));
     QCoreApplication::processEvents();
 }
 
 void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)
 {
     showPosition(index, total);
-    showProgressLabel(texts::syncingText());
+    showProgressLabel(texts::syncingText(), lblProgress->accessibleName() != QString::fromStdString(texts::syncingText()));
     QCoreApplication::processEvents();
 }
 

@@ -2,6 +2,7 @@
 
 #include "launcherentry.h"
 
+#include "windowrules/accessiblepace.h"
 #include "windowrules/windowrun.h"
 
 #include <QWidget>
@@ -66,9 +67,11 @@ private:
     void scaleToFont();
     void centreOnPrimaryScreen();
     // The bar (here and on the taskbar) for a position, without pumping events.
-    void showPosition(qint64 index, qint64 total);
+    // The bar at a position; true when a screen reader is told of it now.
+    bool showPosition(qint64 index, qint64 total);
     // The progress label with a text, sized to it.
-    void showProgressLabel(const std::string& text);
+    // The progress label's text; its name for a screen reader too when `tell`.
+    void showProgressLabel(const std::string& text, bool tell);
     // The bar and the label for a position, without pumping events.
     void showProgress(qint64 index, qint64 total);
 
@@ -89,6 +92,8 @@ private:
     bool m_shownOnce = false;
     bool m_centredByFrame = false;
     LauncherEntry m_launcherEntry;
+    // How often a screen reader hears of the progress.
+    windowrules::AccessiblePace m_accessiblePace;
     bool m_urgent = false;
     windowrules::WindowRun m_run{*this};
 };

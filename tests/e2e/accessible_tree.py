@@ -2,6 +2,7 @@
 #   accessible_tree.py window              checks the names, roles and relations of the window
 #   accessible_tree.py label TEXT SECONDS  waits for a label with TEXT and prints the bar's value and maximum
 #   accessible_tree.py focus               prints the role and name of the focused control
+#   accessible_tree.py events SECONDS      counts the window's events for SECONDS: all, then a line per kind
 import sys
 import time
 
@@ -101,6 +102,30 @@ def focused():
     return 1
 
 
+def count_events(seconds):
+    from gi.repository import GLib
+
+    application()
+    counts = {}
+
+    def heard(event):
+        try:
+            app = event.source.getApplication()
+        except Exception:
+            return
+        if app is None or app.name != "kombinace":
+            return
+        counts[event.type] = counts.get(event.type, 0) + 1
+
+    pyatspi.Registry.registerEventListener(heard, "object")
+    GLib.timeout_add(int(float(seconds) * 1000), lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    print(sum(counts.values()))
+    for kind, count in sorted(counts.items()):
+        print("%s %d" % (kind, count))
+    return 0
+
+
 if __name__ == "__main__":
     command = sys.argv[1] if len(sys.argv) > 1 else ""
     if command == "window":
@@ -109,4 +134,6 @@ if __name__ == "__main__":
         sys.exit(wait_for_label(sys.argv[2], sys.argv[3]))
     if command == "focus":
         sys.exit(focused())
-    sys.exit("usage: accessible_tree.py window | label TEXT SECONDS | focus")
+    if command == "events" and len(sys.argv) == 3:
+        sys.exit(count_events(sys.argv[2]))
+    sys.exit("usage: accessible_tree.py window | label TEXT SECONDS | focus | events SECONDS")

@@ -111,6 +111,37 @@ pid=
 [ "$code" -eq 0 ] || fail "exit code $code"
 pass
 
+# During a run the window tells a screen reader of its progress at a rate it
+# can follow: at most a few events a second (the bar by whole percents, the
+# label a few times a second), however fast the run goes.
+LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="write=20" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací") || fail "the window did not open for the run of 24"
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.5
+xdotool type --delay 40 24
+xdotool key alt+g
+dialog=$(wait_for_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
+sleep 0.3
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+xdotool type --delay 40 "$work/out24.txt"
+xdotool key Return
+for _ in $(seq 200); do
+    [ -f out24.txt ] && [ "$(stat -c %s out24.txt)" -gt 10000000 ] && break
+    sleep 0.05
+done
+tree events 5 > events.txt || fail "the window's events could not be counted"
+events=$(head -n 1 events.txt)
+[ "$(stat -c %s out24.txt)" -lt 609645882 ] || fail "the run of 24 ended before its events were counted"
+echo "accessibility events during a run: $events in 5 s ($(tail -n +2 events.txt | tr '\n' ',' ))"
+[ "${events:-999}" -le 25 ] || fail "the window sent $events accessibility events in 5 s of a run: $(tail -n +2 events.txt | tr '\n' ' ')"
+pass
+kill "$pid" 2> /dev/null || true
+wait "$pid" 2> /dev/null || true
+pid=
+
 # Without a session bus the window sends nothing and runs as before.
 DBUS_SESSION_BUS_ADDRESS= LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
 pid=$!

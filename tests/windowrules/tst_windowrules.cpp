@@ -8,6 +8,7 @@
 #include "platform/quotedname.h"
 #include "run/outputcheck.h"
 #include "run/progressthrottle.h"
+#include "windowrules/accessiblepace.h"
 #include "windowrules/lengthtext.h"
 #include "windowrules/progressscale.h"
 #include "windowrules/savepath.h"
@@ -211,6 +212,42 @@ void progressThrottle()
     throttle.restart();
     CHECK_EQ(throttle.shouldShow(5000, total, start + 47ms), true);
     CHECK_EQ(throttle.shouldShow(6000, total, start + 48ms), false);
+}
+
+// A screen reader hears of a run at the first and the last report, and
+// between them of a new whole percent at most once an interval.
+void accessiblePace()
+{
+    using namespace std::chrono_literals;
+    AccessiblePace pace(250ms);
+    const auto start = AccessiblePace::Clock::time_point{} + 1h;
+    const std::int64_t total = 1000000;
+    struct Step {
+        std::int64_t index;
+        std::chrono::milliseconds at;
+        bool told;
+    };
+    const Step steps[] = {
+        {0, 0ms, true},          // the first report
+        {5000, 100ms, false},    // the same whole percent
+        {20000, 200ms, false},   // a new percent, too soon
+        {30000, 260ms, true},    // a new percent, late enough
+        {39000, 600ms, false},   // still 3 %
+        {40000, 601ms, true},
+        {990000, 700ms, false},
+        {total, 701ms, true},    // the last report, however soon
+    };
+    for (const Step& step : steps)
+        CHECK_EQ(pace.shouldTell(step.index, total, start + step.at), step.told);
+    // The next run (another total, or from its beginning again) is told at once.
+    CHECK_EQ(pace.shouldTell(0, 2 * total, start + 702ms), true);
+    CHECK_EQ(pace.shouldTell(1000, 2 * total, start + 703ms), false);
+    CHECK_EQ(pace.shouldTell(0, 2 * total, start + 704ms), true);
+    // n = 32: the percent of 4294967295 lines needs 64 bits.
+    const std::int64_t longest = std::int64_t(1) << 32;
+    CHECK_EQ(pace.shouldTell(0, longest, start + 1s), true);
+    CHECK_EQ(pace.shouldTell(longest / 2, longest, start + 2s), true);
+    CHECK_EQ(pace.shouldTell(longest / 2 + 1000, longest, start + 3s), false);
 }
 
 void windowTexts()
@@ -526,6 +563,7 @@ int main()
     savePaths();
     progressBar();
     progressThrottle();
+    accessiblePace();
     windowTexts();
     runsFromTheWindow();
     closingDuringARun();
