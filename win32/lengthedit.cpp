@@ -21,9 +21,22 @@ LengthEdit::LengthEdit(HWND parent, int id, const RECT& bounds, HFONT font, int 
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, bounds.left, bounds.top,
                              bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                              reinterpret_cast<HMENU>(INT_PTR(id)), instance, nullptr);
-    SendMessageW(m_edit, WM_SETFONT, WPARAM(font), FALSE);
     m_upDown = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_NOTHOUSANDS,
                                0, 0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(id + 1)), instance, nullptr);
+    place(bounds, font);
+    // The arrows only ask for a step (UDN_DELTAPOS); their own position never moves.
+    SendMessageW(m_upDown, UDM_SETRANGE32, 0, 100);
+    SendMessageW(m_upDown, UDM_SETPOS32, 0, 50);
+    SetWindowSubclass(m_edit, editProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+    m_reporting = true;
+}
+
+void LengthEdit::place(const RECT& bounds, HFONT font)
+{
+    const HWND parent = GetParent(m_edit);
+    SendMessageW(m_edit, WM_SETFONT, WPARAM(font), TRUE);
+    SetWindowPos(m_edit, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(m_upDown, UDM_SETBUDDY, WPARAM(m_edit), 0);
     // The arrows overlap the box's border: the box grows by what the pair
     // then falls short of the bounds, and takes its buddy again.
@@ -35,11 +48,6 @@ LengthEdit::LengthEdit(HWND parent, int id, const RECT& bounds, HFONT font, int 
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(m_upDown, UDM_SETBUDDY, WPARAM(m_edit), 0);
     }
-    // The arrows only ask for a step (UDN_DELTAPOS); their own position never moves.
-    SendMessageW(m_upDown, UDM_SETRANGE32, 0, 100);
-    SendMessageW(m_upDown, UDM_SETPOS32, 0, 50);
-    SetWindowSubclass(m_edit, editProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
-    m_reporting = true;
 }
 
 std::string LengthEdit::text() const

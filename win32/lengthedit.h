@@ -24,6 +24,9 @@ public:
     HWND edit() const { return m_edit; }
     HWND upDown() const { return m_upDown; }
 
+    // Puts the box and its arrows within these bounds, in this font (again after a change of DPI).
+    void place(const RECT& bounds, HFONT font);
+
     // From the parent's WM_COMMAND and WM_NOTIFY for this box; true when handled.
     bool command(WPARAM wParam, LPARAM lParam);
     bool notify(const NMHDR& header, LRESULT& result);

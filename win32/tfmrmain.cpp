@@ -1,5 +1,6 @@
 #include "tfmrmain.h"
 
+#include "dpi.h"
 #include "messageboxes.h"
 #include "progressbaraccessible.h"
 #include "widetext.h"
@@ -25,10 +26,11 @@ constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_C
 
 enum ControlId { kLengthLabel = 100, kLength, kLengthArrows, kStats, kGenerate, kStatus, kProgress };
 
-// The layout: left, top, width and height; labels take the size of their text.
-struct Place {
-    int left, top, width, height;
-};
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// The layout at 96 DPI; labels take the size of their text.
 constexpr Place kLengthLabelPlace{16, 24, 89, 16};
 constexpr Place kLengthPlace{256, 14, 50, 26};
 constexpr Place kStatsPlace{16, 63, 39, 16};
@@ -37,15 +39,6 @@ constexpr Place kStatusPlace{8, 96, 304, 20};
 constexpr Place kProgressPlace{8, 120, 51, 16};
 
 constexpr const char* kLengthLabelText = "Délka kombinací:";
-
-HFONT messageFont()
-{
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    return CreateFontIndirectW(&metrics.lfMessageFont);
-}
 
 std::string decimalSeparator()
 {
@@ -105,12 +98,13 @@ void registerWindowClass(WNDPROC procedure)
 } // namespace
 
 TfmrMain::TfmrMain()
-    : m_font(messageFont())
+    : m_dpi(systemDpi())
+    , m_font(createMessageFont(m_dpi))
     , m_decimalSeparator(decimalSeparator())
 {
     registerWindowClass(&TfmrMain::windowProcedure);
-    RECT frame{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+    const RECT frame = frameForClient(scaledForDpi(kClientWidth, m_dpi), scaledForDpi(kClientHeight, m_dpi),
+                                      kWindowStyle, kWindowExStyle, m_dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     // Centred on the primary screen's work area; the layout's own position is not used.
@@ -121,6 +115,16 @@ TfmrMain::TfmrMain()
     CreateWindowExW(kWindowExStyle, kWindowClass, wide(windowrules::kWindowTitle).c_str(), kWindowStyle, left, top,
                     width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
 
+    // A window that opens on a screen of another DPI than the system's takes that screen's.
+    if (m_window && dpiForWindow(m_window) != m_dpi) {
+        const UINT dpi = dpiForWindow(m_window);
+        const RECT scaled = frameForClient(scaledForDpi(kClientWidth, dpi), scaledForDpi(kClientHeight, dpi),
+                                           kWindowStyle, kWindowExStyle, dpi);
+        RECT now{};
+        GetWindowRect(m_window, &now);
+        RECT suggested{now.left, now.top, now.left + scaled.right - scaled.left, now.top + scaled.bottom - scaled.top};
+        changeDpi(dpi, suggested);
+    }
     // A system menu of Move and Close only.
     const HMENU systemMenu = GetSystemMenu(m_window, FALSE);
     for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
@@ -140,8 +144,10 @@ void TfmrMain::createComponents()
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const auto create = [&](const wchar_t* windowClass, const std::string& text, DWORD style, const Place& place,
                             int id) {
+        const RECT bounds = scaled(place);
         const HWND control = CreateWindowExW(0, windowClass, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                             place.left, place.top, place.width, place.height, m_window,
+                                             bounds.left, bounds.top, bounds.right - bounds.left,
+                                             bounds.bottom - bounds.top, m_window,
                                              reinterpret_cast<HMENU>(INT_PTR(id)), instance, nullptr);
         SendMessageW(control, WM_SETFONT, WPARAM(m_font), FALSE);
         return control;
@@ -149,11 +155,7 @@ void TfmrMain::createComponents()
     // Created in the tab order: the length box, the button, the bar.
     // Alt+D moves to the box after the label, Alt+G presses the button (IsDialogMessage).
     lblLengt = create(L"STATIC", std::string("&") + kLengthLabelText, SS_LEFT, kLengthLabelPlace, kLengthLabel);
-    sLen = std::make_unique<LengthEdit>(
-        m_window, kLength,
-        RECT{kLengthPlace.left, kLengthPlace.top, kLengthPlace.left + kLengthPlace.width,
-             kLengthPlace.top + kLengthPlace.height},
-        m_font, 10, [this] { sLenChange(); });
+    sLen = std::make_unique<LengthEdit>(m_window, kLength, scaled(kLengthPlace), m_font, 10, [this] { sLenChange(); });
     // The arrows paint no text: the box's label is their name for a screen reader too.
     SetWindowTextW(sLen->upDown(), wide(kLengthLabelText).c_str());
     lblStats = create(L"STATIC", "lblStats", SS_LEFT | SS_NOPREFIX, kStatsPlace, kStats);
@@ -168,6 +170,41 @@ void TfmrMain::createComponents()
         setLabelText(label, windowText(label), m_font);
     // The figures for the starting length, rather than the label's design text.
     UpdateStats();
+}
+
+RECT TfmrMain::scaled(const Place& place) const
+{
+    const int left = scaledForDpi(place.left, m_dpi);
+    const int top = scaledForDpi(place.top, m_dpi);
+    return RECT{left, top, left + scaledForDpi(place.width, m_dpi), top + scaledForDpi(place.height, m_dpi)};
+}
+
+void TfmrMain::changeDpi(UINT dpi, const RECT& frame)
+{
+    m_dpi = dpi;
+    const HFONT previous = m_font;
+    m_font = createMessageFont(dpi);
+    SetWindowPos(m_window, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (sLen) {
+        const auto move = [this](HWND control, const Place& place) {
+            const RECT bounds = scaled(place);
+            SendMessageW(control, WM_SETFONT, WPARAM(m_font), FALSE);
+            SetWindowPos(control, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                         bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        };
+        move(lblLengt, kLengthLabelPlace);
+        move(lblStats, kStatsPlace);
+        move(btnGenerate, kGeneratePlace);
+        move(pbStatus, kStatusPlace);
+        move(lblProgress, kProgressPlace);
+        sLen->place(scaled(kLengthPlace), m_font);
+        for (const HWND label : {lblLengt, lblStats, lblProgress})
+            setLabelText(label, windowText(label), m_font);
+        RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    if (previous)
+        DeleteObject(previous);
 }
 
 void TfmrMain::show()
@@ -223,6 +260,10 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return result;
         break;
     }
+    case WM_DPICHANGED:
+        // Moved to a screen of another DPI, or its scale changed: the layout and the font follow.
+        changeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_NEXTDLGCTL:
         // The dialog manager's move of the focus, which an access key on a
         // label asks for (Alt+D): the window is no dialog, so it moves it itself.

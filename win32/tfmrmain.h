@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layoutplace.h"
 #include "lengthedit.h"
 #include "savedialog.h"
 #include "taskbarprogress.h"
@@ -36,6 +37,10 @@ private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createComponents();
+    // A place of the layout at the window's DPI.
+    RECT scaled(const Place& place) const;
+    // The window at another DPI: its frame, font and layout.
+    void changeDpi(UINT dpi, const RECT& frame);
     // The bar and the label for a position, without pumping messages.
     void showProgress(std::int64_t index, std::int64_t total);
     void pumpMessages();
@@ -58,6 +63,7 @@ private:
     void showPosition(std::int64_t index, std::int64_t total);
 
     HWND m_window = nullptr;
+    UINT m_dpi;
     HFONT m_font = nullptr;
 
 public:

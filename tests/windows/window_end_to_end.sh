@@ -86,10 +86,14 @@ windows_path() {
 # path: the first dialog opens in the user's folder), checks that the box holds
 # it and confirms it.
 run_to() {
+    xdotool mousemove --window "$main" 268 66 click 1
+    save_as "$@"
+}
+# save_as NAME [PREVIOUS]: run_to's part in the save dialog, once it is asked for.
+save_as() {
     local path dialog typed=
     path=$(windows_path "$1")
-    xdotool mousemove --window "$main" 268 66 click 1
-    dialog=$(wine_window "Kam to mám naklopit") || fail "no save dialog after clicking Generuj"
+    dialog=$(wine_window "Kam to mám naklopit") || fail "no save dialog after Generuj"
     if [ "${2:-}" = "(none)" ]; then
         wait_until "Kam to mám naklopit" "^control Edit 1148 enabled visible( -?[0-9]+){4} \$" \
             || fail "the first save dialog does not open with an empty name"
@@ -443,10 +447,11 @@ pass
 close_during_run second
 xdotool key alt+z
 wait_until kombinace "Generování zastaveno. Soubor .*dlouhý\.txt.? není úplný" || fail "no box saying the run stopped"
-grep -q "kombinace-cli --resume 27 " "$work/inspect" || fail "the box does not say how to complete the file"
+# The build tree's kombinace-cli.exe is not on PATH: the command names it by its path.
+grep -qE "Dokončíte ho příkazem: \"?Z:.*\\\\cli\\\\kombinace-cli\.exe\"? --resume 27 " "$work/inspect" || fail "the box does not say how to complete the file"
 pass
 # "Kopírovat příkaz" (Alt+K) puts the command the box names on the clipboard and leaves the box open.
-shown_command=$(sed -n 's/.*Dokončíte ho příkazem: \(kombinace-cli --resume 27 .*\)$/\1/p' "$work/inspect" | head -n 1)
+shown_command=$(sed -n 's/.*Dokončíte ho příkazem: \(.*kombinace-cli.exe"\? --resume 27 .*\)$/\1/p' "$work/inspect" | head -n 1)
 box=$(wine_window "kombinace") || fail "no box after Zastavit"
 command_copied=
 for _ in 1 2 3; do
@@ -552,13 +557,15 @@ timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
 program_ends_with 143 "the end of the session"
 tr -d '\r' < "$work/stderr" | grep -q "^kombinace: Přerušeno. Soubor .*relace\.txt.* není úplný" ||
     fail "standard error does not say that the run stopped: $(cat "$work/stderr")"
-tr -d '\r' < "$work/stderr" | grep -q "Dokončíte ho příkazem: kombinace-cli --resume 24 " ||
+tr -d '\r' < "$work/stderr" | grep -q "Dokončíte ho příkazem: .*kombinace-cli.exe\"\? --resume 24 " ||
     fail "standard error does not say how to complete the file: $(cat "$work/stderr")"
 size=$(stat -c %s "$work/relace.txt")
 [ "$size" -gt 20000000 ] && [ "$size" -lt 609645882 ] || fail "the file after the end of the session has $size bytes"
 [ "$(tail -c 2 "$work/relace.txt" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the file after the end of the session does not end on a whole line"
 pass
-wine "$cli" --resume 24 "$work/relace.txt" > /dev/null 2>&1 || fail "kombinace-cli --resume did not complete the file the end of the session left"
+# The printed command, run in cmd.exe from another folder.
+printed=$(tr -d '\r' < "$work/stderr" | sed -n 's/^kombinace: Dokončíte ho příkazem: //p')
+(cd / && wine cmd /c "$printed" > /dev/null 2>&1) || fail "'$printed' did not complete the file the end of the session left"
 "$reference" 24 | cmp -s - "$work/relace.txt" || fail "the completed file is not the reference for 24"
 rm -f "$work/relace.txt"
 pass
@@ -630,5 +637,69 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=3g tmpfs "$stress_folder" 2> /
 else
     echo "window_end_to_end.sh: the stress check needs root for a small file system of its own; skipped." >&2
 fi
+
+
+# A larger text size (LogPixels 144 and 192: 150 % and 200 %): the window
+# declares per-monitor DPI awareness and scales the layout itself, in the
+# message font at that DPI, so that nothing overlaps or is cut: the client
+# area, the box, the button and the bar at their scaled places, the
+# statistics above the bar and beside the button, and a run shown as at 96 DPI.
+set_dpi() {
+    wineserver -k 2> /dev/null || true
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1 ||
+        fail "LogPixels $1 could not be set"
+    wineserver -k 2> /dev/null || true
+}
+trap 'kill $pid 2> /dev/null || true; set_dpi 96 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+# control_bottom_and_right ID: the bottom and the right edge of a control in the last inspection.
+control_bottom_and_right() {
+    awk -v id="$1" '$1 == "control" && $3 == id { print $7 + $9, $6 + $8; exit }' "$work/inspect"
+}
+for dpi_case in "144 480x221 384 21 39 347 81 113 38 12 144 456 30" "192 640x294 512 28 52 462 108 150 50 16 192 608 40"; do
+    read -r dpi client box_left box_top box_height button_left button_top button_width button_height \
+        bar_left bar_top bar_width bar_height <<< "$dpi_case"
+    set_dpi "$dpi"
+    slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=20")
+    start_program
+    slow_writes=()
+    wait_until "Generátor kombinací" "^control Static .* Počet kombinací: 1024," || fail "no statistics at $dpi DPI"
+    grep -q "^window Generátor kombinací client $client " "$work/inspect" ||
+        fail "the client area at $dpi DPI is not $client: $(grep '^window' "$work/inspect")"
+    for expected in "Edit 101 enabled visible $box_left $box_top [0-9]+ $box_height 10$" \
+        "Button 104 enabled visible $button_left $button_top $button_width $button_height &Generuj$" \
+        "msctls_progress32 105 enabled visible $bar_left $bar_top $bar_width $bar_height Průběh generování$"; do
+        grep -qE "^control $expected" "$work/inspect" || fail "at $dpi DPI no control '$expected'"
+    done
+    read -r stats_bottom stats_right <<< "$(control_bottom_and_right 103)"
+    [ "$stats_bottom" -le "$bar_top" ] && [ "$stats_right" -le "$button_left" ] ||
+        fail "at $dpi DPI the statistics (bottom $stats_bottom, right $stats_right) run under the bar or the button"
+    pass
+    if [ -n "${KOMBINACE_SHOTS:-}" ]; then
+        xdotool mousemove 0 0
+        import -window "$main" "$KOMBINACE_SHOTS/windows-$dpi-dpi.png"
+    fi
+    # Alt+D, the length and Alt+G: the layout's clicks are for 96 DPI.
+    xdotool key alt+d
+    wait_until "Generátor kombinací" "^focus 101\$" 50 || fail "Alt+D did not move to the length box at $dpi DPI"
+    xdotool key ctrl+a
+    xdotool type --delay 40 24
+    wait_until "Generátor kombinací" "Počet kombinací: 16777216," || fail "typing 24 at $dpi DPI did not refresh the statistics"
+    xdotool key alt+g
+    save_as "dpi-$dpi"
+    wait_until "Generátor kombinací" "^control Static 106 .* Položka [1-9][0-9]* z 16777216$" ||
+        fail "the run at $dpi DPI shows no progress"
+    read -r label_bottom _ <<< "$(control_bottom_and_right 106)"
+    [ "$label_bottom" -le "${client#*x}" ] || fail "at $dpi DPI the progress label (bottom $label_bottom) is cut"
+    pass
+    if [ -n "${KOMBINACE_SHOTS:-}" ]; then
+        xdotool mousemove 0 0
+        import -window "$main" "$KOMBINACE_SHOTS/windows-$dpi-dpi-running.png"
+    fi
+    kill "$pid" 2> /dev/null || true
+    wineserver -k 2> /dev/null || true
+    pid=
+    rm -f "$work/dpi-$dpi.txt"
+done
+set_dpi 96
 
 summary
