@@ -46,6 +46,8 @@ _kombinace_cli()
         esac
     done
     if ((arguments == 0)); then
+        # 8, 9, 10, … as numbers go, not 10, 11, …, 8, 9 as text sorts.
+        compopt -o nosort 2> /dev/null
         mapfile -t COMPREPLY < <(compgen -W "$(seq 8 32)" -- "$cur")
     else
         compopt -o filenames

@@ -9,16 +9,19 @@ source "$(dirname "$0")/../common/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# answers WORDS...: what bash offers for the last word of the command line WORDS.
+# answers WORDS...: what bash offers for the last word of the command line
+# WORDS, in the order readline shows it: sorted, unless the completion asks not to.
 answers() {
     bash -c '
         source "$1"
         shift
         COMP_WORDS=("$@")
         COMP_CWORD=$(($# - 1))
-        compopt() { :; }
+        nosort=
+        compopt() { [[ " $* " == *" -o nosort "* ]] && nosort=yes; :; }
         _kombinace_cli
-        printf "%s\n" "${COMPREPLY[@]}"' answers "$folder/kombinace-cli.bash" kombinace-cli "$@" | sort | tr '\n' ' '
+        if [ -n "$nosort" ]; then printf "%s\n" "${COMPREPLY[@]}"; else printf "%s\n" "${COMPREPLY[@]}" | sort; fi' \
+        answers "$folder/kombinace-cli.bash" kombinace-cli "$@" | tr '\n' ' '
 }
 check "bash: the completion is registered" bash -c "source '$folder/kombinace-cli.bash' && complete -p kombinace-cli | grep -q _kombinace_cli"
 check "bash: options" [ "$(answers --s)" = "--split= --stats " ]
@@ -26,6 +29,7 @@ check "bash: short options" [ "$(answers -)" = "-- --check --first= --help --las
 check "bash: sizes for --split" [ "$(answers --split 40)" = "40G 40GB 40GiB 40K 40KB 40KiB 40M 40MB 40MiB 40T 40TB 40TiB " ]
 check "bash: sizes for --split=" [ "$(answers --split = 4M)" = "4M 4MB 4MiB " ]
 check "bash: the lengths first" [ "$(answers 3)" = "30 31 32 " ]
+check "bash: the lengths in the order of numbers" [ "$(answers '')" = "$(seq 8 32 | tr '\n' ' ')" ]
 check "bash: after an option's value, still the length" [ "$(answers --first 5 1)" = "10 11 12 13 14 15 16 17 18 19 " ]
 touch "$work/výstup.txt" "$work/výsledek.txt"
 check "bash: files after the length" [ "$(cd "$work" && answers --plain 12 výs)" = "výsledek.txt výstup.txt " ]
