@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -226,6 +227,25 @@ bool TfmrMain::askToStopTheRun()
     return box.clickedButton() == stop;
 }
 
+int TfmrMain::execAtTheEndOfARun(QMessageBox& box)
+{
+    // A run that ended while the user works in another program says so with the
+    // attention request and the dock; its box waits without taking the keyboard.
+    // A modal box would be activated as it maps, so this one is not modal: it
+    // comes to the front when the user comes back to the window.
+    if (isActiveWindow() || !isVisible())
+        return box.exec();
+    box.setWindowModality(Qt::NonModal);
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    QEventLoop loop;
+    connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    m_boxWaitingForTheUser = &box;
+    box.show();
+    loop.exec();
+    m_boxWaitingForTheUser = nullptr;
+    return box.result();
+}
+
 void TfmrMain::widenToTitle(QMessageBox& box)
 {
     // A message box sizes itself to its text; a short text left the title cut.
@@ -243,7 +263,7 @@ bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
     box.setInformativeText(QString::fromStdString(text.details));
     box.setDefaultButton(QMessageBox::Ok);
     widenToTitle(box);
-    return box.exec() != QMessageBox::Cancel;
+    return execAtTheEndOfARun(box) != QMessageBox::Cancel;
 }
 
 void TfmrMain::showEvent(QShowEvent* event)
@@ -348,6 +368,10 @@ void TfmrMain::runEnded()
 void TfmrMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_boxWaitingForTheUser) {
+        m_boxWaitingForTheUser->raise();
+        m_boxWaitingForTheUser->activateWindow();
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_urgent) {
         m_urgent = false;
         m_launcherEntry.setUrgent(false);
@@ -369,7 +393,7 @@ void TfmrMain::showStopped(const std::string& text, const std::string& command)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     widenToTitle(box);
-    box.exec();
+    execAtTheEndOfARun(box);
 }
 
 void TfmrMain::showInformation(const std::string& text)
@@ -380,5 +404,5 @@ void TfmrMain::showInformation(const std::string& text)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     widenToTitle(box);
-    box.exec();
+    execAtTheEndOfARun(box);
 }

@@ -63,6 +63,9 @@ private:
 
     // Message boxes titled with the application's name, wide enough to show that title.
     void widenToTitle(QMessageBox& box);
+    // A box at the end of a run, as exec() shows it; where another program's
+    // window is active, without taking the focus from it.
+    int execAtTheEndOfARun(QMessageBox& box);
     // Scales the form's positions and sizes with the font, as dialog units do.
     void scaleToFont();
     void centreOnPrimaryScreen();
@@ -95,5 +98,7 @@ private:
     // How often a screen reader hears of the progress.
     windowrules::AccessiblePace m_accessiblePace;
     bool m_urgent = false;
+    // The box that waits, without the focus, for the user to come back.
+    QMessageBox* m_boxWaitingForTheUser = nullptr;
     windowrules::WindowRun m_run{*this};
 };

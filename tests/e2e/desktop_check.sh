@@ -82,6 +82,19 @@ box=$(wait_for_window "kombinace") || fail "no information box at the end of the
 sleep 0.3
 xprop -id "$main" _NET_WM_STATE WM_HINTS | grep -q "DEMANDS_ATTENTION\|urgent" || fail "no urgency hint after a run that ended in the background: $(xprop -id "$main" _NET_WM_STATE WM_HINTS)"
 pass
+# The box does not take the keyboard from the program the user went on with.
+[ "$(xdotool getactivewindow 2> /dev/null)" = "$otherwindow" ] ||
+    fail "the box at the end of the run took the focus from the other program (active: $(xdotool getactivewindow getwindowname 2> /dev/null))"
+pass
+# Back in the window, the box comes to the front with the keyboard.
+xdotool windowactivate "$main" > /dev/null 2>&1 || true
+for _ in $(seq 50); do
+    [ "$(xdotool getactivewindow 2> /dev/null)" = "$box" ] && break
+    sleep 0.1
+done
+[ "$(xdotool getactivewindow 2> /dev/null)" = "$box" ] ||
+    fail "the box did not come to the front when the window was active again (active: $(xdotool getactivewindow getwindowname 2> /dev/null))"
+pass
 "$reference" 16 | cmp -s - out16.txt || fail "out16.txt differs from the expected lines"
 pass
 xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true

@@ -14,7 +14,20 @@
 #include <functional>
 #include <memory>
 
-// Waits for the next modal dialog of type T and hands it to the handler, from
+// The dialog of type T that waits for an answer: the modal one, or a box
+// that the window shows without the focus while it is not the active window.
+template <typename T>
+T* waitingDialog()
+{
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()))
+        return dialog;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Waits for the next dialog of type T and hands it to the handler, from
 // inside the dialog's own event loop. The wait ends with its owner at the
 // latest, so a dialog that never came cannot be answered by a later test.
 template <typename T>
@@ -23,7 +36,7 @@ void whenModal(QObject* owner, std::function<void(T*)> handler)
     auto* timer = new QTimer(owner);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, handler] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = waitingDialog<T>()) {
             timer->stop();
             timer->deleteLater();
             handler(dialog);
