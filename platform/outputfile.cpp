@@ -1,4 +1,6 @@
 #include "outputfile.h"
+
+#include "backgroundjobs.h"
 #include "outputerror.h"
 
 #include <utility>
@@ -27,6 +29,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_unsynced(other.m_unsynced)
     , m_writeBehindFrom(other.m_writeBehindFrom)
     , m_writeBehindWindow(other.m_writeBehindWindow)
+    , m_writeBehindJobs(std::move(other.m_writeBehindJobs))
+    , m_whileWaiting(std::move(other.m_whileWaiting))
     , m_replaced(std::exchange(other.m_replaced, kNoHandle))
     , m_replacement(std::move(other.m_replacement))
     , m_replacedName(std::move(other.m_replacedName))

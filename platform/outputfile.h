@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
+
+class BackgroundJobs;
+
 
 // What the file system that holds an open file can take.
 struct VolumeFacts {
@@ -120,6 +125,10 @@ public:
     // or terminal whose reader takes nothing throws WriteStopped.
     void write(const char* data, std::size_t size);
     void stopWaitingOn(const std::atomic<int>* stopRequest) { m_stopRequest = stopRequest; }
+    // While a write waits for the disk to take the data written before it (the
+    // write-behind, which runs on a thread of its own), `hook` runs on the
+    // writing thread about every 20 ms: a window answers its events there.
+    void whileWaitingForTheDisk(std::function<void()> hook) { m_whileWaiting = std::move(hook); }
     // Bytes written, from the start of the file (after truncate: from there).
     std::uint64_t position() const { return m_position; }
     // Gives back the unused reservation and puts the file's data on the disk;
@@ -179,6 +188,9 @@ private:
     // The write-behind of a file opened to be written.
     void startWriting();
     void writeBehind() noexcept;
+    // Waits for the write-behind's syncs still to come; the second also ends its thread.
+    void settleWriteBehind() noexcept;
+    void endWriteBehind() noexcept;
     void stopIfReaderWaits(std::size_t& chunk) const;
 #endif
     void release() noexcept;
@@ -205,6 +217,9 @@ private:
     // Where the next window of write-behind begins; 0 in writeBehind means off.
     std::uint64_t m_writeBehindFrom = 0;
     std::uint64_t m_writeBehindWindow = 0;
+    // The write-behind's syncs, on a thread of their own; none where no thread could be had.
+    std::unique_ptr<BackgroundJobs> m_writeBehindJobs;
+    std::function<void()> m_whileWaiting;
     // A replacement: the old file, held as it is, and the two names.
     Handle m_replaced = kNoHandle;
     std::filesystem::path m_replacement;

@@ -1,9 +1,12 @@
 #include "outputfile.h"
+
+#include "backgroundjobs.h"
 #include "filereader.h"
 #include "outputerror.h"
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <poll.h>
@@ -331,6 +334,8 @@ void OutputFile::startWriting()
     m_writer = true;
     m_writeBehindWindow = writeBehindWindow(descriptor(m_handle));
     m_writeBehindFrom = m_position;
+    if (m_writeBehindWindow != 0)
+        m_writeBehindJobs = BackgroundJobs::start();
 }
 
 void OutputFile::writeBehind() noexcept
@@ -338,22 +343,55 @@ void OutputFile::writeBehind() noexcept
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Each full window is sent to the disk at once; the one before it, whose
     // writing has had a window's time, is waited for and dropped from the cache.
+    // Both happen on the write-behind's thread: the writer goes on meanwhile,
+    // and waits (answering events through its hook) only when the thread is
+    // still busy with the window before, so that a few windows at most are
+    // ever waiting for the disk.
     const int fd = descriptor(m_handle);
     while (m_writeBehindWindow != 0 && m_position - m_writeBehindFrom >= m_writeBehindWindow) {
         const off_t from = off_t(m_writeBehindFrom);
         const off_t window = off_t(m_writeBehindWindow);
-        if (::sync_file_range(fd, from, window, SYNC_FILE_RANGE_WRITE) != 0) {
+        const auto send = [fd, from, window] {
+            if (::sync_file_range(fd, from, window, SYNC_FILE_RANGE_WRITE) != 0)
+                return false;
+            if (from >= window) {
+                ::sync_file_range(fd, from - window, window,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+                ::posix_fadvise(fd, from - window, window, POSIX_FADV_DONTNEED);
+            }
+            return true;
+        };
+        bool queued = false;
+        if (m_writeBehindJobs) {
+            while (!m_writeBehindJobs->waitUntilIdle(std::chrono::milliseconds(20)))
+                if (m_whileWaiting)
+                    m_whileWaiting();
+            try {
+                m_writeBehindJobs->add([send] { send(); });
+                queued = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!queued && !send()) {
             m_writeBehindWindow = 0;
             return;
-        }
-        if (from >= window) {
-            ::sync_file_range(fd, from - window, window,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-            ::posix_fadvise(fd, from - window, window, POSIX_FADV_DONTNEED);
         }
         m_writeBehindFrom += m_writeBehindWindow;
     }
 #endif
+}
+
+void OutputFile::settleWriteBehind() noexcept
+{
+    if (m_writeBehindJobs)
+        while (!m_writeBehindJobs->waitUntilIdle(std::chrono::milliseconds(100))) {
+        }
+}
+
+void OutputFile::endWriteBehind() noexcept
+{
+    // The jobs still queued run before the thread ends.
+    m_writeBehindJobs.reset();
 }
 
 OutputFile OutputFile::standardInput()
@@ -463,6 +501,7 @@ std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t siz
 
 void OutputFile::truncate(std::uint64_t length)
 {
+    settleWriteBehind();
     // Setting the same length again would give back what is reserved past it.
     if ((size() != length && ::ftruncate(descriptor(m_handle), off_t(length)) != 0)
         || ::lseek(descriptor(m_handle), off_t(length), SEEK_SET) < 0)
@@ -594,6 +633,7 @@ void OutputFile::finish()
     if (!isOpen())
         return;
     releaseReservation();
+    endWriteBehind();
     // A pipe or a terminal has nothing to sync; standard output that is a file has.
     const int fd = descriptor(m_handle);
     if (!m_writer || !m_unsynced || !S_ISREG(statusOf(fd).st_mode))
@@ -694,6 +734,7 @@ void OutputFile::removeHeld() noexcept
 
 void OutputFile::release() noexcept
 {
+    endWriteBehind();
     if (m_replaced != kNoHandle)
         ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
     if (isOpen()) {

@@ -344,6 +344,11 @@ void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
     QCoreApplication::processEvents();
 }
 
+void TfmrMain::stayLive()
+{
+    QCoreApplication::processEvents();
+}
+
 void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)
 {
     showPosition(index, total);

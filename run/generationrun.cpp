@@ -172,6 +172,7 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
             // A named pipe is a file the user asked for, and waits for its reader.
             if (standardOutput)
                 file.stopWaitingOn(options.stopRequest);
+            file.whileWaitingForTheDisk([&progress] { progress.frontEnd.stayLive(); });
             const OutputShape part = pieces.shape(k);
             if (k != output.piece)
                 from = part.first;

@@ -386,6 +386,11 @@ bool TfmrMain::showErrorReport(const windowrules::ErrorReportText& text)
     return ::showErrorReport(m_window, text.message, text.details);
 }
 
+void TfmrMain::stayLive()
+{
+    pumpMessages();
+}
+
 void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)
 {
     showPosition(index, total);

@@ -53,6 +53,7 @@ private:
     void reportReserving(std::uint64_t done, std::uint64_t total) override;
     void showInformation(const std::string& text) override;
     void showStopped(const std::string& text, const std::string& command) override;
+    void stayLive() override;
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;
     void finishProgram(int exitCode) override;

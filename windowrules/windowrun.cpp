@@ -36,6 +36,7 @@ public:
         m_window.reportCompletion(completion);
     }
     void reportSyncing(std::int64_t index, std::int64_t total) override { m_window.reportSyncing(index, total); }
+    void stayLive() override { m_window.stayLive(); }
     void reportReserving(std::uint64_t done, std::uint64_t total) override
     {
         m_reserving = true;

@@ -3,7 +3,7 @@
 //
 //   KOMBINACE_FAULTS="CALL[@AT]=ACTION[,CALL[@AT]=ACTION…]"
 //
-// CALL is write, fdatasync (fsync too), fallocate, ftruncate, close or flock.
+// CALL is write, fdatasync (fsync too), sync_file_range, fallocate, ftruncate, close or flock.
 // AT is a byte offset: the call fails only when it reaches that far (a write
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
 // end does, a sync of a file that long); without it every such call fails. ACTION is an errno name (EIO,
@@ -153,6 +153,17 @@ extern "C" int fdatasync(int fd)
         return -1;
     }
     return real(fd);
+}
+
+// The write-behind's calls: one that waits for the disk waits longer on a slow one.
+extern "C" int sync_file_range(int fd, off_t offset, off_t length, unsigned int flags)
+{
+    static const auto real = next<int (*)(int, off_t, off_t, unsigned int)>("sync_file_range");
+    if (const int error = faultFor("sync_file_range", fd, std::uint64_t(offset + length))) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, offset, length, flags);
 }
 
 extern "C" int fsync(int fd)
