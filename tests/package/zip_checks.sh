@@ -52,10 +52,14 @@ for program in kombinace kombinace-cli; do
     check "$program.exe: the manifest's version" grep -q "assemblyIdentity type=\"\"win32\"\" name=\"\"kombinace.$program\"\" version=\"\"$dotted.0\"\"" "$work/resources"
     check "$program.exe: Windows 7 to 11 in the manifest" \
         bash -c "[ \$(grep -cE 'supportedOS Id=\"\"\\{(35138b9a-5d96-4fbd-8e2d-a2440225f93a|4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38|1f676c76-80e1-4239-95bb-83d0f6d0da78|8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)\\}' '$work/resources') -eq 4 ]"
-    check "$program.exe: common controls 6, asInvoker, no DPI awareness" \
-        bash -c "grep -q 'Microsoft.Windows.Common-Controls\"\" version=\"\"6.0.0.0' '$work/resources' && grep -q 'level=\"\"asInvoker' '$work/resources' && ! grep -qi dpiaware '$work/resources'"
+    check "$program.exe: common controls 6, asInvoker" \
+        bash -c "grep -q 'Microsoft.Windows.Common-Controls\"\" version=\"\"6.0.0.0' '$work/resources' && grep -q 'level=\"\"asInvoker' '$work/resources'"
     grep -o 'VALUE "FileDescription", .*' "$work/resources" > "$work/description-$program"
+    cp "$work/resources" "$work/resources-$program"
 done
+# The window scales itself per monitor; the console program draws nothing.
+check "kombinace.exe: per-monitor DPI awareness (v2)" grep -q 'PerMonitorV2, PerMonitor<' "$work/resources-kombinace"
+check "kombinace-cli.exe: no DPI awareness" bash -c "! grep -qi dpiaware '$work/resources-kombinace-cli'"
 check "the window describes itself" grep -qx 'VALUE "FileDescription", L"Gener\\341tor kombinac\\355"' "$work/description-kombinace"
 check "kombinace-cli.exe describes itself as the command line's" grep -q 'kazov\\375 \\x0159\\341dek"$' "$work/description-kombinace-cli"
 check "the zip's name carries the version" bash -c "[[ '$(basename "$zip")' == kombinace-[0-9]*.[0-9]*.[0-9]*-windows-x86_64.zip ]]"
