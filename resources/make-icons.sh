@@ -7,13 +7,13 @@ cd "$(dirname "$0")"
 master=$(mktemp --suffix=.png)
 trap 'rm -f "$master"' EXIT
 
-# A blue tile with the two characters of every combination, and a progress bar.
+# A blue tile with a dark rim and the two characters of every combination.
+# Nothing in it is shaped like a bar: a dock draws a run's progress over the
+# icon, and an idle icon must not look like one in progress.
 convert -size 256x256 xc:none \
     -fill '#17406b' -draw 'roundrectangle 8,8 247,247 44,44' \
-    -fill '#2a6fb5' -draw 'roundrectangle 8,8 247,200 44,44' \
-    -font DejaVu-Serif-Bold -pointsize 168 -fill white -gravity center -annotate +0-16 'Il' \
-    -fill '#0c2742' -draw 'roundrectangle 36,206 219,228 10,10' \
-    -fill '#7fd36b' -draw 'roundrectangle 36,206 160,228 10,10' \
+    -fill '#2a6fb5' -draw 'roundrectangle 20,20 235,235 34,34' \
+    -font DejaVu-Serif-Bold -pointsize 184 -fill white -gravity center -annotate +0+4 'Il' \
     PNG32:"$master"
 
 for size in 256 128 64 48 32 16; do
