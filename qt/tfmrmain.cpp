@@ -160,8 +160,13 @@ void TfmrMain::UpdateStats()
 {
     const QString text = QString::fromStdString(texts::statisticsText(sLen->value(), m_decimalSeparator.toStdString()));
     lblStats->setText(text);
-    // A screen reader gets the two lines without the carriage return.
-    lblStats->setAccessibleName(QString(text).remove(u'\r'));
+    // A screen reader gets the two lines without the carriage return. The
+    // length box describes itself by them too: a screen reader speaks the new
+    // description of the box the user is changing (also after a typed 5 that
+    // the statistics already read as 8).
+    const QString spoken = QString(text).remove(u'\r');
+    lblStats->setAccessibleName(spoken);
+    sLen->setAccessibleDescription(spoken);
     lblStats->adjustSize();
 }
 

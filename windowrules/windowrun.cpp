@@ -27,8 +27,15 @@ public:
         // The first line written is shown however recently the reservation was.
         if (std::exchange(m_reserving, false))
             m_throttle.restart();
-        if (m_throttle.shouldShow(index, total))
+        if (m_throttle.shouldShow(index, total)) {
             m_window.reportProgress(index, total);
+            m_lastAnswered = Clock::now();
+        } else if (const Clock::time_point now = Clock::now(); now - m_lastAnswered >= kAnswerInterval) {
+            // Between repaints the window still answers: a screen reader asks
+            // it back on every change it hears, and waits for each answer.
+            m_window.stayLive();
+            m_lastAnswered = now;
+        }
     }
     void reportCompletion(run::Completion completion) override
     {
@@ -45,8 +52,12 @@ public:
     }
 
 private:
+    using Clock = run::ProgressThrottle::Clock;
+    static constexpr Clock::duration kAnswerInterval = std::chrono::milliseconds(5);
+
     WindowRun::Window& m_window;
     run::ProgressThrottle& m_throttle;
+    Clock::time_point m_lastAnswered = Clock::now();
     bool m_reserving = false;
 };
 

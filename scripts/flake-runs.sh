@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs each window check ten times in a row beside four busy loops, as on a
+# busy laptop, and stops a check at its first failure. Prints each check's
+# runs and how they ended.
+# Usage: scripts/flake-runs.sh [LINUX_BUILD (default build/dev)] [WINDOWS_BUILD (default build/windows)]
+# Environment: RUNS (default 10), LOOPS (default 4).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+linux=${1:-build/dev}
+windows=${2:-build/windows}
+RUNS=${RUNS:-10}
+LOOPS=${LOOPS:-4}
+loops=()
+trap 'kill "${loops[@]}" 2> /dev/null || true' EXIT
+for _ in $(seq "$LOOPS"); do
+    (while :; do :; done) &
+    loops+=($!)
+done
+status=0
+repeat() { # repeat BUILD TEST
+    local started=$SECONDS
+    if ctest --test-dir "$1" -R "^$2\$" --repeat "until-fail:$RUNS" --output-on-failure > "$1/flake-$2.log" 2>&1; then
+        echo "$2: $RUNS of $RUNS passed beside $LOOPS busy loops ($((SECONDS - started)) s)"
+    else
+        echo "$2: failed within $RUNS runs beside $LOOPS busy loops; see $1/flake-$2.log"
+        status=1
+    fi
+}
+repeat "$linux" end_to_end
+repeat "$linux" desktop_check
+[ -d "$windows" ] && repeat "$windows" window_end_to_end
+exit "$status"

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The window with a real screen reader: Orca, on a session bus of this
+# script's own (run it under dbus-run-session), driven by the keyboard, its
+# speech read as it happens (orca_speech.py). Orca reads the window, the
+# length box with the statistics that describe it, the progress during a run,
+# a key pressed during the run, and the box at its end. How long the key took
+# to be spoken is printed.
+# Usage: orca_check.sh KOMBINACE FAULT_INJECTION
+set -euo pipefail
+program=$1
+fault_injection=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+source "$here/../common/checks.sh"
+[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "FAIL: no session bus: run this under dbus-run-session"; exit 1; }
+
+work=$(mktemp -d)
+pid=
+bus=
+orca=
+trap 'kill $pid $orca $bus 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+# Orca's settings of its own, every time the same.
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work
+cd "$work"
+start_x_session
+/usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+bus=$!
+sleep 0.5
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+/usr/bin/python3 "$here/orca_speech.py" > speech.log 2> orca.err &
+orca=$!
+# spoken PATTERN [SECONDS]: Orca has spoken a line matching PATTERN (an extended regular expression).
+spoken() {
+    for _ in $(seq $((${2:-30} * 10))); do
+        grep -qE -- "$1" speech.log && return 0
+        sleep 0.1
+    done
+    return 1
+}
+spoken "Screen reader on" 60 || fail "Orca did not start: $(tail -n 5 orca.err)"
+
+# Each write of the run waits 3 ms: an n = 27 run lasts long enough for keys during it.
+LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=3" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LANG=C.UTF-8 "$program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací") || fail "the window did not open"
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+spoken "Generátor kombinací dialog" || fail "Orca did not read the window: $(cat speech.log)"
+spoken "Délka kombinací: 10 spin button" || fail "Orca did not read the length box: $(cat speech.log)"
+spoken "Počet kombinací: 1024, Přibližná velikost: 0.02 MB" || fail "Orca did not read the statistics with the box: $(cat speech.log)"
+pass
+
+xdotool type --delay 100 27
+sleep 0.5
+xdotool key alt+g
+dialog=$(wait_for_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
+sleep 0.5
+xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+printf '%s' "$work/out27.txt" | xclip -selection clipboard
+xdotool key ctrl+a ctrl+v
+sleep 0.5
+xdotool key Return
+spoken "[0-9]+ percent" 60 || fail "Orca spoke no progress during the run: $(tail -n 20 speech.log)"
+pass
+# A key during the run: Up on the length box, whose new length Orca speaks.
+xdotool key alt+d
+sleep 2
+before=$(wc -l < speech.log)
+pressed=$(date +%s.%N)
+xdotool key Up
+spoken_at=
+for _ in $(seq 100); do
+    line=$(tail -n +"$((before + 1))" speech.log | grep -E "^[0-9:.]+ 28$" | head -n 1 || true)
+    if [ -n "$line" ]; then
+        spoken_at=${line%% *}
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$spoken_at" ] || fail "Orca did not speak the length typed during the run: $(tail -n 20 speech.log)"
+took=$(python3 -c "import datetime,sys; p=datetime.datetime.fromtimestamp(float(sys.argv[1])); s=datetime.datetime.combine(p.date(), datetime.time.fromisoformat(sys.argv[2])); print('%.2f' % (s - p).total_seconds())" "$pressed" "$spoken_at")
+echo "Orca spoke a key pressed during the run after $took s"
+pass
+# 5,391,815,738 bytes make the whole file.
+[ "$(stat -c %s out27.txt)" -lt 5391815738 ] || fail "the run ended before the key was pressed"
+spoken "Dogenerováno!" 240 || fail "Orca did not read the box at the end of the run: $(tail -n 20 speech.log)"
+pass
+# The box is open and the program waits for it; nothing of the run is left to keep.
+kill -KILL "$pid" 2> /dev/null || true
+wait "$pid" 2> /dev/null || true
+pid=
+summary
