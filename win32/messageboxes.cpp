@@ -65,10 +65,11 @@ std::wstring applicationTitle()
     return std::filesystem::path(std::wstring(name.data(), length)).stem().wstring();
 }
 
-void showInformationBox(HWND owner, const std::string& text)
+namespace {
+
+// An information box: no icon, OK, which Escape and the close button also press.
+TASKDIALOGCONFIG informationBox(HWND owner, const std::wstring& title, const std::wstring& content)
 {
-    const std::wstring title = applicationTitle();
-    const std::wstring content = wide(text);
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = owner;
@@ -78,6 +79,16 @@ void showInformationBox(HWND owner, const std::string& text)
     config.pszWindowTitle = title.c_str();
     config.pszContent = content.c_str();
     config.nDefaultButton = IDOK;
+    return config;
+}
+
+} // namespace
+
+void showInformationBox(HWND owner, const std::string& text)
+{
+    const std::wstring title = applicationTitle();
+    const std::wstring content = wide(text);
+    TASKDIALOGCONFIG config = informationBox(owner, title, content);
     showTaskDialog(config);
 }
 
@@ -88,19 +99,11 @@ void showStoppedBox(HWND owner, const std::string& text, const std::string& comm
     const std::wstring copy = wide(windowrules::kCopyCommandButton);
     const std::wstring commandText = wide(command);
     const TASKDIALOG_BUTTON buttons[] = {{kCopyButtonId, copy.c_str()}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof config;
-    config.hwndParent = owner;
-    config.hInstance = GetModuleHandleW(nullptr);
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.dwCommonButtons = TDCBF_OK_BUTTON;
-    config.pszWindowTitle = title.c_str();
-    config.pszContent = content.c_str();
+    TASKDIALOGCONFIG config = informationBox(owner, title, content);
     if (!command.empty()) {
         config.cButtons = UINT(std::size(buttons));
         config.pButtons = buttons;
     }
-    config.nDefaultButton = IDOK;
     config.pfCallback = stoppedBoxEvent;
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&commandText);
     showTaskDialog(config);

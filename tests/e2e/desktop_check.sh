@@ -62,13 +62,18 @@ xdotool key Tab
 xdotool key alt+d
 [ "$(tree focus)" = "spin button|Délka kombinací:" ] || fail "Alt+D did not move to the length box: $(tree focus)"
 pass
-xdotool type --delay 40 16
-xdotool key alt+g
-dialog=$(wait_for_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
-sleep 0.3
-xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
-xdotool type --delay 40 "$work/out16.txt"
-xdotool key Return
+# run_into LENGTH NAME: types the length into the box that has the focus, and
+# Alt+G writes it into the file NAME of the work folder.
+run_into() {
+    xdotool type --delay 40 "$1"
+    xdotool key alt+g
+    dialog=$(wait_for_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
+    sleep 0.3
+    xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+    xdotool type --delay 40 "$work/$2"
+    xdotool key Return
+}
+run_into 16 out16.txt
 
 # While the disk takes the data, the window stays live: its label says what it
 # waits for and its bar is full.
@@ -134,13 +139,7 @@ pid=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not open for the run of 24"
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 sleep 0.5
-xdotool type --delay 40 24
-xdotool key alt+g
-dialog=$(wait_for_window "Kam to mám naklopit") || fail "Alt+G did not open the save dialog"
-sleep 0.3
-xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
-xdotool type --delay 40 "$work/out24.txt"
-xdotool key Return
+run_into 24 out24.txt
 for _ in $(seq 200); do
     [ -f out24.txt ] && [ "$(stat -c %s out24.txt)" -gt 10000000 ] && break
     sleep 0.05
