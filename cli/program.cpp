@@ -20,7 +20,6 @@
 #include "texts/statisticstext.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <cstdio>
 #include <exception>
@@ -33,15 +32,6 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-std::string localeDecimalSeparator()
-{
-    std::setlocale(LC_NUMERIC, "");
-    const char* point = std::localeconv()->decimal_point;
-    std::string separator = (point && *point) ? point : ".";
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
-}
-
 // The count and the exact size of what will be written, in bytes (the form
 // scripts read) and in binary units; for a whole numbered output the
 // window's estimate comes first, as the window shows it.
@@ -52,7 +42,8 @@ std::string statisticsLines(const cli::CliRequest& request)
     if (shape.size() >= 1024)
         exact += " (" + texts::binarySizeText(shape.size()) + ")";
     if (!request.ranged && request.target.format == combination::LineFormat::Numbered)
-        return texts::statisticsText(request.length, localeDecimalSeparator(), "\n") + "\n" + exact + "\n";
+        return texts::statisticsText(request.length, texts::numberFormatOfEnvironment().decimalPoint, "\n") + "\n"
+            + exact + "\n";
     return "Počet kombinací: " + std::to_string(shape.count()) + ",\n" + exact + "\n";
 }
 
