@@ -59,6 +59,19 @@ std::int64_t exactFileSize(int length)
     return exactSizeBefore(combinationCount(length), length);
 }
 
+std::optional<std::int64_t> indexOfLineAtStart(std::string_view text, int length, LineFormat format)
+{
+    if (length <= 0 || text.size() < std::size_t(length))
+        return std::nullopt;
+    const std::optional<std::int64_t> index = indexOfCombination(text.substr(0, std::size_t(length)));
+    if (!index)
+        return std::nullopt;
+    const std::string line = buildLine(*index, length, format);
+    if (text.compare(0, line.size(), line) != 0)
+        return std::nullopt;
+    return index;
+}
+
 std::optional<std::int64_t> indexOfCombination(std::string_view combination)
 {
     if (combination.empty() || combination.size() > std::size_t(kMaxLength))

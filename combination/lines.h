@@ -38,6 +38,10 @@ enum class LineFormat {
 // "<combination> - <index>\r\n", or "<combination>\n" when plain.
 std::string buildLine(std::int64_t index, int length, LineFormat format = LineFormat::Numbered);
 
+// The index of the line of an output of this length and format that `text`
+// begins with, its line end included; nothing when it begins with no whole line.
+std::optional<std::int64_t> indexOfLineAtStart(std::string_view text, int length, LineFormat format);
+
 // Number of decimal digits of a non-negative value.
 int decimalDigits(std::int64_t value);
 

@@ -28,19 +28,12 @@ bool isBeginningOf(std::string_view part, const std::string& line)
     return part.size() <= line.size() && line.compare(0, part.size(), part) == 0;
 }
 
-// The index of a line without its line end, when it is exactly the line of
-// that index in the output.
+// The index of a line, its line end included, when it is exactly the line of
+// that index in the output's range.
 std::optional<std::int64_t> indexOfLine(std::string_view line, const OutputShape& shape)
 {
-    const auto length = std::size_t(shape.length);
-    if (line.size() < length)
-        return std::nullopt;
-    const std::optional<std::int64_t> index = combination::indexOfCombination(line.substr(0, length));
-    if (!index || *index < shape.first || *index >= shape.end)
-        return std::nullopt;
-    const std::string expected = shape.line(*index);
-    const std::size_t lineEnd = shape.format == LineFormat::Plain ? 1 : 2;
-    if (expected.size() != line.size() + lineEnd || expected.compare(0, line.size(), line) != 0)
+    const std::optional<std::int64_t> index = combination::indexOfLineAtStart(line, shape.length, shape.format);
+    if (!index || *index < shape.first || *index >= shape.end || shape.line(*index).size() != line.size())
         return std::nullopt;
     return index;
 }
@@ -99,7 +92,7 @@ ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, 
         throw ResumeRefused({ResumeRefused::Reason::EndIsNoLine, shape.length});
     const std::size_t lineStart = before == std::string::npos ? 0 : before + lineEnd.size();
 
-    const std::string_view lastLine = std::string_view(tail).substr(lineStart, lastEnd - lineStart);
+    const std::string_view lastLine = std::string_view(tail).substr(lineStart, lastEnd + lineEnd.size() - lineStart);
     const std::optional<std::int64_t> index = indexOfLine(lastLine, shape);
     const std::uint64_t offset = tailStart + lastEnd + lineEnd.size();
     if (!index || shape.offsetOf(*index + 1) != offset)

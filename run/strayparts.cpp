@@ -34,14 +34,7 @@ bool beginsWithALine(const std::filesystem::path& path, const combination::Outpu
     std::string head(combination::kMaxLineLength, '\0');
     file.read(head.data(), std::streamsize(head.size()));
     head.resize(std::size_t(file.gcount()));
-    const auto length = std::size_t(shape.length);
-    if (head.size() < length)
-        return false;
-    const std::optional<std::int64_t> index = combination::indexOfCombination(std::string_view(head).substr(0, length));
-    if (!index)
-        return false;
-    const std::string line = combination::buildLine(*index, shape.length, shape.format);
-    return head.compare(0, line.size(), line) == 0;
+    return combination::indexOfLineAtStart(head, shape.length, shape.format).has_value();
 }
 
 } // namespace

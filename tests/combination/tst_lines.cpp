@@ -53,6 +53,20 @@ private slots:
         QCOMPARE(buildLine(2147483648, 32), "I" + std::string(31, 'l') + " - 2147483648\r\n");
     }
 
+    // A text that begins with a whole line of an output tells its index; a
+    // cut line, another length, another format or a wrong number does not.
+    void lineAtTheStartOfAText()
+    {
+        const std::optional<std::int64_t> none;
+        QCOMPARE(indexOfLineAtStart("lllllllIlI - 5\r\nrest", 10, LineFormat::Numbered), std::optional<std::int64_t>(5));
+        QCOMPARE(indexOfLineAtStart("IIIIIIII\n", 8, LineFormat::Plain), std::optional<std::int64_t>(255));
+        QCOMPARE(indexOfLineAtStart("lllllllIlI - 5\r", 10, LineFormat::Numbered), none);
+        QCOMPARE(indexOfLineAtStart("lllllllIlI - 6\r\n", 10, LineFormat::Numbered), none);
+        QCOMPARE(indexOfLineAtStart("lllllllIlI - 5\r\n", 11, LineFormat::Numbered), none);
+        QCOMPARE(indexOfLineAtStart("lllllllIlI - 5\r\n", 10, LineFormat::Plain), none);
+        QCOMPARE(indexOfLineAtStart("", 8, LineFormat::Plain), none);
+    }
+
     void isBitSet()
     {
         QVERIFY(IsBitSet(5, 0));
