@@ -66,11 +66,11 @@ wait_until() {
     done
     return 1
 }
-# wine_window NAME: the id of the visible window of that name, waiting up to 30 s
-# (Wine is slower than a native program to map its windows).
+# wine_window NAME [TRIES]: the id of the visible window of that name, waiting
+# up to 30 s by default (Wine is slower than a native program to map its windows).
 wine_window() {
     local id
-    for _ in $(seq 300); do
+    for _ in $(seq "${2:-300}"); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -n 1)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -141,7 +141,9 @@ slow_writes=()
 start_program() {
     "${slow_writes[@]}" wine "$program" > "$work/stdout" 2> "$work/stderr" &
     pid=$!
-    main=$(wine_window "Generátor kombinací") || fail "the window did not appear"
+    # After wineserver -k, Wine starts its server and desktop again first: on a
+    # busy machine that alone can take half a minute.
+    main=$(wine_window "Generátor kombinací" 1200) || fail "the window did not appear"
     xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
     sleep 0.5
 }
@@ -632,6 +634,7 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=3g tmpfs "$stress_folder" 2> /
     pass
     echo "stress: $actions random actions in $((SECONDS + 300 - stress_deadline)) s; the program ended through Cancel in an error report $cancelled times and was started again"
     wineserver -k 2> /dev/null || true
+    timeout 60 wineserver -w 2> /dev/null || true
     pid=
     umount "$stress_folder"
 else
@@ -646,9 +649,11 @@ fi
 # statistics above the bar and beside the button, and a run shown as at 96 DPI.
 set_dpi() {
     wineserver -k 2> /dev/null || true
+    timeout 60 wineserver -w 2> /dev/null || true
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1 ||
         fail "LogPixels $1 could not be set"
     wineserver -k 2> /dev/null || true
+    timeout 60 wineserver -w 2> /dev/null || true
 }
 trap 'kill $pid 2> /dev/null || true; set_dpi 96 2> /dev/null || true; wineserver -k 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 # control_bottom_and_right ID: the bottom and the right edge of a control in the last inspection.
@@ -697,6 +702,7 @@ for dpi_case in "144 480x221 384 21 39 347 81 113 38 12 144 456 30" "192 640x294
     fi
     kill "$pid" 2> /dev/null || true
     wineserver -k 2> /dev/null || true
+    timeout 60 wineserver -w 2> /dev/null || true
     pid=
     rm -f "$work/dpi-$dpi.txt"
 done
