@@ -48,9 +48,21 @@ public:
     QString completion;
 
 private:
+    // The completion box of a window that is not the active one (offscreen,
+    // nothing is) waits without being modal.
+    static QMessageBox* shownBox()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            modal = shownBox();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             dialog->selectFile(m_file);
             static_cast<QDialog*>(dialog)->accept();

@@ -53,7 +53,7 @@ public:
 
 private:
     using Clock = run::ProgressThrottle::Clock;
-    static constexpr Clock::duration kAnswerInterval = std::chrono::milliseconds(5);
+    static constexpr Clock::duration kAnswerInterval = std::chrono::milliseconds(10);
 
     WindowRun::Window& m_window;
     run::ProgressThrottle& m_throttle;

@@ -18,7 +18,7 @@ public:
     // What a window offers beyond what the run itself needs.
     // Its reportProgress gets the first and the final report of a run and
     // at most one every 30 ms in between: each is worth a repaint and an event pump.
-    // Between them its stayLive answers the waiting events every 5 ms.
+    // Between them its stayLive answers the waiting events every 10 ms.
     // Its reportReserving gets the first and the last step and at most one
     // every 30 ms between: each is worth the label's text and an event pump.
     class Window : public run::RunFrontEnd {
