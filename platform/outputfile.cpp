@@ -30,6 +30,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_writeBehindFrom(other.m_writeBehindFrom)
     , m_writeBehindWindow(other.m_writeBehindWindow)
     , m_writeBehindJobs(std::move(other.m_writeBehindJobs))
+    , m_writeBehindStarted(other.m_writeBehindStarted)
     , m_whileWaiting(std::move(other.m_whileWaiting))
     , m_replaced(std::exchange(other.m_replaced, kNoHandle))
     , m_replacement(std::move(other.m_replacement))

@@ -219,6 +219,8 @@ private:
     std::uint64_t m_writeBehindWindow = 0;
     // The write-behind's syncs, on a thread of their own; none where no thread could be had.
     std::unique_ptr<BackgroundJobs> m_writeBehindJobs;
+    // Whether the thread was asked for: one that could not be had is not asked for again.
+    bool m_writeBehindStarted = false;
     std::function<void()> m_whileWaiting;
     // A replacement: the old file, held as it is, and the two names.
     Handle m_replaced = kNoHandle;

@@ -334,8 +334,6 @@ void OutputFile::startWriting()
     m_writer = true;
     m_writeBehindWindow = writeBehindWindow(descriptor(m_handle));
     m_writeBehindFrom = m_position;
-    if (m_writeBehindWindow != 0)
-        m_writeBehindJobs = BackgroundJobs::start();
 }
 
 void OutputFile::writeBehind() noexcept
@@ -361,6 +359,11 @@ void OutputFile::writeBehind() noexcept
             }
             return true;
         };
+        // The thread starts with the first full window: a small file needs none.
+        if (!m_writeBehindJobs && !m_writeBehindStarted) {
+            m_writeBehindStarted = true;
+            m_writeBehindJobs = BackgroundJobs::start();
+        }
         bool queued = false;
         if (m_writeBehindJobs) {
             while (!m_writeBehindJobs->waitUntilIdle(std::chrono::milliseconds(20)))

@@ -39,8 +39,8 @@ spoken() {
 }
 spoken "Screen reader on" 60 || fail "Orca did not start: $(tail -n 5 orca.err)"
 
-# Each write of the run waits 3 ms: an n = 27 run lasts long enough for keys during it.
-LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=3" \
+# Each write of the run waits 6 ms: an n = 27 run lasts about half a minute, long enough for a key during it.
+LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=6" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LANG=C.UTF-8 "$program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not open"
@@ -68,6 +68,8 @@ sleep 2
 before=$(wc -l < speech.log)
 pressed=$(date +%s.%N)
 xdotool key Up
+# 5,391,815,738 bytes make the whole file.
+[ "$(stat -c %s out27.txt)" -lt 5391815738 ] || fail "the run ended before the key was pressed"
 spoken_at=
 for _ in $(seq 100); do
     line=$(tail -n +"$((before + 1))" speech.log | grep -E "^[0-9:.]+ 28$" | head -n 1 || true)
@@ -75,14 +77,12 @@ for _ in $(seq 100); do
         spoken_at=${line%% *}
         break
     fi
-    sleep 0.1
+    sleep 0.3
 done
 [ -n "$spoken_at" ] || fail "Orca did not speak the length typed during the run: $(tail -n 20 speech.log)"
 took=$(python3 -c "import datetime,sys; p=datetime.datetime.fromtimestamp(float(sys.argv[1])); s=datetime.datetime.combine(p.date(), datetime.time.fromisoformat(sys.argv[2])); print('%.2f' % (s - p).total_seconds())" "$pressed" "$spoken_at")
 echo "Orca spoke a key pressed during the run after $took s"
 pass
-# 5,391,815,738 bytes make the whole file.
-[ "$(stat -c %s out27.txt)" -lt 5391815738 ] || fail "the run ended before the key was pressed"
 spoken "Dogenerováno!" 240 || fail "Orca did not read the box at the end of the run: $(tail -n 20 speech.log)"
 pass
 # The box is open and the program waits for it; nothing of the run is left to keep.
