@@ -210,7 +210,7 @@ int runProgram(const std::vector<std::filesystem::path>& arguments)
     cli::prepareStandardStreams();
     texts::setNumberFormat(texts::numberFormatOfEnvironment());
     // A printed command runs from any folder: it names this program by its path where PATH does not find it.
-    command::setCliCommandWord(command::cliCommandWord(platform::ownExecutable()));
+    command::setCliProgram(platform::ownExecutable());
     const cli::ParseResult parsed = cli::parseArguments(arguments);
     if (!parsed.ok()) {
         cli::writeStandardError("kombinace-cli: " + parsed.error

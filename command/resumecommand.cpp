@@ -7,6 +7,7 @@
 #include "platform/programlocation.h"
 #include "platform/quotedname.h"
 
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -16,10 +17,17 @@ namespace {
 
 constexpr const char* kCliName = "kombinace-cli";
 
-std::string& commandWord()
+// The program the commands of this process name, and the word for it once
+// the first command needed it: PATH is searched only when a command is printed.
+struct CommandProgram {
+    std::filesystem::path cli;
+    std::optional<std::string> word;
+};
+
+CommandProgram& commandProgram()
 {
-    static std::string word = kCliName;
-    return word;
+    static CommandProgram program;
+    return program;
 }
 
 // Appends a blank and a word. (Built by appends: GCC 12 takes " " + a string
@@ -43,9 +51,9 @@ std::string cliCommandWord(const std::filesystem::path& cli)
     return platform::quotedPath(cli);
 }
 
-void setCliCommandWord(std::string word)
+void setCliProgram(std::filesystem::path cli)
 {
-    commandWord() = std::move(word);
+    commandProgram() = CommandProgram{std::move(cli), std::nullopt};
 }
 
 std::string resumeCommand(const run::RunResult& result)
@@ -54,7 +62,10 @@ std::string resumeCommand(const run::RunResult& result)
         return std::string();
     const run::OutputTarget& target = result.target;
     // The options by the names that the option table gives them and parses back.
-    std::string command = commandWord();
+    CommandProgram& program = commandProgram();
+    if (!program.word)
+        program.word = cliCommandWord(program.cli);
+    std::string command = *program.word;
     addWord(command, optionFlag(OutputOption::Resume));
     if (target.format == combination::LineFormat::Plain)
         addWord(command, optionFlag(OutputOption::Plain));

@@ -23,7 +23,7 @@ std::filesystem::path cliBesideWindow(const std::filesystem::path& window)
 
 void nameTheCliInCommands()
 {
-    command::setCliCommandWord(command::cliCommandWord(cliBesideWindow(platform::ownExecutable())));
+    command::setCliProgram(cliBesideWindow(platform::ownExecutable()));
 }
 
 } // namespace windowrules
