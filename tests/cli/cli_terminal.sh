@@ -12,8 +12,12 @@ if ! native; then
 fi
 command -v tmux > /dev/null || { fail "tmux is missing"; summary; exit; }
 export LANG=C.UTF-8
-socket="$work/tmux.socket"
 printf 'set -g status off\n' > "$work/tmux.conf"
+# Each terminal has a server of its own: a new session started on the socket of
+# a server that is still going away after kill-server fails with "server exited
+# unexpectedly" (about one start in four here).
+terminals=0
+socket="$work/tmux0.socket"
 tm() { tmux -u -S "$socket" -f "$work/tmux.conf" "$@"; }
 # in_terminal COLUMNS FAULTS ARGS...: runs the program in a terminal of that
 # width with the calls of FAULTS waiting, so that the run lasts a few seconds.
@@ -21,6 +25,8 @@ in_terminal() {
     local columns=$1 faults=$2
     shift 2
     tm kill-server 2> /dev/null
+    terminals=$((terminals + 1))
+    socket="$work/tmux$terminals.socket"
     rm -f "$work/ended"
     # The pane stays after the run, with nothing of tmux's own on it.
     tm new-session -d -x "$columns" -y 20 \
@@ -57,11 +63,12 @@ check "the file is whole" [ $? -eq 0 ]
 
 # Narrowed to 30 columns during the run: the lines after it fit 29 columns.
 in_terminal 80 "write=60" 20 "$work/t30.txt"
-wait_for shows_progress
+check "the progress shown in 80 columns" wait_for shows_progress
 tm resize-window -x 30
 wait_for ended
 screen > "$work/screen30"
 on_failure() { sed 's/^/    | /' "$work/screen30"; }
+check "the narrowed run ended" ended
 check "the final line after the narrowing fits" [ "$(tail -n 2 "$work/screen30" | head -n 1 | LC_ALL=C.UTF-8 wc -L)" -lt 30 ]
 check "Dogenerováno! after it" [ "$(tail -n 1 "$work/screen30")" = "Dogenerováno!" ]
 summary
