@@ -1,6 +1,8 @@
 #include "tfmrmain.h"
 
+#include "screenreadernotice.h"
 #include "spinedit.h"
+#include "spokendescription.h"
 #include "ui_tfmrmain.h"
 
 #include "combination/lines.h"
@@ -11,6 +13,7 @@
 #include "windowrules/savepath.h"
 #include "windowrules/windowtexts.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -31,9 +34,16 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
+
+// How long the window stays with a screen reader's questions during a run:
+// until none has come for the pause, at most for the limit.
+constexpr std::chrono::milliseconds kConversationPause{2};
+constexpr std::chrono::milliseconds kConversationLimit{30};
 
 // The form's positions and sizes are drawn for a font whose lines are this
 // many pixels high (9 pt at 96 dpi); larger fonts scale the whole form.
@@ -84,6 +94,7 @@ TfmrMain::TfmrMain(QWidget* parent)
     , sLen(ui->sLen)
     , m_decimalSeparator(firstCharacter(QLocale::system().decimalPoint()))
     , m_launcherEntry(QStringLiteral("kombinace.desktop"))
+    , m_syncingNotice(new ScreenReaderNotice(this))
 {
     static const bool accessibleWindow = (QAccessible::installFactory(windowAccessible), true);
     (void)accessibleWindow;
@@ -166,7 +177,10 @@ void TfmrMain::UpdateStats()
     // the statistics already read as 8).
     const QString spoken = QString(text).remove(u'\r');
     lblStats->setAccessibleName(spoken);
-    sLen->setAccessibleDescription(spoken);
+    if (sLen->accessibleDescription() != spoken) {
+        sLen->setAccessibleDescription(spoken);
+        tellDescriptionChanged(sLen);
+    }
     lblStats->adjustSize();
 }
 
@@ -351,13 +365,32 @@ void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
 
 void TfmrMain::stayLive()
 {
-    QCoreApplication::processEvents();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher->processEvents(QEventLoop::AllEvents) || !QAccessible::isActive())
+        return;
+    // A screen reader asks its questions about a change one after another,
+    // each when the answer before has come: while they keep coming, the
+    // window stays with them instead of making each wait for the next pump.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + kConversationLimit;
+    Clock::time_point lastAnswer = Clock::now();
+    for (Clock::time_point now = lastAnswer; now < end && now - lastAnswer < kConversationPause; now = Clock::now()) {
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
+            lastAnswer = Clock::now();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
 }
 
 void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)
 {
     showPosition(index, total);
-    showProgressLabel(texts::syncingText(), lblProgress->accessibleName() != QString::fromStdString(texts::syncingText()));
+    const QString syncing = QString::fromStdString(texts::syncingText());
+    const bool first = lblProgress->accessibleName() != syncing;
+    showProgressLabel(texts::syncingText(), first);
+    // The label is not where the focus is: a screen reader hears of the wait as a notice.
+    if (first)
+        m_syncingNotice->announce(syncing);
     QCoreApplication::processEvents();
 }
 

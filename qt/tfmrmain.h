@@ -14,6 +14,7 @@ class QMessageBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class ScreenReaderNotice;
 class SpinEdit;
 
 namespace Ui {
@@ -99,6 +100,7 @@ private:
     // How often a screen reader hears of the progress.
     windowrules::AccessiblePace m_accessiblePace;
     bool m_urgent = false;
+    ScreenReaderNotice* const m_syncingNotice;
     // The box that waits, without the focus, for the user to come back.
     QMessageBox* m_boxWaitingForTheUser = nullptr;
     windowrules::WindowRun m_run{*this};

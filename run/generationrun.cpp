@@ -128,7 +128,8 @@ WrittenLines writeWholeLines(OutputFile& file, std::int64_t k, const OutputShape
 // Ends a part: the old bytes past its end go and the disk takes what was
 // written. The wait for the disk can be long (seconds on a slow disk or a
 // network share), so it happens on a thread of its own while the front end
-// hears of it every 100 ms and stays live; nothing else touches the file meanwhile.
+// hears of it every 100 ms and answers its events every
+// 10 ms; nothing else touches the file meanwhile.
 void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int64_t end)
 {
     if (!file.isRegularFile()) {
@@ -144,8 +145,17 @@ void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int6
         file.finish();
         return;
     }
-    while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        progress.reportSyncing(end);
+    // A window answers its events every 10 ms meanwhile, as it does while a write waits.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point reported = Clock::now();
+    while (finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (const Clock::time_point now = Clock::now(); now - reported >= std::chrono::milliseconds(100)) {
+            progress.reportSyncing(end);
+            reported = now;
+        } else {
+            progress.frontEnd.stayLive();
+        }
+    }
     finished.get();
 }
 

@@ -61,9 +61,10 @@ public:
     // lasts, from the thread that started the run, so that a window can pump
     // its events meanwhile. The next report follows once the disk holds them.
     virtual void reportSyncing(std::int64_t index, std::int64_t total) { (void)index, (void)total; }
-    // Called about every 20 ms on the run's thread while a write waits for
-    // the disk to take what was written before it: a window answers its
-    // events here. Nothing of the run may be touched from it.
+    // Called on the run's thread while it waits for the disk (about every
+    // 20 ms while a write waits for what was written before it, every 10 ms
+    // while the final sync goes on): a window answers its events here.
+    // Nothing of the run may be touched from it.
     virtual void stayLive() {}
 };
 

@@ -39,8 +39,9 @@ spoken() {
 }
 spoken "Screen reader on" 60 || fail "Orca did not start: $(tail -n 5 orca.err)"
 
-# Each write of the run waits 6 ms: an n = 27 run lasts about half a minute, long enough for a key during it.
-LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=6" \
+# Each write of the run waits 6 ms: an n = 27 run lasts about half a minute, long enough for a key during
+# it; the final wait for the disk lasts 3 s.
+LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=6,fdatasync=3000" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LANG=C.UTF-8 "$program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not open"
@@ -49,6 +50,17 @@ spoken "Generátor kombinací dialog" || fail "Orca did not read the window: $(c
 spoken "Délka kombinací: 10 spin button" || fail "Orca did not read the length box: $(cat speech.log)"
 spoken "Počet kombinací: 1024, Přibližná velikost: 0.02 MB" || fail "Orca did not read the statistics with the box: $(cat speech.log)"
 pass
+# The statistics follow a change of length, also a typed length the box corrects (5 is read as 8).
+xdotool key Up
+spoken "Počet kombinací: 2048, Přibližná velikost: 0.04 MB" || fail "Orca did not speak the statistics after Up: $(tail -n 5 speech.log)"
+pass
+xdotool key alt+d
+sleep 0.5
+xdotool type 5
+spoken "Počet kombinací: 256, Přibližná velikost: 0.00 MB" || fail "Orca did not speak the statistics of a typed 5: $(tail -n 5 speech.log)"
+pass
+xdotool key alt+d
+sleep 0.5
 
 xdotool type --delay 100 27
 sleep 0.5
@@ -83,7 +95,9 @@ done
 took=$(python3 -c "import datetime,sys; p=datetime.datetime.fromtimestamp(float(sys.argv[1])); s=datetime.datetime.combine(p.date(), datetime.time.fromisoformat(sys.argv[2])); print('%.2f' % (s - p).total_seconds())" "$pressed" "$spoken_at")
 echo "Orca spoke a key pressed during the run after $took s"
 pass
-spoken "Dogenerováno!" 240 || fail "Orca did not read the box at the end of the run: $(tail -n 20 speech.log)"
+spoken "Čekám, až disk uloží zapsaná data…" 240 || fail "Orca did not say that the run waits for the disk: $(tail -n 20 speech.log)"
+pass
+spoken "Dogenerováno!" 60 || fail "Orca did not read the box at the end of the run: $(tail -n 20 speech.log)"
 pass
 # The box is open and the program waits for it; nothing of the run is left to keep.
 kill -KILL "$pid" 2> /dev/null || true
