@@ -1,8 +1,8 @@
 #include "outputfile.h"
 
 #include "backgroundjobs.h"
-#include "filereader.h"
 #include "outputerror.h"
+#include "systemreason.h"
 
 #include <algorithm>
 #include <bit>
@@ -27,11 +27,6 @@
 namespace platform {
 
 namespace {
-
-std::string systemReason(int error)
-{
-    return std::strerror(error);
-}
 
 int descriptor(std::intptr_t handle)
 {
@@ -477,29 +472,6 @@ bool OutputFile::readsInOrder(Handle handle)
 {
     const mode_t type = statusOf(descriptor(handle)).st_mode;
     return !S_ISREG(type) && !S_ISBLK(type);
-}
-
-std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
-{
-    const int fd = descriptor(m_file.m_handle);
-    const bool inOrder = m_file.m_readsInOrder;
-    if (inOrder && offset != m_streamOffset)
-        throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ESPIPE));
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t read = inOrder ? ::read(fd, data + got, size - got)
-                                     : ::pread(fd, data + got, size - got, off_t(offset + got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read < 0)
-            throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(errno));
-        if (read == 0)
-            break;
-        got += std::size_t(read);
-    }
-    if (inOrder)
-        m_streamOffset += got;
-    return got;
 }
 
 void OutputFile::truncate(std::uint64_t length)

@@ -1,7 +1,7 @@
 #include "outputfile.h"
 #include "devicename.h"
-#include "filereader.h"
 #include "outputerror.h"
+#include "systemreason.h"
 
 #include <utility>
 
@@ -13,26 +13,6 @@
 namespace platform {
 
 namespace {
-
-std::string systemReason(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason;
-    if (length > 0 && text) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
-        reason.resize(std::size_t(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, text, int(length), reason.data(), bytes, nullptr, nullptr);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-            reason.pop_back();
-    }
-    LocalFree(text);
-    if (reason.empty())
-        reason = "Windows error " + std::to_string(error);
-    return reason;
-}
 
 // Paths of MAX_PATH characters and more reach the file system only with the \\?\ prefix,
 // which in turn takes an absolute path with backslashes and no . or .. parts.
@@ -304,34 +284,6 @@ VolumeFacts OutputFile::volume() const
 bool OutputFile::readsInOrder(Handle handle)
 {
     return GetFileType(toHandle(handle)) != FILE_TYPE_DISK;
-}
-
-std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
-{
-    const bool inOrder = m_file.m_readsInOrder;
-    if (inOrder && offset != m_streamOffset)
-        throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ERROR_SEEK));
-    std::size_t got = 0;
-    while (got < size) {
-        OVERLAPPED at {};
-        const std::uint64_t position = offset + got;
-        at.Offset = DWORD(position & 0xFFFFFFFFu);
-        at.OffsetHigh = DWORD(position >> 32);
-        DWORD read = 0;
-        if (!ReadFile(toHandle(m_file.m_handle), data + got, DWORD(size - got), &read, inOrder ? nullptr : &at)) {
-            const DWORD error = GetLastError();
-            // A pipe whose writer has closed it has ended.
-            if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
-                break;
-            throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(error));
-        }
-        if (read == 0)
-            break;
-        got += read;
-    }
-    if (inOrder)
-        m_streamOffset += got;
-    return got;
 }
 
 void OutputFile::truncate(std::uint64_t length)

@@ -1,0 +1,34 @@
+#include "filereader.h"
+
+#include "outputerror.h"
+#include "systemreason.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace platform {
+
+std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
+{
+    const int fd = static_cast<int>(m_file.m_handle);
+    const bool inOrder = m_file.m_readsInOrder;
+    if (inOrder && offset != m_streamOffset)
+        throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ESPIPE));
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = inOrder ? ::read(fd, data + got, size - got)
+                                     : ::pread(fd, data + got, size - got, off_t(offset + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(errno));
+        if (read == 0)
+            break;
+        got += std::size_t(read);
+    }
+    if (inOrder)
+        m_streamOffset += got;
+    return got;
+}
+
+} // namespace platform
