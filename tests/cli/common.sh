@@ -60,7 +60,15 @@ start_held() {
     wait_for has_bytes "$file"
     kill -STOP "$writer"
 }
+# finish_held: lets the program start_held stopped go on, and waits for its end.
+finish_held() {
+    kill -CONT "$writer"
+    wait "$writer"
+}
 size_of() { stat -c %s "$1"; }
+# exact ARGS...: whether the file of ARGS is exactly their output (--check).
+exact() { kc --check "$@" > /dev/null 2>&1; }
+gone() { ! kill -0 "$1" 2> /dev/null; }
 # shown NAME: NAME as the program quotes it: in '…' for a POSIX shell, in "…"
 # for cmd.exe under a runner (these checks quote only names with spaces).
 shown() { if native; then printf "'%s'" "$1"; else printf '"%s"' "$1"; fi; }

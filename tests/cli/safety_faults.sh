@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Writes, cuts, reservations, closes and syncs that fail, a file system that
+# takes no more at 2 GiB, and signals over a stalled pipe.
+# Usage: safety_faults.sh KOMBINACE_CLI REFERENCE_LINES (the fault-injection module in KOMBINACE_FAULT_INJECTION)
+source "$(dirname "$0")/common.sh"
+
+# --- Writes and cuts that fail -----------------------------------------------
+f="$work/double.txt"
+with_faults write@3000000=EIO,ftruncate=EIO "$cli" 20 "$f" > /dev/null 2> "$work/err"
+check "a write failure whose cut fails too: exit 1 (got $?)" [ $? -eq 1 ]
+check "a double fault says the file may end inside a line" grep -q "může proto končit uprostřed řádku; --resume" "$work/err"
+kc --resume 20 "$f" 2> /dev/null
+check "--resume then completes that file" exact 20 "$f"
+# The lines are made on a second thread where the process may use two
+# processors, and on this one alone where it may use one: the same whole lines.
+cores=("")
+if command -v taskset > /dev/null && [ "$(taskset -c -p $$ | tr -cd ',-' | wc -c)" -gt 0 ]; then
+    cores+=("$(taskset -c -p $$ | sed 's/.*: //; s/[,-].*//')")
+fi
+for core in "${cores[@]}"; do
+    where=${core:+on core $core alone}
+    pin=()
+    [ -z "$core" ] || pin=(taskset -c "$core")
+    rm -f "$work/single.txt"
+    with_faults write@3000000=EIO "${pin[@]}" "$cli" 20 "$work/single.txt" > /dev/null 2> "$work/err"
+    check "a write failure whose cut succeeds says nothing of a cut line $where" bash -c "! grep -q 'uprostřed řádku' '$work/err'"
+    check "a write failure whose cut succeeds ends on a whole line $where" \
+        [ "$(tail -c 2 "$work/single.txt" | od -An -c | tr -d ' ')" = '\r\n' ]
+    kc --check 20 "$work/single.txt" > /dev/null 2> "$work/check-err"
+    check "--check of it finds only lines missing $where" grep -q "řádek [0-9]* chybí" "$work/check-err"
+done
+printf 'precious' > "$work/kept.txt"
+with_faults fallocate=ENOSPC "$cli" 16 "$work/kept.txt" > /dev/null 2>&1
+check "a reservation that fails leaves the old file as it was" [ "$(cat "$work/kept.txt")" = precious ]
+with_faults close=EIO "$cli" 12 "$work/close.txt" > /dev/null 2> "$work/err"
+check "a close that fails is a failed run (exit $?)" bash -c "! grep -q 'Dogenerováno!' '$work/err'"
+with_faults fdatasync=EIO "$cli" 12 "$work/sync.txt" > /dev/null 2> "$work/err"
+check "a sync that fails is a failed run" bash -c "! grep -q 'Dogenerováno!' '$work/err'"
+# A file system that takes no more at 2 GiB (as FUSE says it: EPERM) gives no
+# command that cannot succeed, and names --split.
+# (2 GiB on the disk, not in memory.)
+shm=$(mktemp -d -p "$work")
+with_faults write@2147483648=EPERM "$cli" --last 59999999 26 "$shm/limit.txt" > /dev/null 2> "$work/err"
+check "a file system that takes no more: exit 1" [ $? -eq 1 ]
+check "a file system that takes no more: names --split" grep -q "nepřijal soubor větší než.*--split" "$work/err"
+check "a file system that takes no more: no resume command" bash -c "! grep -q -- '--resume' '$work/err'"
+rm -rf "$shm"
+
+# --- Signals over a stalled pipe ---------------------------------------------
+for pair in TERM:143 INT:130 HUP:129; do
+    sig=${pair%%:*}
+    code=${pair##*:}
+    mkfifo "$work/pipe"
+    sleep 4 < "$work/pipe" &
+    reader=$!
+    set -m
+    "$cli" 26 > "$work/pipe" 2> "$work/err" &
+    writer=$!
+    set +m
+    sleep 1
+    kill "-$sig" "$writer"
+    wait_for gone "$writer"
+    check "SIG$sig while standard output is a stalled pipe ends the run before its reader leaves" kill -0 "$reader"
+    wait "$writer"
+    got=$?
+    check "SIG$sig over a stalled pipe: exit $code (got $got)" [ "$got" -eq "$code" ]
+    check "SIG$sig over a stalled pipe: said" grep -q "Přerušeno. Výstup není úplný" "$work/err"
+    kill "$reader" 2> /dev/null
+    wait "$reader" 2> /dev/null
+    rm -f "$work/pipe"
+done
+summary
