@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Runs each window check ten times in a row beside four busy loops, as on a
-# busy laptop, and stops a check at its first failure. Prints each check's
-# runs and how they ended.
+# Runs each check that drives a window or a terminal ten times in a row beside
+# four busy loops, as on a busy laptop, and stops a check at its first
+# failure. Prints each check's runs and how they ended.
 # Usage: scripts/flake-runs.sh [LINUX_BUILD (default build/dev)] [WINDOWS_BUILD (default build/windows)]
-# Environment: RUNS (default 10), LOOPS (default 4).
+# Environment: RUNS (default 10), LOOPS (default 4), ONLY (a regular expression
+# of the checks to run, default all).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 linux=${1:-build/dev}
 windows=${2:-build/windows}
 RUNS=${RUNS:-10}
 LOOPS=${LOOPS:-4}
+ONLY=${ONLY:-.}
 loops=()
 trap 'kill "${loops[@]}" 2> /dev/null || true' EXIT
 for _ in $(seq "$LOOPS"); do
@@ -19,6 +21,7 @@ done
 status=0
 repeat() { # repeat BUILD TEST
     local started=$SECONDS
+    [[ $2 =~ $ONLY ]] || return 0
     if ctest --test-dir "$1" -R "^$2\$" --repeat "until-fail:$RUNS" --output-on-failure > "$1/flake-$2.log" 2>&1; then
         echo "$2: $RUNS of $RUNS passed beside $LOOPS busy loops ($((SECONDS - started)) s)"
     else
@@ -28,5 +31,7 @@ repeat() { # repeat BUILD TEST
 }
 repeat "$linux" end_to_end
 repeat "$linux" desktop_check
+repeat "$linux" orca_check
+repeat "$linux" cli_terminal
 [ -d "$windows" ] && repeat "$windows" window_end_to_end
 exit "$status"
