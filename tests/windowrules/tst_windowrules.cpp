@@ -1,6 +1,7 @@
 // The rules both windows follow, checked without a window: on Linux and, in
 // the Windows build, under Wine.
-#include "check.h"
+#include "common/check.h"
+#include "common/scratchfolder.h"
 
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
@@ -24,7 +25,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <algorithm>
@@ -119,24 +119,6 @@ std::string shownPath(const std::optional<std::filesystem::path>& path)
 }
 
 // A folder of its own below the system's temporary folder, removed at the end.
-struct TemporaryFolder {
-    std::filesystem::path path;
-
-    TemporaryFolder()
-    {
-        std::mt19937_64 random(std::random_device{}());
-        path = std::filesystem::temp_directory_path() / ("windowrules-" + std::to_string(random()));
-        std::filesystem::create_directory(path);
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(path); }
-};
-
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string("<missing>");
-}
-
 std::string reference(int length)
 {
     std::string bytes;

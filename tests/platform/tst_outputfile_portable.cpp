@@ -1,0 +1,174 @@
+// What the output file does the same on every platform, as a plain C++ suite
+// that runs natively and, cross-built, under Wine: the Windows file of its
+// own (share modes, wide names, the replacement's rename) has these checks.
+#include "common/check.h"
+#include "common/scratchfolder.h"
+
+#include "platform/filereader.h"
+#include "platform/outputerror.h"
+#include "platform/outputfile.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+using platform::FileReader;
+using platform::OutputError;
+using platform::OutputFile;
+
+namespace {
+
+// An existing file is never written: its replacement is, beside it, and takes
+// its place only once it is complete; a name in Czech on the way.
+void theOldFileStaysUntilItsReplacementIsComplete()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / std::filesystem::u8path("Příliš žluťoučký kůň.txt");
+    const std::filesystem::path replacement = folder.path / std::filesystem::u8path(".Příliš žluťoučký kůň.txt.kombinace");
+    writeFile(path, "older and longer contents");
+    OutputFile file = OutputFile::open(path);
+    CHECK_EQ(file.created(), true);
+    CHECK_EQ(file.isRegularFile(), true);
+    CHECK_EQ(file.size(), std::uint64_t(0));
+    CHECK_EQ(file.pendingReplacement() == replacement, true);
+    file.write("abc\r\n", 5);
+    file.finish();
+    CHECK_EQ(contents(path), std::string("older and longer contents"));
+    CHECK_EQ(contents(replacement), std::string("abc\r\n"));
+    file.confirmWhole(5);
+    file.putInPlace();
+    CHECK_EQ(contents(path), std::string("abc\r\n"));
+    CHECK_EQ(std::filesystem::exists(replacement), false);
+    file.close();
+    CHECK_EQ(file.isOpen(), false);
+}
+
+// A stopped replacement stays beside the old file and a resume completes it;
+// one that never started goes again, and the old file stays.
+void aStoppedReplacementIsResumedAndARefusedOneGoes()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "old.txt";
+    const std::filesystem::path replacement = folder.path / ".old.txt.kombinace";
+    writeFile(path, "older and longer contents");
+    {
+        OutputFile stopped = OutputFile::open(path);
+        stopped.write("abc\r\n", 5);
+        stopped.close();
+    }
+    CHECK_EQ(contents(path), std::string("older and longer contents"));
+    CHECK_EQ(contents(replacement), std::string("abc\r\n"));
+    {
+        OutputFile resumed = OutputFile::open(path, OutputFile::Mode::Resume);
+        CHECK_EQ(resumed.size(), std::uint64_t(5));
+        CHECK_EQ(resumed.pendingReplacement().empty(), false);
+        resumed.truncate(5);
+        resumed.write("de\r\n", 4);
+        resumed.finish();
+        resumed.confirmWhole(9);
+        resumed.putInPlace();
+        resumed.close();
+    }
+    CHECK_EQ(contents(path), std::string("abc\r\nde\r\n"));
+    CHECK_EQ(std::filesystem::exists(replacement), false);
+
+    OutputFile refused = OutputFile::open(path);
+    CHECK_EQ(std::filesystem::exists(replacement), true);
+    refused.discard();
+    CHECK_EQ(std::filesystem::exists(replacement), false);
+    CHECK_EQ(contents(path), std::string("abc\r\nde\r\n"));
+}
+
+// A resume reads the file at any offset, fewer bytes only at its end, and
+// appends after where it cuts it.
+void aResumeReadsAnywhereAndAppendsAfterACut()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "part.txt";
+    writeFile(path, "line one\r\nline tw");
+    OutputFile file = OutputFile::open(path, OutputFile::Mode::Resume);
+    FileReader reader(file);
+    CHECK_EQ(reader.readsAnywhere(), true);
+    char bytes[8];
+    CHECK_EQ(reader.readAt(5, bytes, sizeof bytes), std::size_t(8));
+    CHECK_EQ(std::string(bytes, 8), std::string("one\r\nlin"));
+    CHECK_EQ(reader.readAt(15, bytes, sizeof bytes), std::size_t(2));
+    CHECK_EQ(std::string(bytes, 2), std::string("tw"));
+    CHECK_EQ(reader.readAt(0, bytes, 4), std::size_t(4));
+    CHECK_EQ(std::string(bytes, 4), std::string("line"));
+    file.truncate(10);
+    file.write("two\r\n", 5);
+    file.close();
+    CHECK_EQ(contents(path), std::string("line one\r\ntwo\r\n"));
+}
+
+// A run that cannot start removes the file it made and nothing else.
+void aDiscardRemovesOnlyWhatItCreated()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path fresh = folder.path / "new.txt";
+    OutputFile created = OutputFile::open(fresh);
+    CHECK_EQ(created.created(), true);
+    created.discard();
+    CHECK_EQ(std::filesystem::exists(fresh), false);
+
+    const std::filesystem::path old = folder.path / "old.txt";
+    writeFile(old, "keep me");
+    OutputFile existing = OutputFile::open(old);
+    existing.discard();
+    CHECK_EQ(contents(old), std::string("keep me"));
+}
+
+// Space set aside changes neither the length nor the bytes, and what was not
+// written is given back at the end.
+void aReservationKeepsTheLength()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "reserved.txt";
+    OutputFile file = OutputFile::open(path);
+    if (file.reserve(0, 8 << 20))
+        CHECK_EQ(file.size(), std::uint64_t(0));
+    file.write("abc\r\n", 5);
+    file.close();
+    CHECK_EQ(std::filesystem::file_size(path), std::uintmax_t(5));
+    CHECK_EQ(contents(path), std::string("abc\r\n"));
+}
+
+// A file that a run writes is refused to every other writer and to a reader,
+// and left as it was.
+void aFileBeingWrittenIsRefusedToOthers()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "held.txt";
+    OutputFile writer = OutputFile::open(path);
+    writer.write("first run\r\n", 11);
+    const auto refusal = [&](OutputFile::Mode mode) {
+        std::optional<OutputError::Finding> finding;
+        try {
+            OutputFile::open(path, mode);
+        } catch (const OutputError& error) {
+            finding = error.finding();
+        }
+        return finding;
+    };
+    CHECK_EQ(refusal(OutputFile::Mode::Replace) == OutputError::Finding::WrittenByAnotherRun, true);
+    CHECK_EQ(refusal(OutputFile::Mode::Resume) == OutputError::Finding::WrittenByAnotherRun, true);
+    CHECK_EQ(refusal(OutputFile::Mode::Read) == OutputError::Finding::StillBeingWritten, true);
+    writer.close();
+    CHECK_EQ(contents(path), std::string("first run\r\n"));
+    OutputFile reader = OutputFile::open(path, OutputFile::Mode::Read);
+    CHECK_EQ(reader.size(), std::uint64_t(11));
+}
+
+} // namespace
+
+int main()
+{
+    theOldFileStaysUntilItsReplacementIsComplete();
+    aStoppedReplacementIsResumedAndARefusedOneGoes();
+    aResumeReadsAnywhereAndAppendsAfterACut();
+    aDiscardRemovesOnlyWhatItCreated();
+    aReservationKeepsTheLength();
+    aFileBeingWrittenIsRefusedToOthers();
+    return check::result("tst_outputfile_portable");
+}
