@@ -13,7 +13,6 @@
 #include "windowrules/savepath.h"
 #include "windowrules/windowtexts.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -98,6 +97,7 @@ TfmrMain::TfmrMain(QWidget* parent)
 {
     static const bool accessibleWindow = (QAccessible::installFactory(windowAccessible), true);
     (void)accessibleWindow;
+    qApp->installEventFilter(&m_callsFromOutside);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     scaleToFont();
@@ -365,8 +365,9 @@ void TfmrMain::reportReserving(std::uint64_t done, std::uint64_t total)
 
 void TfmrMain::stayLive()
 {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher->processEvents(QEventLoop::AllEvents) || !QAccessible::isActive())
+    const std::uint64_t callsBefore = m_callsFromOutside.count();
+    QCoreApplication::processEvents();
+    if (m_callsFromOutside.count() == callsBefore || !QAccessible::isActive())
         return;
     // A screen reader asks its questions about a change one after another,
     // each when the answer before has come: while they keep coming, the
@@ -375,11 +376,20 @@ void TfmrMain::stayLive()
     const Clock::time_point end = Clock::now() + kConversationLimit;
     Clock::time_point lastAnswer = Clock::now();
     for (Clock::time_point now = lastAnswer; now < end && now - lastAnswer < kConversationPause; now = Clock::now()) {
-        if (dispatcher->processEvents(QEventLoop::AllEvents))
+        const std::uint64_t calls = m_callsFromOutside.count();
+        QCoreApplication::processEvents();
+        if (m_callsFromOutside.count() != calls)
             lastAnswer = Clock::now();
         else
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+}
+
+bool TfmrMain::CallCounter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MetaCall)
+        ++m_calls;
+    return QObject::eventFilter(watched, event);
 }
 
 void TfmrMain::reportSyncing(std::int64_t index, std::int64_t total)

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class QFileDialog;
@@ -101,6 +102,19 @@ private:
     windowrules::AccessiblePace m_accessiblePace;
     bool m_urgent = false;
     ScreenReaderNotice* const m_syncingNotice;
+    // The calls that reach the window's thread from elsewhere: a screen
+    // reader's questions come so, over D-Bus, and input and repaints do not.
+    class CallCounter : public QObject {
+    public:
+        std::uint64_t count() const { return m_calls; }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        std::uint64_t m_calls = 0;
+    };
+    CallCounter m_callsFromOutside;
     // The box that waits, without the focus, for the user to come back.
     QMessageBox* m_boxWaitingForTheUser = nullptr;
     windowrules::WindowRun m_run{*this};
