@@ -35,9 +35,17 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_replaced(std::exchange(other.m_replaced, kNoHandle))
     , m_replacement(std::move(other.m_replacement))
     , m_replacedName(std::move(other.m_replacedName))
-    , m_stopRequest(other.m_stopRequest)
     , m_readsInOrder(other.m_readsInOrder)
 {
+}
+
+void OutputFile::write(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const std::size_t taken = writeSome(data, size);
+        data += taken;
+        size -= taken;
+    }
 }
 
 std::filesystem::path OutputFile::fileReachedBy(const std::filesystem::path& name)

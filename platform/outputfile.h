@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,21 +29,6 @@ struct VolumeFacts {
     // The kernel does not name the file system (FUSE): its largest file is
     // found by trying a length.
     bool largestFileUnnamed = false;
-};
-
-// A stop was asked for while a reader (of a pipe or a terminal) took nothing:
-// the run ends there, with what was written so far.
-class WriteStopped : public std::exception {
-public:
-    explicit WriteStopped(int signal)
-        : m_signal(signal)
-    {
-    }
-    int signal() const { return m_signal; }
-    const char* what() const noexcept override { return "write stopped"; }
-
-private:
-    int m_signal;
 };
 
 // The file a run writes (a FileReader reads it). An existing regular file is
@@ -121,10 +104,15 @@ public:
     // --- Writing and ending -------------------------------------------------
     // Writes all of it; on Linux the data written so far goes to the disk as
     // the file grows and leaves the page cache, so that a long run keeps only
-    // a few windows of it in memory. Once `stopRequest` holds a signal, a pipe
-    // or terminal whose reader takes nothing throws WriteStopped.
+    // a few windows of it in memory.
     void write(const char* data, std::size_t size);
-    void stopWaitingOn(const std::atomic<int>* stopRequest) { m_stopRequest = stopRequest; }
+    // One write of the system: what it took, at least a byte, or 0 when a
+    // signal came first.
+    std::size_t writeSome(const char* data, std::size_t size);
+    // What a write takes now without waiting for a reader: for a pipe or a
+    // terminal 0 when its reader takes nothing, else as much as it takes for
+    // sure; for any other file, and on Windows, which does not tell, everything.
+    std::size_t takesAtOnce() const;
     // While a write waits for the disk to take the data written before it (the
     // write-behind, which runs on a thread of its own), `hook` runs on the
     // writing thread about every 20 ms: a window answers its events there.
@@ -191,7 +179,6 @@ private:
     // Waits for the write-behind's syncs still to come; the second also ends its thread.
     void settleWriteBehind() noexcept;
     void endWriteBehind() noexcept;
-    void stopIfReaderWaits(std::size_t& chunk) const;
 #endif
     void release() noexcept;
     // Gives back what reserve() set aside beyond the bytes written.
@@ -226,7 +213,6 @@ private:
     Handle m_replaced = kNoHandle;
     std::filesystem::path m_replacement;
     std::filesystem::path m_replacedName;
-    const std::atomic<int>* m_stopRequest = nullptr;
     bool m_readsInOrder;
 };
 

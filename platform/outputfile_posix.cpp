@@ -558,49 +558,37 @@ void OutputFile::releaseReservation() noexcept
     m_reservedEnd = 0;
 }
 
-// A reader that has stopped reading must not hold a stopped run: once a stop
-// is asked for, a pipe or a terminal takes only what it can take at once.
-void OutputFile::stopIfReaderWaits(std::size_t& chunk) const
+std::size_t OutputFile::takesAtOnce() const
 {
-    if (!m_readsInOrder || !m_stopRequest)
-        return;
-    const int signal = m_stopRequest->load(std::memory_order_relaxed);
-    if (signal == 0)
-        return;
+    if (!m_readsInOrder)
+        return SIZE_MAX;
     pollfd ready {descriptor(m_handle), POLLOUT, 0};
     if (::poll(&ready, 1, 0) != 1 || (ready.revents & (POLLERR | POLLHUP)) || !(ready.revents & POLLOUT))
-        throw WriteStopped(signal);
+        return 0;
     // A pipe that polls writable takes PIPE_BUF bytes without blocking.
-    chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+    return PIPE_BUF;
 }
 
-void OutputFile::write(const char* data, std::size_t size)
+std::size_t OutputFile::writeSome(const char* data, std::size_t size)
 {
-    while (size > 0) {
-        std::size_t chunk = size;
-        stopIfReaderWaits(chunk);
-        const ssize_t written = ::write(descriptor(m_handle), data, chunk);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            if (error == EPIPE && m_stopRequest && m_stopRequest->load() != 0)
-                throw WriteStopped(m_stopRequest->load());
-            // FUSE file systems say EPERM at their largest file, at 2 or 4 GiB.
-            const bool atPowerOfTwo = std::bit_width(m_position - 1) != std::bit_width(m_position + chunk);
-            if (error == EFBIG || (error == EPERM && atPowerOfTwo && m_position + chunk > (std::uint64_t{1} << 31)))
-                throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::FileSystemTakesNoMore,
-                                  {OutputError::Space::Subject::File, m_position + chunk, m_position});
-            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error), error == EPIPE);
-        }
-        if (written == 0)
-            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ENOSPC));
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        m_position += static_cast<std::uint64_t>(written);
-        m_unsynced = true;
+    const ssize_t written = ::write(descriptor(m_handle), data, size);
+    if (written < 0) {
+        const int error = errno;
+        if (error == EINTR)
+            return 0;
+        // FUSE file systems say EPERM at their largest file, at 2 or 4 GiB.
+        const bool atPowerOfTwo = std::bit_width(m_position - 1) != std::bit_width(m_position + size);
+        if (error == EFBIG || (error == EPERM && atPowerOfTwo && m_position + size > (std::uint64_t{1} << 31)))
+            throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::FileSystemTakesNoMore,
+                              {OutputError::Space::Subject::File, m_position + size, m_position});
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error), error == EPIPE);
     }
+    if (written == 0 && size > 0)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ENOSPC));
+    m_position += static_cast<std::uint64_t>(written);
+    m_unsynced = true;
     writeBehind();
+    return static_cast<std::size_t>(written);
 }
 
 void OutputFile::finish()

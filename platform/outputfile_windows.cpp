@@ -333,23 +333,25 @@ void OutputFile::releaseReservation() noexcept
     m_reservedEnd = 0;
 }
 
-void OutputFile::write(const char* data, std::size_t size)
+std::size_t OutputFile::takesAtOnce() const
 {
-    while (size > 0) {
-        const DWORD chunk = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : DWORD(size);
-        DWORD written = 0;
-        if (!WriteFile(toHandle(m_handle), data, chunk, &written, nullptr)) {
-            const DWORD error = GetLastError();
-            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error),
-                              error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA);
-        }
-        if (written == 0)
-            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ERROR_DISK_FULL));
-        data += written;
-        size -= written;
-        m_position += written;
-        m_unsynced = true;
+    return SIZE_MAX;
+}
+
+std::size_t OutputFile::writeSome(const char* data, std::size_t size)
+{
+    const DWORD chunk = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : DWORD(size);
+    DWORD written = 0;
+    if (!WriteFile(toHandle(m_handle), data, chunk, &written, nullptr)) {
+        const DWORD error = GetLastError();
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error),
+                          error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA);
     }
+    if (written == 0 && size > 0)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ERROR_DISK_FULL));
+    m_position += written;
+    m_unsynced = true;
+    return written;
 }
 
 void OutputFile::finish()

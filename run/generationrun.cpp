@@ -1,6 +1,7 @@
 #include "generationrun.h"
 
 #include "outputpreparation.h"
+#include "stalledreader.h"
 
 #include "combination/splitplan.h"
 #include "platform/devicename.h"
@@ -72,15 +73,23 @@ struct ProgressCounter {
 
 // Writes the lines block by block. A stop request ends the output after the
 // block being written, on a whole line: the rest of a line that the block cut
-// is written too.
-WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t from, ProgressCounter& progress,
-                        const RunOptions& options)
+// is written too. Standard output's reader may stop reading: after a stop
+// request it is not waited for. A named pipe is a file the user asked for,
+// and waits for its reader.
+WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t from, bool standardOutput,
+                        ProgressCounter& progress, const RunOptions& options)
 {
+    const auto write = [&](const char* data, std::size_t size) {
+        if (standardOutput && options.stopRequest)
+            writeUntilTheReaderStalls(file, data, size, *options.stopRequest);
+        else
+            file.write(data, size);
+    };
     OutputBlocks blocks(shape, shape.offsetOf(from), options.lineMaking);
     for (std::span<const char> block = blocks.next(); !block.empty(); block = blocks.next()) {
         const std::int64_t whole = shape.lineAt(blocks.end());
         progress.reportUpTo(whole);
-        file.write(block.data(), block.size());
+        write(block.data(), block.size());
         if (!options.stopRequest || whole == shape.end)
             continue;
         if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {
@@ -88,7 +97,7 @@ WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t
                 return {whole, signal};
             const std::string line = shape.line(whole);
             const auto written = std::size_t(blocks.end() - shape.offsetOf(whole));
-            file.write(line.data() + written, line.size() - written);
+            write(line.data() + written, line.size() - written);
             return {whole + 1, signal};
         }
     }
@@ -100,11 +109,11 @@ WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t
 // goes on. A reader that took nothing more after a stop request ends the part
 // where the bytes it took end.
 WrittenLines writeWholeLines(OutputFile& file, std::int64_t k, const OutputShape& part, std::int64_t from,
-                             ProgressCounter& progress, const RunOptions& options)
+                             bool standardOutput, ProgressCounter& progress, const RunOptions& options)
 {
     try {
-        return writeLines(file, part, from, progress, options);
-    } catch (const platform::WriteStopped& stopped) {
+        return writeLines(file, part, from, standardOutput, progress, options);
+    } catch (const WriteStopped& stopped) {
         return {part.lineAt(file.position()), stopped.signal()};
     } catch (const platform::OutputError& error) {
         if (error.brokenPipe() || !file.isRegularFile())
@@ -179,14 +188,11 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
     try {
         for (std::int64_t from = output.first; k < pieces.count(); ++k) {
             OutputFile& file = output.files[k];
-            // A named pipe is a file the user asked for, and waits for its reader.
-            if (standardOutput)
-                file.stopWaitingOn(options.stopRequest);
             file.whileWaitingForTheDisk([&progress] { progress.frontEnd.stayLive(); });
             const OutputShape part = pieces.shape(k);
             if (k != output.piece)
                 from = part.first;
-            written.lines = writeWholeLines(file, k, part, from, progress, options);
+            written.lines = writeWholeLines(file, k, part, from, standardOutput, progress, options);
             finishShowingTheWait(file, progress, written.lines.end);
             if (written.lines.stopSignal != 0) {
                 written.unfinished = file.pendingReplacement();

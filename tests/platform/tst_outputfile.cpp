@@ -13,14 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <csignal>
 #include <fcntl.h>
-#include <future>
-#include <thread>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -348,48 +344,37 @@ private slots:
         QCOMPARE(openDescriptors(), before);
     }
 
-    // After a stop request, a write to a pipe whose reader takes nothing more
-    // puts in only what the pipe takes at once and then stops: a pipe with
-    // room for one page must not hold a 1 MiB write of a stopped run.
-    void aStoppedWriteTakesOnlyWhatAPipeTakesAtOnce()
+    // What a write takes without waiting: everything for a file, for a pipe
+    // as much as it surely takes while it has room, nothing once it is full or
+    // its reader has gone.
+    void tellsWhatAPipeTakesAtOnce()
     {
         QTemporaryDir folder;
+        OutputFile regular = OutputFile::open(pathOf(folder.filePath("file.txt")));
+        QCOMPARE(regular.takesAtOnce(), SIZE_MAX);
+        regular.discard();
+
         const std::string fifo = folder.filePath("pipe").toStdString();
         QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         QVERIFY(reader >= 0);
         OutputFile file = OutputFile::open(fifo);
+        QCOMPARE(file.takesAtOnce(), std::size_t(PIPE_BUF));
         const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         QVERIFY(filler >= 0);
         const std::string page(4096, 'l');
         while (::write(filler, page.data(), page.size()) > 0) {
         }
         ::close(filler);
+        QCOMPARE(file.takesAtOnce(), std::size_t(0));
         char taken[4096];
         QCOMPARE(::read(reader, taken, sizeof taken), ssize_t(sizeof taken));
-
-        const std::atomic<int> stop{SIGINT};
-        file.stopWaitingOn(&stop);
-        auto written = std::async(std::launch::async, [&file] {
-            const std::string block(1 << 20, 'I');
-            try {
-                file.write(block.data(), block.size());
-            } catch (const WriteStopped& stopped) {
-                return stopped.signal();
-            }
-            return 0;
-        });
-        const bool stoppedAtOnce = written.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-        // A write that waits is let go by taking everything, so that the test can end.
-        std::vector<char> drain(1 << 16);
-        while (written.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            if (::read(reader, drain.data(), drain.size()) <= 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        QVERIFY2(stoppedAtOnce, "the stopped write waited for a reader that took nothing");
-        QCOMPARE(written.get(), SIGINT);
-        QVERIFY(file.position() > 0 && file.position() <= PIPE_BUF);
-        file.discard();
+        QCOMPARE(file.takesAtOnce(), std::size_t(PIPE_BUF));
+        QCOMPARE(file.writeSome(page.data(), page.size()), page.size());
+        QCOMPARE(file.position(), std::uint64_t(page.size()));
         ::close(reader);
+        QCOMPARE(file.takesAtOnce(), std::size_t(0));
+        file.discard();
     }
 
     void spaceCheck_data()
