@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs each check that drives a window or a terminal ten times in a row beside
-# four busy loops, as on a busy laptop, and stops a check at its first
-# failure. Prints each check's runs and how they ended.
+# Runs each check that drives a window, a terminal or a desktop session ten
+# times in a row beside four busy loops, as on a busy laptop, and stops a check
+# at its first failure. Prints each check's runs and how they ended.
 # Usage: scripts/flake-runs.sh [LINUX_BUILD (default build/dev)] [WINDOWS_BUILD (default build/windows)]
 # Environment: RUNS (default 10), LOOPS (default 4), ONLY (a regular expression
 # of the checks to run, default all).
@@ -33,5 +33,6 @@ repeat "$linux" end_to_end
 repeat "$linux" desktop_check
 repeat "$linux" orca_check
 repeat "$linux" cli_terminal
+repeat "$linux" session_end_check
 [ -d "$windows" ] && repeat "$windows" window_end_to_end
 exit "$status"

@@ -116,7 +116,8 @@ bool WindowRun::closeRequested()
 {
     if (!m_running)
         return true;
-    if (m_asking || !m_interruptions)
+    // A run that already stops (the session ends, a signal, "Zastavit") ends the program itself.
+    if (m_asking || !m_interruptions || m_interruptions->request().load() != 0)
         return false;
     m_asking = true;
     const bool stop = m_window.askToStopTheRun();

@@ -521,12 +521,17 @@ void closingDuringARun()
         CHECK_EQ(window.exitCode.value_or(-1), 0);
     }
     {
-        // The end of the session: whole lines and 128 + SIGTERM, without a question.
+        // The end of the session: whole lines and 128 + SIGTERM, without a question,
+        // also when the desktop then closes the window (a session manager's end
+        // does, through the toolkit's quit) while the run stops.
         FakeWindow window;
         WindowRun run(window);
         window.length = 20;
         window.target = folder.path / "session.txt";
-        window.onProgress = [&] { run.sessionEnds(); };
+        window.onProgress = [&] {
+            run.sessionEnds();
+            CHECK_EQ(run.closeRequested(), false);
+        };
         run.start();
         const std::string written = contents(folder.path / "session.txt");
         CHECK_EQ(written.size() < std::size_t(combination::exactFileSize(20)), true);
