@@ -2,6 +2,7 @@
 
 #include "backgroundjobs.h"
 #include "outputerror.h"
+#include "replacementname.h"
 
 #include <utility>
 
@@ -46,26 +47,6 @@ void OutputFile::write(const char* data, std::size_t size)
         data += taken;
         size -= taken;
     }
-}
-
-std::filesystem::path OutputFile::fileReachedBy(const std::filesystem::path& name)
-{
-    std::error_code error;
-    if (std::filesystem::is_symlink(name, error)) {
-        const std::filesystem::path reached = std::filesystem::weakly_canonical(name, error);
-        if (!error)
-            return reached;
-    }
-    return name;
-}
-
-std::filesystem::path OutputFile::replacementPath(const std::filesystem::path& name)
-{
-    const std::filesystem::path file = fileReachedBy(name);
-    std::filesystem::path replacement(".");
-    replacement += file.filename();
-    replacement += ".kombinace";
-    return file.parent_path() / replacement;
 }
 
 OutputFile::~OutputFile()

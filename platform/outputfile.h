@@ -33,7 +33,7 @@ struct VolumeFacts {
 
 // The file a run writes (a FileReader reads it). An existing regular file is
 // never written: a run that replaces it writes a new file beside it (see
-// replacementPath), which takes its place in one step once it is complete. A
+// replacementPath in replacementname.h), which takes its place in one step once it is complete. A
 // file opened
 // to be written is locked against every other writer and reader of kombinace
 // until it is closed (standard output too, when it is a file); one opened to
@@ -56,16 +56,8 @@ public:
         Hold,
     };
 
-    // Where the replacement of an existing file is written: beside the file
-    // that the name reaches through its links, named .NAME.kombinace.
-    static std::filesystem::path replacementPath(const std::filesystem::path& name);
-
     // --- Opening and holding ---------------------------------------------
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
-    // Lets the process hold `count` files open beside its standard streams,
-    // as far as the system allows; returns how many it may hold (nothing:
-    // as many as memory allows).
-    static std::optional<std::uint64_t> allowOpenFiles(std::uint64_t count);
     static OutputFile standardOutput();
     // Standard input, to be read only (a pipe, say: then read from its start
     // on, in order).
@@ -168,8 +160,6 @@ private:
     // Opens the replacement of the regular file `path` (Replace or Resume),
     // holding the old file as it is.
     static OutputFile openReplacement(const std::filesystem::path& path, Mode mode);
-    // The file a name reaches through its links (the name itself when it is none).
-    static std::filesystem::path fileReachedBy(const std::filesystem::path& name);
     // The name that reaches the bytes written now: the replacement's until it is in place.
     const std::filesystem::path& currentName() const { return m_replacement.empty() ? m_path : m_replacement; }
 #ifndef _WIN32

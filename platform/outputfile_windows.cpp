@@ -1,6 +1,7 @@
 #include "outputfile.h"
 #include "devicename.h"
 #include "outputerror.h"
+#include "replacementname.h"
 #include "systemreason.h"
 
 #include <utility>
@@ -208,12 +209,6 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path, Mode m
     file.m_position = file.size();
     file.m_unsynced = mode == Mode::Resume;
     return file;
-}
-
-std::optional<std::uint64_t> OutputFile::allowOpenFiles(std::uint64_t)
-{
-    // Windows holds as many handles as memory allows.
-    return std::nullopt;
 }
 
 OutputFile OutputFile::standardInput()

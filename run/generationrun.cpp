@@ -7,6 +7,7 @@
 #include "platform/devicename.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
+#include "platform/replacementname.h"
 
 #include <algorithm>
 #include <chrono>
@@ -274,7 +275,7 @@ std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& targe
         return std::nullopt;
     const std::filesystem::path first = Pieces(target, shapeOf(target, length)).path(0);
     std::error_code error;
-    if (std::filesystem::exists(first, error) || error || std::filesystem::exists(OutputFile::replacementPath(first), error))
+    if (std::filesystem::exists(first, error) || error || std::filesystem::exists(platform::replacementPath(first), error))
         return std::nullopt;
     return first;
 }

@@ -7,6 +7,7 @@
 #include "combination/lines.h"
 #include "platform/devicename.h"
 #include "platform/filereader.h"
+#include "platform/replacementname.h"
 #include "platform/spacecheck.h"
 
 #include <algorithm>
@@ -88,10 +89,10 @@ ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFil
                          LineMaking making)
 {
     const auto replacementExists = [&](std::int64_t k) {
-        return pathExists(OutputFile::replacementPath(pieces.path(k)));
+        return pathExists(platform::replacementPath(pieces.path(k)));
     };
     for (std::int64_t k = 0; k < pieces.count() && (pathExists(pieces.path(k)) || replacementExists(k)); ++k)
-        proof.total += sizeOf(replacementExists(k) ? OutputFile::replacementPath(pieces.path(k)) : pieces.path(k));
+        proof.total += sizeOf(replacementExists(k) ? platform::replacementPath(pieces.path(k)) : pieces.path(k));
     std::uint64_t proven = 0;
     for (std::int64_t k = 0;; ++k) {
         proof.before = proven;

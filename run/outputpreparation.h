@@ -5,6 +5,7 @@
 #include "combination/outputshape.h"
 #include "combination/splitplan.h"
 #include "platform/outputerror.h"
+#include "platform/openfilelimit.h"
 #include "platform/outputfile.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     {
         // A file alone needs no more than the process has; a set needs one for each part.
         if (count > 1) {
-            const std::optional<std::uint64_t> allowed = platform::OutputFile::allowOpenFiles(std::uint64_t(count));
+            const std::optional<std::uint64_t> allowed = platform::allowOpenFiles(std::uint64_t(count));
             if (allowed && *allowed < std::uint64_t(count))
                 throw platform::OutputError(platform::OutputError::Kind::AccessDenied, first,
                                             platform::OutputError::Finding::MorePartsThanOpenFiles,
