@@ -1,0 +1,167 @@
+#include "outputwriting.h"
+
+#include "outputblocks.h"
+#include "stalledreader.h"
+
+#include "platform/outputfile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <span>
+#include <string>
+#include <system_error>
+
+namespace run {
+
+using combination::OutputShape;
+using platform::OutputFile;
+
+namespace {
+
+// Writes the lines block by block. A stop request ends the output after the
+// block being written, on a whole line: the rest of a line that the block cut
+// is written too. Standard output's reader may stop reading: after a stop
+// request it is not waited for. A named pipe is a file the user asked for,
+// and waits for its reader.
+WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t from, bool standardOutput,
+                        ProgressCounter& progress, const RunOptions& options)
+{
+    const auto write = [&](const char* data, std::size_t size) {
+        if (standardOutput && options.stopRequest)
+            writeUntilTheReaderStalls(file, data, size, *options.stopRequest);
+        else
+            file.write(data, size);
+    };
+    OutputBlocks blocks(shape, shape.offsetOf(from), options.lineMaking);
+    for (std::span<const char> block = blocks.next(); !block.empty(); block = blocks.next()) {
+        const std::int64_t whole = shape.lineAt(blocks.end());
+        progress.reportUpTo(whole);
+        write(block.data(), block.size());
+        if (!options.stopRequest || whole == shape.end)
+            continue;
+        if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {
+            if (shape.offsetOf(whole) == blocks.end())
+                return {whole, signal};
+            const std::string line = shape.line(whole);
+            const auto written = std::size_t(blocks.end() - shape.offsetOf(whole));
+            write(line.data() + written, line.size() - written);
+            return {whole + 1, signal};
+        }
+    }
+    return {shape.end, 0};
+}
+
+// writeLines, and when a write fails midway, the part cut back to its last
+// whole line and synced (as far as the disk still lets it) before the failure
+// goes on. A reader that took nothing more after a stop request ends the part
+// where the bytes it took end.
+WrittenLines writeWholeLines(OutputFile& file, std::int64_t k, const OutputShape& part, std::int64_t from,
+                             bool standardOutput, ProgressCounter& progress, const RunOptions& options)
+{
+    try {
+        return writeLines(file, part, from, standardOutput, progress, options);
+    } catch (const WriteStopped& stopped) {
+        return {part.lineAt(file.position()), stopped.signal()};
+    } catch (const platform::OutputError& error) {
+        if (error.brokenPipe() || !file.isRegularFile())
+            throw;
+        const std::int64_t end = part.lineAt(file.position());
+        bool cutFailed = false;
+        try {
+            file.truncate(part.offsetOf(end));
+        } catch (const platform::OutputError&) {
+            // The first failure is the one to report; the file may end inside line `end`.
+            cutFailed = true;
+        }
+        try {
+            file.close();
+        } catch (const platform::OutputError&) {
+        }
+        throw CutAfterFailure(error, k, end, cutFailed, file.pendingReplacement());
+    }
+}
+
+// Ends a part: the old bytes past its end go and the disk takes what was
+// written. The wait for the disk can be long (seconds on a slow disk or a
+// network share), so it happens on a thread of its own while the front end
+// hears of it every 100 ms and answers its events every
+// 10 ms; nothing else touches the file meanwhile.
+void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int64_t end)
+{
+    if (!file.isRegularFile()) {
+        file.finish();
+        return;
+    }
+    progress.reportSyncing(end);
+    std::future<void> finished;
+    try {
+        finished = std::async(std::launch::async, [&file] { file.finish(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): the wait happens here, unseen.
+        file.finish();
+        return;
+    }
+    // A window answers its events every 10 ms meanwhile, as it does while a write waits.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point reported = Clock::now();
+    while (finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (const Clock::time_point now = Clock::now(); now - reported >= std::chrono::milliseconds(100)) {
+            progress.reportSyncing(end);
+            reported = now;
+        } else {
+            progress.frontEnd.stayLive();
+        }
+    }
+    finished.get();
+}
+
+} // namespace
+
+// Writes every part from the prepared one on; a stop request ends the part
+// being written on a whole line, and the empty parts after it are removed.
+// Every part written is on the disk, and confirmed to be whole where its name
+// says, when this returns; the files are held until then.
+PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool standardOutput, ProgressCounter& progress,
+                           const RunOptions& options)
+{
+    PartsWritten written{{}, output.piece};
+    std::int64_t& k = written.lastPart;
+    try {
+        for (std::int64_t from = output.first; k < pieces.count(); ++k) {
+            OutputFile& file = output.files[k];
+            file.whileWaitingForTheDisk([&progress] { progress.frontEnd.stayLive(); });
+            const OutputShape part = pieces.shape(k);
+            if (k != output.piece)
+                from = part.first;
+            written.lines = writeWholeLines(file, k, part, from, standardOutput, progress, options);
+            finishShowingTheWait(file, progress, written.lines.end);
+            if (written.lines.stopSignal != 0) {
+                written.unfinished = file.pendingReplacement();
+                break;
+            }
+            file.confirmWhole(part.size());
+            file.putInPlace();
+            // A part that a single block held saw no stop request: it ends here, between parts.
+            if (k + 1 < pieces.count() && options.stopRequest) {
+                if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {
+                    written.lines.stopSignal = signal;
+                    break;
+                }
+            }
+        }
+        k = std::min(k, pieces.count() - 1);
+        if (pieces.split() && written.lines.stopSignal != 0)
+            output.files.removeEmptyAfter(k);
+        output.files.closeAll();
+        if (written.lines.stopSignal == 0)
+            removeStrayParts(output);
+    } catch (...) {
+        if (pieces.split())
+            output.files.removeEmptyAfter(std::min(k, pieces.count() - 1));
+        throw;
+    }
+    return written;
+}
+
+} // namespace run
