@@ -16,17 +16,21 @@ source "$here/../common/checks.sh"
 
 work=$(mktemp -d)
 manager=
-trap 'kill $manager 2> /dev/null || true; pkill -f "^$program\$" 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+# The window is the session's: it is ended by its own process id, never by its name, which other checks' windows share.
+trap 'kill $manager $(cat "$work/pid" 2> /dev/null) 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
 stop_at_first_failure=true
 
 # The session's one client: the window, each write slowed by 20 ms, so that an
-# n = 24 run lasts well beyond the shutdown. What it says and how it ends go to files.
+# n = 24 run lasts well beyond the shutdown. Its process id, what it says and
+# how it ends go to files.
 mkdir "$work/home"
 cat > "$work/client.sh" << CLIENT
 #!/usr/bin/env bash
 cd "$work"
 LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS=write=20 \
-    ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0" "$program" 2> "$work/stderr"
+    ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0" "$program" 2> "$work/stderr" &
+echo \$! > "$work/pid"
+wait \$!
 echo \$? > "$work/code"
 CLIENT
 chmod +x "$work/client.sh"
@@ -36,7 +40,10 @@ start_x_session
 HOME="$work/home" xsm > "$work/xsm.log" 2>&1 &
 manager=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window of the session did not appear"
-[ -n "$(cat "$work/home/.xsmstartup")" ] && pass
+# The window is xsm's client: it was started with the session manager's address.
+tr '\0' '\n' < "/proc/$(cat "$work/pid")/environ" | grep -q '^SESSION_MANAGER=.' ||
+    fail "the window was not started as a client of the session manager"
+pass
 
 # A run of n = 24 into relace.txt, typed as a person would.
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
