@@ -19,7 +19,8 @@ source "$here/../common/checks.sh"
 /usr/bin/python3 -c 'import pyatspi' || { echo "FAIL: python3-pyatspi is missing"; exit 1; }
 tree() { /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
 
-work=$(mktemp -d -p /dev/shm 2> /dev/null || mktemp -d)
+# On the disk: its run of 24 writes 592 MB.
+work=$(mktemp -d)
 pid=
 bus=
 monitor=
