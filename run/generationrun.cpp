@@ -9,10 +9,6 @@
 #include "platform/outputfile.h"
 #include "platform/replacementname.h"
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 namespace run {
 
 using combination::OutputShape;

@@ -60,23 +60,26 @@ done
 [ "$(stat -c %s "$work/relace.txt" 2> /dev/null || echo 0)" -gt 20000000 ] || fail "the run did not start"
 pass
 
+# client_origin ID: where a window's client area is on the screen, as "X Y"
+# (xdotool's geometry counts the frame in twice).
+client_origin() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } END { print x, y }'
+}
+
 # Shutdown is a menu of xsm's window (Athena widgets, at fixed places): pressed
 # on the button, released on "With Checkpoint".
 session=$(wait_for_window "xsm: Default") || fail "xsm's window did not appear"
 # Away from the window, which is centred over it.
 xdotool windowmove --sync "$session" 20 20
 xdotool windowactivate --sync "$session" > /dev/null 2>&1 || xdotool windowraise "$session"
-# Where its client area is on the screen (xdotool's geometry counts the frame in twice).
-X=$(xwininfo -id "$session" | sed -n 's/^ *Absolute upper-left X: *//p')
-Y=$(xwininfo -id "$session" | sed -n 's/^ *Absolute upper-left Y: *//p')
+read -r X Y <<< "$(client_origin "$session")"
 xdotool mousemove $((X + 138)) $((Y + 36)) mousedown 1
 sleep 0.5
 xdotool mousemove $((X + 151)) $((Y + 55)) mouseup 1
 # Its dialog, with the save type "Both" and the interaction "Any": a name for
 # the session (xsm takes none without), then its Shutdown button.
 dialog=$(wait_for_window "Shutdown") || fail "xsm's shutdown dialog did not appear"
-X=$(xwininfo -id "$dialog" | sed -n 's/^ *Absolute upper-left X: *//p')
-Y=$(xwininfo -id "$dialog" | sed -n 's/^ *Absolute upper-left Y: *//p')
+read -r X Y <<< "$(client_origin "$dialog")"
 xdotool mousemove $((X + 173)) $((Y + 14))
 sleep 0.3
 xdotool click 1
