@@ -131,7 +131,8 @@ if native && is_root && command -v mkfs.ext2 > /dev/null &&
     truncate -s 128M "$image" && mkfs.ext2 -q -F -b 4096 "$image" > /dev/null 2>&1 &&
     mount_on -o loop "$image" "$ext2"; then
     target="$ext2/out.txt"
-    start_held "$target" --last 1999999 26 "$target" 2> "$work/err"
+    # 66 MB: a Release build writes them before a busy machine's poll would hold it.
+    held_faults=write=20 start_held "$target" --last 1999999 26 "$target" 2> "$work/err"
     dd if=/dev/zero of="$ext2/filler" bs=1M 2> /dev/null
     kill -CONT "$writer"
     wait "$writer"

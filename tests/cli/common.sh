@@ -52,10 +52,17 @@ on_failure() { if [ -f "$work/last-run" ]; then sed 's/^/    /' "$work/last-run"
 output_of() { kc "$@" 2> /dev/null | tr -d '\r'; }
 # start_held FILE ARGS...: starts the program itself (so that signals reach it)
 # writing FILE with ARGS, and stops it with SIGSTOP once FILE holds bytes; sets writer.
+# With held_faults set (a fault SPEC, native runs only), the run has those
+# faults: slowed writes keep a fast build from ending before it is held.
 start_held() {
     local file=$1
     shift
-    "$cli" "$@" &
+    local run=("$cli")
+    if [ -n "${held_faults:-}" ]; then
+        faulted_env "$held_faults"
+        run=("${faulted[@]}" "$cli")
+    fi
+    "${run[@]}" "$@" &
     writer=$!
     wait_for has_bytes "$file"
     kill -STOP "$writer"

@@ -41,11 +41,17 @@ wait_for() {
 has_bytes() { [ -s "$1" ]; }
 
 # The fault-injection module is preloaded ahead of the sanitizers' runtime.
+# faulted_env SPEC: sets the array faulted to the command words that run a
+# program with SPEC's faults (env, so that the program keeps the process id).
+faulted_env() {
+    faulted=(env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="$1"
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+}
 with_faults() {
     local spec=$1
     shift
-    env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="$spec" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
+    faulted_env "$spec"
+    "${faulted[@]}" "$@"
 }
 
 # signal_held GROUP SIGNAL [FILE]: once FILE holds bytes (when given), holds the
