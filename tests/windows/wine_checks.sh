@@ -91,6 +91,18 @@ in_cmd() {
     printf '%s\r\n' "$2" > "$work/$1"
     (cd "$work" && wine cmd /c "$1" > /dev/null 2>&1)
 }
+# exact_once_let_go LENGTH FILE: the check of a file that a run has just
+# written; wineserver lets go of a process's handles a moment after the process
+# has ended, and a check in that moment finds the file still open for writing,
+# so that answer is asked again.
+exact_once_let_go() {
+    for _ in $(seq 50); do
+        wine "$cli" --check "$1" "$2" > /dev/null 2> "$work/check-err" && return 0
+        grep -q "právě zapisuje" "$work/check-err" || return 1
+        sleep 0.1
+    done
+    return 1
+}
 cp "$cli" "$work/kombinace-cli.exe"
 set -m
 in_cmd stdout.bat 'kombinace-cli.exe 26 > stdout.txt' &
@@ -103,7 +115,7 @@ expect_failure "a run naming a file that another run writes as its standard outp
 cmp -s "$work/before.txt" "$work/stdout.txt" && pass || fail "the refused run changed the file of standard output"
 kill -CONT -- "-$writer"
 wait "$writer"
-wine "$cli" --check 26 "$work/stdout.txt" > /dev/null 2>&1 && pass || fail "the file of the run into standard output is not exact"
+exact_once_let_go 26 "$work/stdout.txt" && pass || fail "the file of the run into standard output is not exact"
 wine "$cli" 24 "$work/named.txt" 2> /dev/null &
 writer=$!
 for _ in $(seq 400); do [ -s "$work/named.txt" ] && break; sleep 0.05; done
@@ -113,22 +125,11 @@ in_cmd append.bat 'kombinace-cli.exe 20 >> named.txt'
 cmp -s "$work/before.txt" "$work/named.txt" && pass || fail "a run appending to a file that another run writes changed it"
 kill -CONT "$writer"
 wait "$writer"
-wine "$cli" --check 24 "$work/named.txt" > /dev/null 2>&1 && pass || fail "the named run's file is not exact"
+exact_once_let_go 24 "$work/named.txt" && pass || fail "the named run's file is not exact: $(cat "$work/check-err")"
 rm -f "$work/stdout.txt" "$work/named.txt" "$work/before.txt" "$work"/*.bat "$work/kombinace-cli.exe"
 
 # Two runs started together on a new name: one writes the file, the other is
 # refused and removes nothing.
-# The check of the race's file; wineserver lets go of a process's handles a
-# moment after the process has ended, and a check in that moment finds the
-# file still open for writing, so that answer is asked again.
-race_file_exact() {
-    for _ in $(seq 50); do
-        wine "$cli" --check 10 "$work/race.txt" > /dev/null 2> "$work/race-check" && return 0
-        grep -q "právě zapisuje" "$work/race-check" || return 1
-        sleep 0.1
-    done
-    return 1
-}
 broken=0
 for round in $(seq 25); do
     rm -f "$work/race.txt"
@@ -140,9 +141,9 @@ for round in $(seq 25); do
     code_a=$?
     wait "$b"
     code_b=$?
-    if { [ "$code_a" -eq 0 ] || [ "$code_b" -eq 0 ]; } && ! race_file_exact; then
+    if { [ "$code_a" -eq 0 ] || [ "$code_b" -eq 0 ]; } && ! exact_once_let_go 10 "$work/race.txt"; then
         broken=$((broken + 1))
-        echo "race round $round: exits $code_a and $code_b, and the file is not the output: $(tr -d '\r' < "$work/race-check")" >&2
+        echo "race round $round: exits $code_a and $code_b, and the file is not the output: $(tr -d '\r' < "$work/check-err")" >&2
     fi
 done
 [ "$broken" -eq 0 ] && pass || fail "two runs on one new name: $broken of 25 rounds lost the file"
