@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -60,6 +61,25 @@ QFileDialog* createSaveDialog(QWidget* parent)
                           + QString::fromUtf8(windowrules::kSaveFilterPattern) + u')');
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // It is never shown (each question gets a dialog of its own, made like
+    // it): it holds the settings and the folder, and watches no folder.
+    if (auto* model = dialog->findChild<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges);
+    return dialog;
+}
+
+// The dialog for one question, set up as `settings` is. It goes with its
+// answer: a dialog that stays keeps watching every folder it showed or that
+// was typed into it, and its folder box tells a screen reader of each change
+// in them all through the run.
+std::unique_ptr<QFileDialog> saveDialogLike(const QFileDialog& settings, QWidget* parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, settings.windowTitle(), settings.directory().absolutePath());
+    dialog->setObjectName(settings.objectName());
+    dialog->setOptions(settings.options());
+    dialog->setAcceptMode(settings.acceptMode());
+    dialog->setFileMode(settings.fileMode());
+    dialog->setNameFilters(settings.nameFilters());
     return dialog;
 }
 
@@ -316,25 +336,34 @@ void TfmrMain::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-std::optional<run::OutputTarget> TfmrMain::askOutputTarget()
+std::optional<std::filesystem::path> TfmrMain::askConfirmedPath(QFileDialog& dialog)
 {
-    // Every dialog after the first opens at the previous file.
-    if (!m_lastFileName.isEmpty())
-        dlgSave->selectFile(m_lastFileName);
-    std::filesystem::path confirmed;
     for (;;) {
-        if (dlgSave->exec() != QDialog::Accepted)
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        confirmed = platform::pathFromUtf8(dlgSave->selectedFiles().value(0).toStdString());
+        std::filesystem::path confirmed = platform::pathFromUtf8(dialog.selectedFiles().value(0).toStdString());
         const std::optional<std::filesystem::path> folder = windowrules::missingFolder(confirmed);
         if (!folder)
-            break;
+            return confirmed;
         QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                         QString::fromStdString(windowrules::missingFolderText(*folder)), QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("missingFolder"));
         box.exec();
     }
-    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(confirmed);
+}
+
+std::optional<run::OutputTarget> TfmrMain::askOutputTarget()
+{
+    const std::unique_ptr<QFileDialog> dialog = saveDialogLike(*dlgSave, this);
+    // Every dialog after the first opens at the previous file.
+    if (!m_lastFileName.isEmpty())
+        dialog->selectFile(m_lastFileName);
+    const std::optional<std::filesystem::path> confirmed = askConfirmedPath(*dialog);
+    // The next dialog opens in the folder this one was left in.
+    dlgSave->setDirectory(dialog->directory());
+    if (!confirmed)
+        return std::nullopt;
+    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(*confirmed);
     if (!path)
         return std::nullopt;
     m_lastFileName = QString::fromStdString(platform::utf8Path(*path));

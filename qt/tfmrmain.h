@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 class QFileDialog;
 class QMessageBox;
@@ -49,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the dialog until it is cancelled or names a file in a folder that exists.
+    std::optional<std::filesystem::path> askConfirmedPath(QFileDialog& dialog);
     std::optional<run::OutputTarget> askOutputTarget() override;
     int readLength() override;
     void setStartEnabled(bool enabled) override;

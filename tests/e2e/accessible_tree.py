@@ -3,6 +3,7 @@
 #   accessible_tree.py label TEXT SECONDS  waits for a label with TEXT and prints the bar's value and maximum
 #   accessible_tree.py focus               prints the role and name of the focused control
 #   accessible_tree.py events SECONDS      counts the window's events for SECONDS: all, then a line per kind
+#                                          and the sources that sent most of each
 import sys
 import time
 
@@ -115,14 +116,26 @@ def count_events(seconds):
             return
         if app is None or app.name != "kombinace":
             return
-        counts[event.type] = counts.get(event.type, 0) + 1
+        try:
+            source = "%s '%s'" % (event.source.getRoleName(), event.source.name)
+        except Exception:
+            source = "(gone)"
+        counts[(event.type, source)] = counts.get((event.type, source), 0) + 1
 
     pyatspi.Registry.registerEventListener(heard, "object")
     GLib.timeout_add(int(float(seconds) * 1000), lambda: pyatspi.Registry.stop() or False)
     pyatspi.Registry.start()
     print(sum(counts.values()))
-    for kind, count in sorted(counts.items()):
+    kinds = {}
+    for (kind, _), count in counts.items():
+        kinds[kind] = kinds.get(kind, 0) + count
+    for kind, count in sorted(kinds.items()):
         print("%s %d" % (kind, count))
+    # Where they came from, a few of each: the bar and the label name the value they moved to.
+    for kind in sorted(kinds):
+        sources = sorted((source for (k, source) in counts if k == kind), key=lambda s: -counts[(kind, s)])
+        for source in sources[:3]:
+            print("  %s from %s: %d" % (kind, source, counts[(kind, source)]))
     return 0
 
 

@@ -19,15 +19,19 @@ source "$here/../common/checks.sh"
 /usr/bin/python3 -c 'import pyatspi' || { echo "FAIL: python3-pyatspi is missing"; exit 1; }
 tree() { /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
 
-# On the disk: its run of 24 writes 592 MB.
-work=$(mktemp -d)
+# On the disk: its run of 24 writes 592 MB. The work folder has a parent of
+# its own, which other programs change during a run.
+top=$(mktemp -d)
+work=$top/work
+mkdir -m 700 "$work"
 pid=
 bus=
 monitor=
 other=
-end_the_program() { kill $pid $other 2> /dev/null || true; }
+others_writing=
+end_the_program() { kill $pid $other $others_writing 2> /dev/null || true; }
 stop_at_first_failure=end_the_program
-trap 'kill $pid $other $monitor $bus 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+trap 'kill $pid $other $monitor $bus $others_writing 2> /dev/null || true; stop_x_session; rm -rf "$top"' EXIT
 cd "$work"
 
 start_x_session
@@ -132,7 +136,8 @@ pass
 
 # During a run the window tells a screen reader of its progress at a rate it
 # can follow: at most a few events a second (the bar by whole percents, the
-# label a few times a second), however fast the run goes.
+# label a few times a second), however fast the run goes, and nothing of what
+# other programs change meanwhile beside the file and in the folder around it.
 LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="write=20" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
@@ -145,11 +150,22 @@ for _ in $(seq 200); do
     [ -f out24.txt ] && [ "$(stat -c %s out24.txt)" -gt 10000000 ] && break
     sleep 0.05
 done
+while :; do
+    mkdir -p "$top/beside" "$work/beside"
+    touch "$top/beside.txt" "$work/beside.txt"
+    sleep 0.05
+    rm -rf "$top/beside" "$work/beside" "$top/beside.txt" "$work/beside.txt"
+    sleep 0.05
+done &
+others_writing=$!
 tree events 5 > events.txt || fail "the window's events could not be counted"
+kill "$others_writing"
+wait "$others_writing" 2> /dev/null || true
+others_writing=
 events=$(head -n 1 events.txt)
 [ "$(stat -c %s out24.txt)" -lt 609645882 ] || fail "the run of 24 ended before its events were counted"
-echo "accessibility events during a run: $events in 5 s ($(tail -n +2 events.txt | tr '\n' ',' ))"
-[ "${events:-999}" -le 25 ] || fail "the window sent $events accessibility events in 5 s of a run: $(tail -n +2 events.txt | tr '\n' ' ')"
+echo "accessibility events during a run: $events in 5 s:"; tail -n +2 events.txt
+[ "${events:-999}" -le 25 ] || fail "the window sent $events accessibility events in 5 s of a run (above)"
 pass
 kill "$pid" 2> /dev/null || true
 wait "$pid" 2> /dev/null || true

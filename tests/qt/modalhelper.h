@@ -128,6 +128,13 @@ inline void answerSaveDialog(QObject* owner, const QString& name, const std::sha
             dialog->reject();
             return;
         }
+        // A person types into the name box with the focus on it: the dialog
+        // then leaves the name alone when it selects the file it opened at
+        // (which it does once it has read its folder).
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        edit->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 5000);
         edit->selectAll();
         // QTest types ASCII only; other letters arrive as an input method would put them.
         bool ascii = true;

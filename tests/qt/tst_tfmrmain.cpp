@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -207,10 +208,17 @@ private slots:
 
     void cancelChangesNothing()
     {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("inner"));
         Window fixture;
         TfmrMain& w = fixture.window;
+        w.dlgSave->setDirectory(folder.path());
         RunStartWatcher watcher(w.btnGenerate, {});
-        answerSaveDialog(&fixture.answers, QString());
+        // The user goes into a folder and cancels there.
+        whenModal<QFileDialog>(&fixture.answers, [&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.filePath("inner"));
+            dialog->reject();
+        });
         fixture.clickGenerate();
         QVERIFY(w.btnGenerate->isEnabled());
         QVERIFY(watcher.enabledChanges.isEmpty());
@@ -218,6 +226,13 @@ private slots:
         QCOMPARE(w.pbStatus->value(), 0);
         QCOMPARE(w.pbStatus->maximum(), 100);
         QVERIFY(!QApplication::activeModalWidget());
+        // The dialog went with its answer (one that stayed would go on watching
+        // its folders), and the next one opens where it was left.
+        QCOMPARE(w.findChildren<QFileDialog*>(), QList<QFileDialog*>{w.dlgSave});
+        auto openedWith = std::make_shared<QString>();
+        answerSaveDialog(&fixture.answers, QString(), openedWith);
+        fixture.clickGenerate();
+        QCOMPARE(QDir(*openedWith).absolutePath(), folder.filePath("inner"));
     }
 
     // A name in a folder that does not exist is said, and the dialog comes again.
