@@ -18,9 +18,16 @@ work=$(mktemp -d)
 pid=
 bus=
 orca=
-trap 'kill $pid $orca $bus 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+# Orca starts speech-dispatcher, which outlives it when its speech is held.
+trap 'kill $pid $orca $bus 2> /dev/null || true; pkill -KILL -f -- "--socket-path $work/" || true; stop_x_session; rm -rf "$work"' EXIT
 # Orca's settings of its own, every time the same.
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work
+# Its speech goes to ALSA's null device: a machine without a sound card or a
+# sound server has nothing else, and speech that cannot be played holds Orca
+# after its first words.
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
+mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+echo 'AudioOutputMethod "alsa"' > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
 cd "$work"
 start_x_session
 /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
