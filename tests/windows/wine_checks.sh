@@ -9,13 +9,18 @@ export WINEPREFIX=$4
 cli_checks=$5
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 
 # The first start makes the prefix; later runs reuse it.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 300 wineboot --init > /dev/null 2>&1
-    timeout 60 wineserver --wait
 fi
+# One wineserver for every check, kept until the end. Otherwise each of the
+# hundreds of runs below may start as the server of the one before ends, and
+# a run that connects in that moment loses its connection ("wine client
+# error:0: recvmsg: Connection reset by peer") and ends with 1.
+timeout 60 wineserver --wait
+wineserver -p
 
 # The CLI's topic checks, with Wine as their runner.
 common=0
