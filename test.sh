@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
+# A sanitized compiler or check takes up to a few hundred MB: eight at a time
+# keep the whole run under 4 GiB on a machine with many processors.
+[ "$jobs" -le 8 ] || jobs=8
 
 scripts/install-deps.sh build test package
 
