@@ -56,6 +56,18 @@ void CliFrontEnd::reportProof(std::uint64_t done, std::uint64_t total)
     m_line.show({texts::proofProgressText(done, total)}, done >= total);
 }
 
+void CliFrontEnd::reportWrittenInPlace(const std::filesystem::path& file, platform::InPlaceReason why)
+{
+    endProgressLine();
+    writeStandardError("kombinace-cli: " + texts::writtenInPlaceText(file, why) + "\n");
+}
+
+void CliFrontEnd::reportLeftAlone(const platform::ForeignReplacement& found)
+{
+    endProgressLine();
+    writeStandardError("kombinace-cli: " + texts::leftAloneText(found) + "\n");
+}
+
 void CliFrontEnd::reportSyncing(std::int64_t, std::int64_t)
 {
     // The first report of the wait is shown however recently the last position was.

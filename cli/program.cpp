@@ -141,7 +141,8 @@ int reportRunFailure(const std::exception_ptr& failure, const cli::CliRequest& r
         }
         return kExitFailed;
     } catch (const run::ResumeRefused& refused) {
-        cli::writeStandardError("kombinace-cli: " + platform::quotedPath(request.target.path) + ": "
+        const std::filesystem::path& refusedFile = refused.facts().file.empty() ? request.target.path : refused.facts().file;
+        cli::writeStandardError("kombinace-cli: " + platform::quotedPath(refusedFile) + ": "
                                 + texts::resumeRefusalText(refused.facts()) + " Soubor zůstal beze změny.\n");
         return kExitUsage;
     } catch (const std::exception& error) {

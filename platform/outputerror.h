@@ -41,6 +41,9 @@ public:
         FileSystemTakesNoMore,
         // A name of a device (NUL, COM1, …), not of a file.
         DeviceName,
+        // The file can only be written over in place, and the file system
+        // (copy-on-write) cannot set aside the space of an overwrite.
+        OverwriteCannotBeReserved,
         // A split set of `space().asked` parts, of which the process may hold
         // only `space().allowed` open (ulimit -n).
         MorePartsThanOpenFiles,

@@ -36,6 +36,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_replaced(std::exchange(other.m_replaced, kNoHandle))
     , m_replacement(std::move(other.m_replacement))
     , m_replacedName(std::move(other.m_replacedName))
+    , m_inPlace(other.m_inPlace)
+    , m_folderSynced(other.m_folderSynced)
     , m_readsInOrder(other.m_readsInOrder)
 {
 }
@@ -74,7 +76,10 @@ void OutputFile::close()
         unlockStream(handle);
         return;
     }
-    if (const std::optional<std::string> failure = closeHandle(handle))
+    // Once the data is on the disk (and a replacement in place), what close
+    // reports changes nothing of the file: only unsynced data can be lost.
+    const bool onTheDisk = m_writer && !m_unsynced;
+    if (const std::optional<std::string> failure = closeHandle(handle); failure && !onTheDisk)
         throw OutputError(OutputError::Kind::DiskFull, m_path, *failure);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,23 +32,63 @@ struct VolumeFacts {
     bool largestFileUnnamed = false;
 };
 
+// Puts the names of the folder that holds `file` on the disk (a file created,
+// renamed or removed there); 0, or the system's error number. Nothing to do on Windows.
+int syncFolderHolding(const std::filesystem::path& file) noexcept;
+
+// Why an existing file is written over where it is rather than replaced by a
+// new file beside it: the new file could not be what the old one is.
+enum class InPlaceReason {
+    // It is replaced by a new file.
+    None,
+    // Other names (hard links) reach it, which a new file would leave behind.
+    OtherLinks,
+    // It belongs to another user (or group) that a new file of this user's cannot be given.
+    OwnedByAnotherUser,
+    // Its permissions (ACL) or extended attributes cannot be copied to a new file.
+    PermissionsNotKept,
+    // Its folder takes no new file from this user.
+    FolderNotWritable,
+};
+
+// A file beside the output named as its replacement that a resume did not take, and why.
+struct ForeignReplacement {
+    enum class Why {
+        // A link, a folder, a pipe or a device.
+        NotARegularFile,
+        // Other names reach it too.
+        OtherLinks,
+        // Another user's.
+        AnotherUsers,
+        // Another run writes it now.
+        HeldByAnotherRun,
+        // Its bytes are no beginning of this output.
+        NotThisOutput,
+    };
+    std::filesystem::path path;
+    Why why = Why::NotARegularFile;
+};
+
 // The file a run writes (a FileReader reads it). An existing regular file is
-// never written: a run that replaces it writes a new file beside it (see
-// replacementPath in replacementname.h), which takes its place in one step once it is complete. A
-// file opened
-// to be written is locked against every other writer and reader of kombinace
-// until it is closed (standard output too, when it is a file); one opened to
-// be read, against writers. A file opened by name is one that the name
-// reaches once it is locked. Every failure throws OutputError; the file is
-// released on every way out.
+// replaced: the run writes a new file beside it, under a name that only it
+// could have chosen (see replacementname.h), which takes the old file's owner,
+// group, mode, ACL and extended attributes and, once it is complete, its
+// place in one step. Where a new file cannot be what the old one is (see
+// InPlaceReason), the old file itself is written over, from its first byte.
+// A file opened to be written is locked against every other writer and reader
+// of kombinace until it is closed (standard output too, when it is a file);
+// one opened to be read, against writers. A file opened by name is one that
+// the name reaches once it is locked. Every failure throws OutputError; the
+// file is released on every way out.
 class OutputFile {
 public:
     enum class Mode {
         // Create the file; for an existing regular file, hold it as it is and
-        // create (or take again) its replacement, which is what is written.
+        // create its replacement, which is what is written (or, where the
+        // replacement could not be what the old file is, write it in place).
         Replace,
-        // Open an existing file to read its end and append to it: the
-        // unfinished replacement of the name where there is one.
+        // Open an existing file to read its end and append to it (an
+        // unfinished replacement is opened by openPendingReplacement).
         Resume,
         // Open an existing file to read it only.
         Read,
@@ -59,6 +100,21 @@ public:
     // --- Opening and holding ---------------------------------------------
     static OutputFile open(const std::filesystem::path& path, Mode mode = Mode::Replace);
     static OutputFile standardOutput();
+    // The standard stream (0, 1 or 2) that is a regular file and that the name
+    // reaches (/dev/stdout, /proc/self/fd/1, or the file itself); nothing otherwise.
+    static std::optional<int> standardStreamReachedBy(const std::filesystem::path& path);
+    // That stream, written as standard output is: from where the shell left it.
+    static OutputFile standardStream(int stream, const std::filesystem::path& name);
+    // The unfinished replacement of `path` that an earlier run left beside it,
+    // held with the old file (where it still exists): the first that is a
+    // regular file with no other name, this user's, written by no other run,
+    // and that `isThisOutputs` accepts, largest first. Nothing when there is
+    // none; what was found and not taken goes to `leftAlone`.
+    static std::optional<OutputFile> openPendingReplacement(const std::filesystem::path& path,
+                                                            const std::function<bool(const OutputFile&)>& isThisOutputs,
+                                                            std::vector<ForeignReplacement>& leftAlone);
+    // Whether anything beside the file that `path` reaches is named as its replacement.
+    static bool hasReplacementBeside(const std::filesystem::path& path);
     // Standard input, to be read only (a pipe, say: then read from its start
     // on, in order).
     static OutputFile standardInput();
@@ -78,6 +134,10 @@ public:
     VolumeFacts volume() const;
 
     // --- Before the first line: where writing begins, and its space --------
+    // Writing begins at `offset`: the file is cut there, except a file written
+    // in place, whose old bytes stay until the lines reach them (and the rest
+    // of them goes as the file is finished).
+    void beginAt(std::uint64_t offset);
     // Cuts or empties the file; writing goes on at its new end. A file of that
     // length already keeps what is reserved past it.
     void truncate(std::uint64_t length);
@@ -142,6 +202,8 @@ public:
 
     bool isOpen() const { return m_handle != kNoHandle; }
     bool created() const { return m_created; }
+    // Why the existing file is written over in place; None for a new file or a replacement.
+    InPlaceReason writtenInPlace() const { return m_inPlace; }
     // The name the run was given (messages name it).
     const std::filesystem::path& path() const { return m_path; }
     // The replacement being written and not yet in place; empty otherwise
@@ -157,9 +219,9 @@ private:
     static constexpr Handle kNoHandle = -1;
 
     OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created);
-    // Opens the replacement of the regular file `path` (Replace or Resume),
-    // holding the old file as it is.
-    static OutputFile openReplacement(const std::filesystem::path& path, Mode mode);
+    // Opens the replacement of the regular file `path`, holding the old file
+    // as it is; or that file itself, to be written in place.
+    static OutputFile openReplacement(const std::filesystem::path& path);
     // The name that reaches the bytes written now: the replacement's until it is in place.
     const std::filesystem::path& currentName() const { return m_replacement.empty() ? m_path : m_replacement; }
 #ifndef _WIN32
@@ -203,6 +265,9 @@ private:
     Handle m_replaced = kNoHandle;
     std::filesystem::path m_replacement;
     std::filesystem::path m_replacedName;
+    InPlaceReason m_inPlace = InPlaceReason::None;
+    // The folder that holds a file this run created has been synced, so that its name lasts.
+    bool m_folderSynced = false;
     bool m_readsInOrder;
 };
 

@@ -20,9 +20,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 #ifdef __linux__
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#endif
+#ifdef KOMBINACE_HAVE_ACL
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #endif
 
 namespace platform {
@@ -108,12 +113,6 @@ bool namesRegularFile(const std::filesystem::path& path)
     return ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
 }
 
-bool nameExists(const std::filesystem::path& path)
-{
-    struct stat named {};
-    return ::lstat(path.c_str(), &named) == 0;
-}
-
 // Why a file could not be opened or created: a file system without a free
 // inode or quota for a new file says ENOSPC or EDQUOT.
 OutputError refusedOpen(const std::filesystem::path& path, int error)
@@ -121,19 +120,6 @@ OutputError refusedOpen(const std::filesystem::path& path, int error)
     if (error == ENOSPC || error == EDQUOT)
         return OutputError(OutputError::Kind::DiskFull, path, OutputError::Finding::NoRoomForANewFile);
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
-}
-
-// Puts a rename in the folder on the disk.
-int syncFolder(const std::filesystem::path& file)
-{
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return errno;
-    // Some file systems cannot sync a folder (EINVAL): their renames are as durable as they get.
-    const int result = retried([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return result;
 }
 
 OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
@@ -201,10 +187,24 @@ std::uint64_t writeBehindWindow(int fd)
 
 } // namespace
 
+// Puts the names in the folder that holds `file` on the disk: a new file, a rename, a removal.
+int syncFolderHolding(const std::filesystem::path& file) noexcept
+{
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    // A folder that this user may change but not read cannot be synced by it.
+    if (fd < 0)
+        return errno == EACCES ? 0 : errno;
+    // Some file systems cannot sync a folder (EINVAL): their renames are as durable as they get.
+    const int result = retried([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
 {
-    if ((mode == Mode::Replace && namesRegularFile(path)) || (mode == Mode::Resume && nameExists(replacementPath(path))))
-        return openReplacement(path, mode);
+    if (mode == Mode::Replace && namesRegularFile(path))
+        return openReplacement(path);
     // A file is the run's once it is locked and its name still reaches it: a
     // run that created it and was refused removes only a file it holds, so a
     // name that no longer reaches the locked file was removed or replaced
@@ -219,7 +219,7 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         // A regular file that another program made meanwhile is replaced, never written over.
         if (mode == Mode::Replace && !created && S_ISREG(statusOf(fd).st_mode)) {
             ::close(fd);
-            return openReplacement(path, mode);
+            return openReplacement(path);
         }
         OutputFile file(fd, path, true, created);
         if (!lockFor(fd, mode)) {
@@ -238,75 +238,236 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     }
 }
 
-OutputFile OutputFile::openReplacement(const std::filesystem::path& path, Mode mode)
+namespace {
+
+// Holds the existing file that a name reaches, locked as a writer holds it,
+// once the name still reaches it; -1 with errno when it cannot be opened.
+int holdExisting(const std::filesystem::path& path, int flags, OutputFile::Mode mode)
 {
-    // The old file is held first, so that a run refused for it creates nothing.
-    // A resume whose old file has gone puts the replacement under the name.
     constexpr int kAttempts = 16;
-    int old = -1;
     for (int attempt = 1;; ++attempt) {
-        old = openRetrying(path.c_str(), O_RDONLY);
-        if (old < 0 && errno == ENOENT && mode == Mode::Resume)
-            break;
-        // Removed meanwhile (by a run refused for it, say): a new file is made.
-        if (old < 0 && errno == ENOENT)
-            return open(path, mode);
-        if (old < 0)
-            throw refusedOpen(path, errno);
-        if (!lockFor(old, Mode::Replace)) {
-            ::close(old);
+        const int fd = openRetrying(path.c_str(), flags | O_NOCTTY);
+        if (fd < 0)
+            return -1;
+        if (!lockFor(fd, OutputFile::Mode::Replace)) {
+            ::close(fd);
             throw heldByAnotherRun(path, mode);
         }
-        if (pathReaches(path, old) || attempt >= kAttempts)
-            break;
-        ::close(old);
+        if (pathReaches(path, fd) || attempt >= kAttempts)
+            return fd;
+        ::close(fd);
     }
-    // A file this user may not write is not replaced either.
-    if (old >= 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        const int error = errno;
-        ::close(old);
-        throw refusedOpen(path, error);
-    }
-    struct stat oldStatus {};
-    if (old >= 0)
-        oldStatus = statusOf(old);
-    const mode_t permissions = old >= 0 ? oldStatus.st_mode & 07777 : 0666;
-    const std::filesystem::path replacement = replacementPath(path);
-    bool created = mode == Mode::Replace;
-    const int access = mode == Mode::Replace ? O_WRONLY : O_RDWR;
-    int fd = -1;
-    if (created)
-        fd = retried([&] {
-            return ::open(replacement.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+}
+
+// The longest name the folder of the file that `path` reaches takes.
+std::size_t longestNameBeside(const std::filesystem::path& path)
+{
+    const std::filesystem::path file = fileReachedBy(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? std::size_t(longest) : NAME_MAX;
+}
+
+// Creates a new file beside the file that `path` reaches under a name that
+// nobody had taken, for this user alone until it is what the old file is.
+int createReplacement(const std::filesystem::path& path, std::filesystem::path& made)
+{
+    const std::size_t longest = longestNameBeside(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = replacementPath(path, uniqueReplacementPart(), longest);
+        const int fd = retried([&] {
+            return ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         });
-    if (fd < 0 && (!created || errno == EEXIST)) {
-        created = false;
-        fd = openRetrying(replacement.c_str(), access | O_NOFOLLOW);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    if (fd < 0) {
-        const int error = errno;
-        if (old >= 0)
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the new file what the old one is, in the order that keeps it: owner
+// and group first (a change of them afterwards clears set-id bits), then the
+// mode, the ACL and the extended attributes, as cp -a does. False when any of
+// it cannot be given.
+bool takeIdentity(const std::filesystem::path& oldName, int old, const struct stat& status,
+                  const std::filesystem::path& newName, int fd)
+{
+    if ((status.st_uid != statusOf(fd).st_uid || status.st_gid != statusOf(fd).st_gid)
+        && ::fchown(fd, status.st_uid, status.st_gid) != 0)
+        return false;
+    if (::fchmod(fd, status.st_mode & 07777) != 0)
+        return false;
+#ifdef KOMBINACE_HAVE_ACL
+    if (::perm_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr) != 0)
+        return false;
+    if (::attr_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr, nullptr) != 0)
+        return false;
+    // Copying the ACL sets the permission bits again, without the set-id bits.
+    if ((status.st_mode & 07000) != 0 && ::fchmod(fd, status.st_mode & 07777) != 0)
+        return false;
+#else
+    (void)oldName, (void)old, (void)newName;
+#endif
+    return true;
+}
+
+// Why the regular file that `old` holds can only be written in place: what a
+// new file of this process cannot be given without trying.
+InPlaceReason reasonToWriteInPlace(const struct stat& status)
+{
+    if (status.st_nlink > 1)
+        return InPlaceReason::OtherLinks;
+    if (::geteuid() != 0 && status.st_uid != ::geteuid())
+        return InPlaceReason::OwnedByAnotherUser;
+    return InPlaceReason::None;
+}
+
+} // namespace
+
+OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
+{
+    // The old file is held first, so that a run refused for it creates
+    // nothing; to be written, for a file that this user may not write is not
+    // replaced either, and one written in place is written through it.
+    const int old = holdExisting(path, O_RDWR, Mode::Replace);
+    if (old < 0 && errno == ENOENT)
+        return open(path, Mode::Replace);
+    if (old < 0)
+        throw refusedOpen(path, errno);
+    const struct stat status = statusOf(old);
+    if (!S_ISREG(status.st_mode)) {
+        ::close(old);
+        throw OutputError(OutputError::Kind::AccessDenied, path, OutputError::Finding::ChangedByAnotherProgram);
+    }
+    InPlaceReason inPlace = reasonToWriteInPlace(status);
+    std::filesystem::path replacement;
+    int fd = -1;
+    if (inPlace == InPlaceReason::None) {
+        fd = createReplacement(path, replacement);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            inPlace = InPlaceReason::FolderNotWritable;
+        } else if (fd < 0) {
+            const int error = errno;
             ::close(old);
-        throw refusedOpen(replacement, error);
+            throw refusedOpen(path, error);
+        } else if (!takeIdentity(fileReachedBy(path), old, status, replacement, fd)) {
+            const struct stat made = statusOf(fd);
+            inPlace = made.st_uid != status.st_uid || made.st_gid != status.st_gid ? InPlaceReason::OwnedByAnotherUser
+                                                                                   : InPlaceReason::PermissionsNotKept;
+            ::unlink(replacement.c_str());
+            ::close(fd);
+            fd = -1;
+        }
     }
-    OutputFile file(fd, path, true, created);
+    if (inPlace != InPlaceReason::None) {
+        OutputFile file(old, path, true, false);
+        file.m_inPlace = inPlace;
+        file.m_position = file.size();
+        file.startWriting();
+        return file;
+    }
+    OutputFile file(fd, path, true, true);
     file.m_replaced = old;
     file.m_replacement = replacement;
     file.m_replacedName = fileReachedBy(path);
     if (!lockFor(fd, Mode::Replace)) {
-        file.release();
-        throw heldByAnotherRun(path, mode);
+        file.discard();
+        throw heldByAnotherRun(path, Mode::Replace);
     }
-    if (old >= 0) {
-        [[maybe_unused]] const int kept = ::fchmod(fd, permissions);
-        if (::geteuid() == 0)
-            [[maybe_unused]] const int owned = ::fchown(fd, oldStatus.st_uid, oldStatus.st_gid);
-    }
-    file.m_position = file.size();
     file.startWriting();
-    if (mode == Mode::Resume)
-        file.m_unsynced = true;
     return file;
+}
+
+std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesystem::path& path,
+                                                             const std::function<bool(const OutputFile&)>& isThisOutputs,
+                                                             std::vector<ForeignReplacement>& leftAlone)
+{
+    std::vector<std::pair<std::uint64_t, std::filesystem::path>> candidates;
+    for (const std::filesystem::path& candidate : replacementsBeside(path, longestNameBeside(path))) {
+        struct stat named {};
+        if (::lstat(candidate.c_str(), &named) != 0)
+            continue;
+        if (!S_ISREG(named.st_mode))
+            leftAlone.push_back({candidate, ForeignReplacement::Why::NotARegularFile});
+        else if (named.st_nlink != 1)
+            leftAlone.push_back({candidate, ForeignReplacement::Why::OtherLinks});
+        else if (named.st_uid != ::geteuid())
+            leftAlone.push_back({candidate, ForeignReplacement::Why::AnotherUsers});
+        else
+            candidates.emplace_back(std::uint64_t(named.st_size), candidate);
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The old file is held first, as a new replacement holds it; where it has
+    // gone, the replacement takes the name.
+    const int old = holdExisting(path, O_RDONLY, Mode::Resume);
+    if (old < 0 && errno != ENOENT)
+        throw refusedOpen(path, errno);
+    for (const auto& [size, candidate] : candidates) {
+        // Never waits for a pipe's other end, and never follows a link, should
+        // the name have become one since it was looked at.
+        const int fd = openRetrying(candidate.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        const struct stat opened = statusOf(fd);
+        if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1 || opened.st_uid != ::geteuid()) {
+            ::close(fd);
+            leftAlone.push_back({candidate, ForeignReplacement::Why::NotARegularFile});
+            continue;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        OutputFile file(fd, path, true, false);
+        file.m_replacement = candidate;
+        file.m_replacedName = fileReachedBy(path);
+        if (!lockFor(fd, Mode::Resume)) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
+            continue;
+        }
+        if (!isThisOutputs(file)) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
+            continue;
+        }
+        file.m_replaced = old;
+        file.m_position = file.size();
+        file.startWriting();
+        file.m_unsynced = true;
+        return file;
+    }
+    if (old >= 0)
+        ::close(old);
+    return std::nullopt;
+}
+
+bool OutputFile::hasReplacementBeside(const std::filesystem::path& path)
+{
+    return !replacementsBeside(path, longestNameBeside(path)).empty();
+}
+
+std::optional<int> OutputFile::standardStreamReachedBy(const std::filesystem::path& path)
+{
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return std::nullopt;
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
+        const struct stat status = statusOf(stream);
+        if (S_ISREG(status.st_mode) && sameFile(named, status) && (::fcntl(stream, F_GETFL) & O_ACCMODE) != O_RDONLY)
+            return stream;
+    }
+    return std::nullopt;
+}
+
+void OutputFile::beginAt(std::uint64_t offset)
+{
+    if (m_inPlace == InPlaceReason::None) {
+        truncate(offset);
+        return;
+    }
+    settleWriteBehind();
+    if (::lseek(descriptor(m_handle), off_t(offset), SEEK_SET) < 0)
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+    m_position = offset;
+    m_writeBehindFrom = offset;
 }
 
 void OutputFile::startWriting()
@@ -387,20 +548,25 @@ OutputFile OutputFile::standardInput()
 
 OutputFile OutputFile::standardOutput()
 {
+    return standardStream(STDOUT_FILENO, "-");
+}
+
+OutputFile OutputFile::standardStream(int stream, const std::filesystem::path& name)
+{
     // The shell opened a file there; another run may be writing it, and
     // while this one does, no other may.
-    if (!lockFor(STDOUT_FILENO, Mode::Replace))
-        throw heldByAnotherRun("-", Mode::Replace);
+    if (!lockFor(stream, Mode::Replace))
+        throw heldByAnotherRun(name, Mode::Replace);
 #ifdef F_SETPIPE_SZ
     // A pipe as large as one block lets each write go through in one piece.
-    if (S_ISFIFO(statusOf(STDOUT_FILENO).st_mode))
-        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    if (S_ISFIFO(statusOf(stream).st_mode))
+        fcntl(stream, F_SETPIPE_SZ, 1 << 20);
 #endif
-    OutputFile file(STDOUT_FILENO, "-", false, false);
-    if (S_ISREG(statusOf(STDOUT_FILENO).st_mode)) {
+    OutputFile file(stream, name, false, false);
+    if (S_ISREG(statusOf(stream).st_mode)) {
         // The shell has opened it: writing goes on at its offset, or at its end when it appends.
-        const off_t offset = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
-        const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+        const off_t offset = ::lseek(stream, 0, SEEK_CUR);
+        const int flags = fcntl(stream, F_GETFL);
         file.m_position = (flags >= 0 && (flags & O_APPEND)) || offset < 0 ? file.size() : std::uint64_t(offset);
     }
     file.startWriting();
@@ -538,8 +704,10 @@ bool OutputFile::canReserve() const
 
 void OutputFile::releaseReservation() noexcept
 {
-    if (isOpen() && m_reservedEnd > m_position)
-        giveBackPast(descriptor(m_handle), off_t(m_position), off_t(m_reservedEnd));
+    // A file written in place keeps its old bytes past the lines written until it is finished.
+    const std::uint64_t end = m_inPlace == InPlaceReason::None ? m_position : std::max(m_position, size());
+    if (isOpen() && m_reservedEnd > end)
+        giveBackPast(descriptor(m_handle), off_t(end), off_t(m_reservedEnd));
     m_reservedEnd = 0;
 }
 
@@ -584,7 +752,21 @@ void OutputFile::finish()
     endWriteBehind();
     // A pipe or a terminal has nothing to sync; standard output that is a file has.
     const int fd = descriptor(m_handle);
-    if (!m_writer || !m_unsynced || !S_ISREG(statusOf(fd).st_mode))
+    if (!m_writer || !S_ISREG(statusOf(fd).st_mode))
+        return;
+    // What is left of the old bytes of a file written in place is no part of the output.
+    if (m_inPlace != InPlaceReason::None && size() > m_position) {
+        if (retried([&] { return ::ftruncate(fd, off_t(m_position)); }) != 0)
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
+        m_unsynced = true;
+    }
+    // A new file lasts only once its folder holds its name.
+    if (m_created && !m_folderSynced && m_ownsHandle) {
+        if (const int error = syncFolderHolding(fileReachedBy(currentName())))
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+        m_folderSynced = true;
+    }
+    if (!m_unsynced)
         return;
     if (retried([&] { return ::fdatasync(fd); }) != 0)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
@@ -607,22 +789,30 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
 
 void OutputFile::putInPlace()
 {
-    if (m_replacement.empty() || !isOpen())
+    if (!isOpen() || !m_ownsHandle)
         return;
-    // Only the old file that this run holds is replaced, by the file it wrote.
-    struct stat named {};
-    const bool oldStays = m_replaced != kNoHandle
-        ? ::stat(m_replacedName.c_str(), &named) == 0 && sameFile(named, statusOf(descriptor(m_replaced)))
-        : ::lstat(m_replacedName.c_str(), &named) != 0 && errno == ENOENT;
-    if (!oldStays || !pathReaches(m_replacement, descriptor(m_handle)))
-        throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
-    if (retried([&] { return ::rename(m_replacement.c_str(), m_replacedName.c_str()); }) != 0)
-        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
-    m_replacement.clear();
-    if (m_replaced != kNoHandle)
-        ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
-    if (const int error = syncFolder(m_replacedName))
-        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+    if (!m_replacement.empty()) {
+        // Only the old file that this run holds is replaced, by the file it wrote.
+        struct stat named {};
+        const bool oldStays = m_replaced != kNoHandle
+            ? ::stat(m_replacedName.c_str(), &named) == 0 && sameFile(named, statusOf(descriptor(m_replaced)))
+            : ::lstat(m_replacedName.c_str(), &named) != 0 && errno == ENOENT;
+        if (!oldStays || !pathReaches(m_replacement, descriptor(m_handle)))
+            throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
+        if (retried([&] { return ::rename(m_replacement.c_str(), m_replacedName.c_str()); }) != 0)
+            throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+        m_replacement.clear();
+        if (m_replaced != kNoHandle)
+            ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
+        m_folderSynced = false;
+    }
+    // The name reaches the output on the disk only once its folder is synced
+    // (after a rename, or for a file that an earlier run created).
+    if (!m_folderSynced && isRegularFile()) {
+        if (const int error = syncFolderHolding(m_replacedName.empty() ? fileReachedBy(m_path) : m_replacedName))
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+        m_folderSynced = true;
+    }
 }
 
 std::uint64_t OutputFile::replacedBytes() const
@@ -668,7 +858,7 @@ void OutputFile::discard() noexcept
 
 void OutputFile::removeIfEmpty() noexcept
 {
-    if (isOpen() && m_ownsHandle && size() == 0 && pathReaches(currentName(), descriptor(m_handle)))
+    if (isOpen() && m_ownsHandle && m_created && size() == 0 && pathReaches(currentName(), descriptor(m_handle)))
         ::unlink(currentName().c_str());
     release();
 }

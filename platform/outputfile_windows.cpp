@@ -4,7 +4,9 @@
 #include "replacementname.h"
 #include "systemreason.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -82,11 +84,6 @@ bool namesDiskFile(const std::wstring& name, const std::filesystem::path& path)
     return !namesADevice(path) && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool nameExists(const std::filesystem::path& path)
-{
-    return GetFileAttributesW(extendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Windows refuses to replace read-only, hidden and system files; Wine run by root
 // does not, so the attributes are looked at first and the answer is the same.
 void refuseProtected(const std::wstring& name, const std::filesystem::path& path)
@@ -104,8 +101,8 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     const std::wstring name = extendedLengthPath(path);
     if (mode == Mode::Replace)
         refuseProtected(name, path);
-    if ((mode == Mode::Replace && namesDiskFile(name, path)) || (mode == Mode::Resume && nameExists(replacementPath(path))))
-        return openReplacement(path, mode);
+    if (mode == Mode::Replace && namesDiskFile(name, path))
+        return openReplacement(path);
     // Others may read the file while it is written, but not write, rename or
     // delete it; a check reads only what nobody writes.
     constexpr DWORD kShare = FILE_SHARE_READ;
@@ -134,7 +131,7 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
         // A file that another program made meanwhile is replaced, never written over.
         if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK) {
             CloseHandle(handle);
-            return openReplacement(path, mode);
+            return openReplacement(path);
         }
     }
     if (handle == INVALID_HANDLE_VALUE)
@@ -152,63 +149,153 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
     return file;
 }
 
-OutputFile OutputFile::openReplacement(const std::filesystem::path& path, Mode mode)
+namespace {
+
+// Shared for deletion, so that a replacement can take the old file's name while it is held.
+constexpr DWORD kReplacementShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+constexpr DWORD kReplacementFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+
+// Holds the old file that a replacement is to take the place of. Others may
+// read it, and it may go once its replacement is complete.
+HANDLE holdOld(const std::filesystem::path& path, OutputFile::Mode mode)
 {
-    // The old file is held first, so that a run refused for it creates
-    // nothing. Others may read it, and it may go once its replacement is
-    // complete. A resume whose old file has gone puts the replacement under the name.
-    const std::wstring name = extendedLengthPath(path);
-    const HANDLE old = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (old == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND && mode == Mode::Replace)
-            return open(path, mode);
-        if (error != ERROR_FILE_NOT_FOUND)
-            throw refusedOpen(path, mode, error);
-    }
-    if (old != INVALID_HANDLE_VALUE && !lockFor(old, Mode::Replace)) {
+    const HANDLE old = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE)
+        return old;
+    if (!lockFor(old, OutputFile::Mode::Replace)) {
         CloseHandle(old);
         throw refusedOpen(path, mode, ERROR_LOCK_VIOLATION);
     }
-    const std::filesystem::path replacement = replacementPath(path);
-    const std::wstring replacementName = extendedLengthPath(replacement);
-    // Shared for deletion, so that it can take the old file's name while it is held.
-    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
-    constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-    const DWORD access = GENERIC_WRITE | (mode == Mode::Resume ? GENERIC_READ : 0);
-    bool created = mode == Mode::Replace;
-    HANDLE handle = created ? CreateFileW(replacementName.c_str(), access, kShare, nullptr, CREATE_NEW, kFlags, nullptr)
-                            : INVALID_HANDLE_VALUE;
-    if (handle == INVALID_HANDLE_VALUE && (!created || GetLastError() == ERROR_FILE_EXISTS)) {
-        created = false;
-        handle = CreateFileW(replacementName.c_str(), access, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
+    return old;
+}
+
+} // namespace
+
+OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
+{
+    // The old file is held first, so that a run refused for it creates nothing.
+    const HANDLE old = holdOld(path, Mode::Replace);
+    if (old == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return open(path, Mode::Replace);
+        throw refusedOpen(path, Mode::Replace, error);
+    }
+    // A name that nobody had taken, made by this run alone.
+    std::filesystem::path replacement;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        replacement = replacementPath(path, uniqueReplacementPart());
+        handle = CreateFileW(extendedLengthPath(replacement).c_str(), GENERIC_READ | GENERIC_WRITE, kReplacementShare,
+                             nullptr, CREATE_NEW, kReplacementFlags, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
     }
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (old != INVALID_HANDLE_VALUE)
-            CloseHandle(old);
-        throw refusedOpen(replacement, mode, error);
+        CloseHandle(old);
+        throw refusedOpen(path, Mode::Replace, error);
     }
-    OutputFile file(reinterpret_cast<Handle>(handle), path, true, created);
-    file.m_replaced = old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old);
+    OutputFile file(reinterpret_cast<Handle>(handle), path, true, true);
+    file.m_replaced = reinterpret_cast<Handle>(old);
     file.m_replacement = replacement;
     file.m_replacedName = fileReachedBy(path);
     if (!lockFor(handle, Mode::Replace)) {
-        file.release();
-        throw refusedOpen(path, mode, ERROR_LOCK_VIOLATION);
+        file.discard();
+        throw refusedOpen(path, Mode::Replace, ERROR_LOCK_VIOLATION);
     }
     // The new file takes the old one's attributes (archive, not indexed, …).
     BY_HANDLE_FILE_INFORMATION information {};
-    if (old != INVALID_HANDLE_VALUE && GetFileInformationByHandle(old, &information)) {
+    if (GetFileInformationByHandle(old, &information)) {
         FILE_BASIC_INFO basic {};
         basic.FileAttributes = information.dwFileAttributes ? information.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
     }
     file.m_writer = true;
-    file.m_position = file.size();
-    file.m_unsynced = mode == Mode::Resume;
+    file.m_position = 0;
     return file;
+}
+
+std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesystem::path& path,
+                                                             const std::function<bool(const OutputFile&)>& isThisOutputs,
+                                                             std::vector<ForeignReplacement>& leftAlone)
+{
+    // Largest first: the one that a stop left furthest on.
+    std::vector<std::pair<std::uint64_t, std::filesystem::path>> candidates;
+    for (const std::filesystem::path& candidate : replacementsBeside(path)) {
+        WIN32_FILE_ATTRIBUTE_DATA data {};
+        if (GetFileAttributesExW(extendedLengthPath(candidate).c_str(), GetFileExInfoStandard, &data))
+            candidates.emplace_back((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, candidate);
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const HANDLE old = holdOld(path, Mode::Resume);
+    if (old == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND)
+        throw refusedOpen(path, Mode::Resume, GetLastError());
+    for (const auto& [size, candidate] : candidates) {
+        // A link or a junction is looked at, never followed.
+        const HANDLE handle = CreateFileW(extendedLengthPath(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          kReplacementShare, nullptr, OPEN_EXISTING,
+                                          kReplacementFlags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION)
+                leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
+            continue;
+        }
+        OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
+        BY_HANDLE_FILE_INFORMATION information {};
+        if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information)
+            || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::NotARegularFile});
+            continue;
+        }
+        if (information.nNumberOfLinks != 1) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::OtherLinks});
+            continue;
+        }
+        if (!lockFor(handle, Mode::Resume)) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
+            continue;
+        }
+        file.m_replacement = candidate;
+        file.m_replacedName = fileReachedBy(path);
+        if (!isThisOutputs(file)) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
+            continue;
+        }
+        file.m_replaced = old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old);
+        file.m_writer = true;
+        file.m_unsynced = true;
+        file.m_position = file.size();
+        return file;
+    }
+    if (old != INVALID_HANDLE_VALUE)
+        CloseHandle(old);
+    return std::nullopt;
+}
+
+bool OutputFile::hasReplacementBeside(const std::filesystem::path& path)
+{
+    return !replacementsBeside(path).empty();
+}
+
+std::optional<int> OutputFile::standardStreamReachedBy(const std::filesystem::path&)
+{
+    // Windows has no names for the standard streams besides its devices (CONOUT$), which stay devices.
+    return std::nullopt;
+}
+
+void OutputFile::beginAt(std::uint64_t offset)
+{
+    truncate(offset);
+}
+
+int syncFolderHolding(const std::filesystem::path&) noexcept
+{
+    // MoveFileExW writes through; Windows keeps a folder's names itself.
+    return 0;
 }
 
 OutputFile OutputFile::standardInput()
@@ -218,12 +305,17 @@ OutputFile OutputFile::standardInput()
 
 OutputFile OutputFile::standardOutput()
 {
-    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    return standardStream(1, "-");
+}
+
+OutputFile OutputFile::standardStream(int stream, const std::filesystem::path& name)
+{
+    const HANDLE handle = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : stream == 0 ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
     // The shell opened a file there with share modes of its own: the lock says
     // whether another run writes it.
     if (!lockFor(handle, Mode::Replace))
-        throw refusedOpen("-", Mode::Replace, ERROR_LOCK_VIOLATION);
-    OutputFile file(reinterpret_cast<Handle>(handle), "-", false, false);
+        throw refusedOpen(name, Mode::Replace, ERROR_LOCK_VIOLATION);
+    OutputFile file(reinterpret_cast<Handle>(handle), name, false, false);
     file.m_writer = true;
     return file;
 }
@@ -419,7 +511,7 @@ void OutputFile::removeIfEmpty() noexcept
 {
     // Windows removes no file that a handle without FILE_SHARE_DELETE holds:
     // the name goes after the handle.
-    const bool remove = isOpen() && m_ownsHandle && size() == 0;
+    const bool remove = isOpen() && m_ownsHandle && m_created && size() == 0;
     const std::filesystem::path name = currentName();
     release();
     if (remove)

@@ -68,7 +68,7 @@ std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& targe
         return std::nullopt;
     const std::filesystem::path first = Pieces(target, shapeOf(target, length)).path(0);
     std::error_code error;
-    if (std::filesystem::exists(first, error) || error || std::filesystem::exists(platform::replacementPath(first), error))
+    if (std::filesystem::exists(first, error) || error || platform::OutputFile::hasReplacementBeside(first))
         return std::nullopt;
     return first;
 }
@@ -82,6 +82,14 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     // Part names, stray parts, messages and the resume command all take the name the system writes.
     if (!target->standardOutput)
         target->path = platform::nameAsWritten(target->path);
+    // A name of a standard stream that is a file (/dev/stdout, /proc/self/fd/1)
+    // is that stream, written where the shell left it.
+    if (!target->standardOutput && !target->resume && !target->splitSize) {
+        if (const std::optional<int> stream = platform::OutputFile::standardStreamReachedBy(target->path)) {
+            target->standardOutput = true;
+            target->standardStream = *stream;
+        }
+    }
     result.target = *target;
 
     StartControlGuard startControl(frontEnd);

@@ -4,6 +4,7 @@
 
 #include "combination/outputshape.h"
 #include "platform/outputerror.h"
+#include "platform/outputfile.h"
 #include "platform/spacecheck.h"
 
 #include <atomic>
@@ -25,6 +26,8 @@ struct OutputTarget {
     std::optional<std::int64_t> last = std::nullopt;
     // Write parts of at most this many bytes, out.001.txt, out.002.txt, …
     std::optional<std::uint64_t> splitSize = std::nullopt;
+    // Which standard stream standard output is: 1, or the one that a name of a stream reached.
+    int standardStream = 1;
 };
 
 // How a run that was not stopped ended.
@@ -66,6 +69,15 @@ public:
     // while the final sync goes on): a window answers its events here.
     // Nothing of the run may be touched from it.
     virtual void stayLive() {}
+    // Before the first line: the existing file is written over where it is,
+    // not replaced by a new file beside it, and why.
+    virtual void reportWrittenInPlace(const std::filesystem::path& file, platform::InPlaceReason why)
+    {
+        (void)file, (void)why;
+    }
+    // Before the first line: a file named as the output's replacement that
+    // the run did not take, and why; it stays as it is.
+    virtual void reportLeftAlone(const platform::ForeignReplacement& found) { (void)found; }
 };
 
 struct RunOptions {

@@ -79,6 +79,45 @@ struct ResumeStart {
     std::optional<ResumePoint> point = std::nullopt;
 };
 
+// The unfinished replacement of a file that an earlier run of this output
+// left beside it, held and proven, with where it goes on.
+struct PendingReplacement {
+    OutputFile file;
+    ResumePoint point;
+    // What a replacement that begins as this output does and is then no beginning of it was refused for.
+    std::optional<ResumeRefused::Facts> damaged = std::nullopt;
+};
+
+std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::path& path, const OutputShape& shape,
+                                                       ProofProgress& proof, LineMaking making,
+                                                       std::optional<ResumeRefused::Facts>* damaged = nullptr)
+{
+    std::vector<platform::ForeignReplacement> leftAlone;
+    std::optional<ResumePoint> point;
+    std::optional<OutputFile> file = OutputFile::openPendingReplacement(
+        path,
+        [&](const OutputFile& candidate) {
+            try {
+                point = findResumePoint(candidate, shape, proof.from(proof.before), making);
+                return true;
+            } catch (const ResumeRefused& refused) {
+                if (damaged && !*damaged && refused.facts().reason != ResumeRefused::Reason::WrongBeginning) {
+                    ResumeRefused::Facts facts = refused.facts();
+                    facts.file = candidate.pendingReplacement();
+                    *damaged = facts;
+                }
+                return false;
+            }
+        },
+        leftAlone);
+    // Said before anything else, so that a refusal that follows is understood too.
+    for (const platform::ForeignReplacement& found : leftAlone)
+        proof.frontEnd.reportLeftAlone(found);
+    if (!file)
+        return std::nullopt;
+    return PendingReplacement{std::move(*file), *point};
+}
+
 // Where a resumed split output goes on: the first part that is not yet whole
 // and exactly the output's. Every part before it is proven byte for byte and
 // held from here on. That part is completed where it is a beginning of its
@@ -88,17 +127,16 @@ struct ResumeStart {
 ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFiles& files, ProofProgress& proof,
                          LineMaking making)
 {
-    const auto replacementExists = [&](std::int64_t k) {
-        return pathExists(platform::replacementPath(pieces.path(k)));
-    };
-    for (std::int64_t k = 0; k < pieces.count() && (pathExists(pieces.path(k)) || replacementExists(k)); ++k)
-        proof.total += sizeOf(replacementExists(k) ? platform::replacementPath(pieces.path(k)) : pieces.path(k));
+    for (std::int64_t k = 0; k < pieces.count() && pathExists(pieces.path(k)); ++k)
+        proof.total += sizeOf(pieces.path(k));
     std::uint64_t proven = 0;
     for (std::int64_t k = 0;; ++k) {
         proof.before = proven;
-        if (replacementExists(k))
-            return {k, OutputFile::Mode::Resume};
         const OutputShape shape = pieces.shape(k);
+        if (std::optional<PendingReplacement> pending = pendingReplacementOf(pieces.path(k), shape, proof, making)) {
+            files.hold(k, std::move(pending->file));
+            return {k, OutputFile::Mode::Resume, pending->point};
+        }
         if (k > 0 && !pathExists(pieces.path(k)))
             return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
         OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k), OutputFile::Mode::Resume));
@@ -128,13 +166,29 @@ ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFil
     }
 }
 
+// Where a resumed file goes on: in the unfinished replacement that an earlier
+// run of this output left beside it, or else in the file itself.
+ResumeStart fileToResume(const std::filesystem::path& name, const OutputShape& shape, HeldFiles& files,
+                         ProofProgress& proof, LineMaking making, std::optional<ResumeRefused::Facts>& damaged)
+{
+    std::optional<PendingReplacement> pending = pendingReplacementOf(name, shape, proof, making, &damaged);
+    if (!pending) {
+        if (damaged && !pathExists(name))
+            throw ResumeRefused(*damaged);
+        return {0, OutputFile::Mode::Resume};
+    }
+    files.hold(0, std::move(pending->file));
+    return {0, OutputFile::Mode::Resume, pending->point};
+}
+
 // Standard output that is a regular file is checked and reserved like a named
 // file from where the shell left it; the shell opened it, so nothing of it is
 // cut or removed.
-PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions& options)
+PreparedOutput prepareStandardOutput(const OutputTarget& target, const OutputShape& shape, const RunOptions& options)
 {
     HeldFiles files(1, "-");
-    OutputFile& file = files.hold(0, OutputFile::standardOutput());
+    OutputFile& file = files.hold(0, target.standardStream == 1 ? OutputFile::standardOutput()
+                                                                : OutputFile::standardStream(target.standardStream, target.path));
     if (file.isRegularFile()) {
         const std::uint64_t start = file.position();
         platform::SpaceNeed need;
@@ -149,11 +203,21 @@ PreparedOutput prepareStandardOutput(const OutputShape& shape, const RunOptions&
     return {std::move(files), {}, 0, shape.first};
 }
 
+// A file written over in place needs its space where its old bytes are,
+// which a copy-on-write file system cannot promise: such a run is refused
+// before anything changes.
+void refuseAnOverwriteWithoutSpace(const OutputFile& file, const RunOptions& options)
+{
+    if (file.writtenInPlace() != platform::InPlaceReason::None && options.volume(file).copyOnWrite)
+        throw platform::OutputError(platform::OutputError::Kind::DiskFull, file.path(),
+                                    platform::OutputError::Finding::OverwriteCannotBeReserved);
+}
+
 // Proves that the run can finish in the open file from `point` on and in the
 // parts after it before anything in them changes. The later parts that exist
 // are held from here on, with their replacements.
 void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
-                  const RunOptions& options)
+                  const RunOptions& options, std::optional<ProofProgress>& resumed)
 {
     OutputFile& file = files[piece];
     platform::SpaceNeed need;
@@ -162,9 +226,13 @@ void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, co
     need.replaced = file.replacedBytes();
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
         need.laterSizes.push_back(pieces.shape(k).size());
-        if (!pathExists(pieces.path(k)))
+        // A resume writes a later part anew in the replacement that the stopped
+        // run set aside for it (one that holds the beginning of that part, or nothing).
+        std::optional<PendingReplacement> pending =
+            resumed ? pendingReplacementOf(pieces.path(k), pieces.shape(k), *resumed, options.lineMaking) : std::nullopt;
+        if (!pending && !pathExists(pieces.path(k)))
             continue;
-        const OutputFile& later = files.hold(k, OutputFile::open(pieces.path(k)));
+        const OutputFile& later = files.hold(k, pending ? std::move(pending->file) : OutputFile::open(pieces.path(k)));
         // An unfinished replacement of an earlier run is written anew.
         need.givenBack += later.allocatedBytes();
         need.replaced += later.replacedBytes();
@@ -240,7 +308,7 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
                              const RunOptions& options, RunFrontEnd& frontEnd)
 {
     if (target.standardOutput)
-        return prepareStandardOutput(shape, options);
+        return prepareStandardOutput(target, shape, options);
     // Every part of a set shares the name before its first dot, which alone makes a device.
     const std::filesystem::path& name = pieces.path(0);
     if (platform::namesADevice(name) && !(options.nullDeviceAllowed && !pieces.split() && platform::isNullDeviceName(name)))
@@ -249,23 +317,40 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
     HeldFiles files(pieces.count(), name);
     try {
         ProofProgress proof{frontEnd};
-        ResumeStart start{0, target.resume ? OutputFile::Mode::Resume : OutputFile::Mode::Replace};
-        if (target.resume && pieces.split())
-            start = partToResume(pieces, shape, files, proof, options.lineMaking);
+        std::optional<ResumeRefused::Facts> damaged;
+        const ResumeStart start = !target.resume ? ResumeStart{0, OutputFile::Mode::Replace}
+            : pieces.split() ? partToResume(pieces, shape, files, proof, options.lineMaking)
+                             : fileToResume(name, shape, files, proof, options.lineMaking, damaged);
         const std::int64_t piece = start.piece;
         OutputFile& file = files.holds(piece) ? files[piece] : files.hold(piece, OutputFile::open(pieces.path(piece), start.mode));
         const OutputShape pieceShape = pieces.shape(piece);
         ResumePoint point{pieceShape.first, 0};
-        if (start.point)
+        if (start.point) {
             point = *start.point;
-        else if (start.mode == OutputFile::Mode::Resume)
-            point = findResumePoint(file, pieceShape, proof.from(proof.before), options.lineMaking);
+        } else if (start.mode == OutputFile::Mode::Resume) {
+            try {
+                point = findResumePoint(file, pieceShape, proof.from(proof.before), options.lineMaking);
+            } catch (const ResumeRefused&) {
+                // The old file is no beginning either: what was wrong with the replacement is the news.
+                if (damaged)
+                    throw ResumeRefused(*damaged);
+                throw;
+            }
+        }
+        refuseAnOverwriteWithoutSpace(file, options);
         std::vector<OutputFile> strays = holdStrayParts(target, pieces, shape);
-        proveRunFits(files, pieces, piece, point, options);
+        std::optional<ProofProgress> resumed;
+        if (target.resume)
+            resumed.emplace(proof);
+        proveRunFits(files, pieces, piece, point, options, resumed);
         if (file.isRegularFile()) {
             // A resumed file loses what follows its last whole line; a new one holds nothing.
-            file.truncate(point.offset);
+            file.beginAt(point.offset);
             setSpaceAside(files, pieces, piece, point, options.reserveSpace, frontEnd);
+        }
+        for (std::int64_t k = 0; k < pieces.count(); ++k) {
+            if (files.holds(k) && files[k].writtenInPlace() != platform::InPlaceReason::None)
+                frontEnd.reportWrittenInPlace(files[k].path(), files[k].writtenInPlace());
         }
         return {std::move(files), std::move(strays), piece, point.nextIndex};
     } catch (...) {
@@ -276,8 +361,13 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
 
 void removeStrayParts(PreparedOutput& output) noexcept
 {
+    if (output.strays.empty())
+        return;
+    const std::filesystem::path folderOf = platform::fileReachedBy(output.strays.front().path());
     for (OutputFile& stray : output.strays)
         stray.removeHeld();
+    // A power cut after the run has said it is done must not bring them back.
+    platform::syncFolderHolding(folderOf);
 }
 
 } // namespace run

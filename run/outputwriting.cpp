@@ -135,13 +135,26 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
             if (k != output.piece)
                 from = part.first;
             written.lines = writeWholeLines(file, k, part, from, standardOutput, progress, options);
-            finishShowingTheWait(file, progress, written.lines.end);
-            if (written.lines.stopSignal != 0) {
-                written.unfinished = file.pendingReplacement();
-                break;
+            try {
+                finishShowingTheWait(file, progress, written.lines.end);
+                if (written.lines.stopSignal != 0) {
+                    written.unfinished = file.pendingReplacement();
+                    break;
+                }
+                file.confirmWhole(part.size());
+                file.putInPlace();
+            } catch (const platform::OutputError& error) {
+                // Every line is written: what the name holds now, and the
+                // replacement that has not taken its place, are the news.
+                if (error.brokenPipe() || !file.isRegularFile())
+                    throw;
+                const std::filesystem::path unfinished = file.pendingReplacement();
+                try {
+                    file.close();
+                } catch (const platform::OutputError&) {
+                }
+                throw CutAfterFailure(error, k, written.lines.end, false, unfinished);
             }
-            file.confirmWhole(part.size());
-            file.putInPlace();
             // A part that a single block held saw no stop request: it ends here, between parts.
             if (k + 1 < pieces.count() && options.stopRequest) {
                 if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {

@@ -42,6 +42,8 @@ public:
         std::uint64_t byte = 0;
         std::filesystem::path part = {};
         std::uint64_t partSize = 0;
+        // The file refused where it is not the one named: an unfinished replacement beside it.
+        std::filesystem::path file = {};
     };
 
     explicit ResumeRefused(Facts facts);

@@ -59,6 +59,9 @@ std::string outputErrorReason(const OutputError& error)
             + std::to_string(error.space().allowed) + " souborů (ulimit -n); zvolte větší díly.";
     case OutputError::Finding::NoRoomForANewFile:
         return "Na souborovém systému už není místo pro nový soubor (žádný volný i-uzel nebo kvóta).";
+    case OutputError::Finding::OverwriteCannotBeReserved:
+        return "Soubor lze jen přepsat na místě a tento souborový systém (kopírování při zápisu) nemůže předem "
+               "vyhradit místo pro přepis; soubor zůstal, jak byl. Zvolte jiný název, nebo ho nejdřív odstraňte.";
     case OutputError::Finding::DeviceName:
         return "Tento název patří zařízení, ne souboru; zvolte jiný název.";
     case OutputError::Finding::LargerThanFileSystemTakes:

@@ -83,10 +83,61 @@ std::string incompleteFileText(const run::RunResult& result)
                                          : " do nového souboru " + platform::quotedPath(result.unfinished)
                        + ", starý díl zůstal, jak byl")
             + ").";
+    const bool everyLine = result.lines == result.count;
+    if (!result.unfinished.empty() && everyLine)
+        return "Soubor " + platform::quotedPath(result.target.path) + " zůstal, jak byl; nový soubor "
+            + platform::quotedPath(result.unfinished) + ", který ho nahradí, má všechny řádky (" + lines
+            + "), ale na jeho místo se nedostal.";
     if (!result.unfinished.empty())
         return "Soubor " + platform::quotedPath(result.target.path) + " zůstal, jak byl; nový soubor "
             + platform::quotedPath(result.unfinished) + ", který ho nahradí, není úplný (řádků: " + lines + ").";
+    if (everyLine)
+        return "Soubor " + platform::quotedPath(result.target.path) + " má všechny řádky (" + lines
+            + "), ale disk nepotvrdil, že je uložil.";
     return "Soubor " + platform::quotedPath(result.target.path) + " není úplný (řádků: " + lines + ").";
+}
+
+std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why)
+{
+    const std::string because = [why] {
+        switch (why) {
+        case platform::InPlaceReason::OtherLinks:
+            return "vedou k němu i další jména (pevné odkazy), která by nový soubor vedle něj nechal u starého obsahu";
+        case platform::InPlaceReason::OwnedByAnotherUser:
+            return "patří jinému uživateli nebo skupině, které nový soubor tohoto uživatele dostat nemůže";
+        case platform::InPlaceReason::PermissionsNotKept:
+            return "jeho práva (ACL) nebo rozšířené atributy nejdou přenést na nový soubor";
+        case platform::InPlaceReason::FolderNotWritable:
+            return "do jeho složky nelze zapsat nový soubor";
+        case platform::InPlaceReason::None:
+            break;
+        }
+        return "nový soubor by nebyl tím, čím je on";
+    }();
+    return "Soubor " + platform::quotedPath(file) + " přepisuji na místě, protože " + because
+        + "; jeho dosavadní obsah se tím ztratí.";
+}
+
+std::string leftAloneText(const platform::ForeignReplacement& found)
+{
+    using Why = platform::ForeignReplacement::Why;
+    const std::string what = [&found] {
+        switch (found.why) {
+        case Why::NotARegularFile:
+            return "není obyčejný soubor";
+        case Why::OtherLinks:
+            return "má i další jména (pevné odkazy)";
+        case Why::AnotherUsers:
+            return "patří jinému uživateli";
+        case Why::HeldByAnotherRun:
+            return "právě zapisuje jiný běh";
+        case Why::NotThisOutput:
+            break;
+        }
+        return "není začátkem tohoto výstupu";
+    }();
+    return "Soubor " + platform::quotedPath(found.path) + " se jmenuje jako nedokončená náhrada, ale " + what
+        + "; nechávám ho, jak je.";
 }
 
 std::string mayEndInsideALineText()

@@ -35,6 +35,12 @@ std::string completionText(run::Completion completion);
 // Which file a stopped run left incomplete and how many of its lines it holds.
 std::string incompleteFileText(const run::RunResult& result);
 
+// Before the first line: the existing file is written over where it is, and why.
+std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why);
+
+// Before the first line: a file named as the output's replacement that the run left as it is, and why.
+std::string leftAloneText(const platform::ForeignReplacement& found);
+
 // What a failed write whose cut back to the last whole line failed too may have left.
 std::string mayEndInsideALineText();
 

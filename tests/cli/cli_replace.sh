@@ -73,7 +73,7 @@ for old in $cases; do
         case $how in
         TERM | TERM2)
             start_faulty write=40 18 "$f" > /dev/null 2> "$work/err"
-            wait_for has_bytes "$work/stop-$old/.out.txt.kombinace"
+            wait_for replacement_has_bytes "$f"
             stop_held TERM
             [ "$how" = TERM2 ] && kill -TERM "$pid"
             wait "$pid"
@@ -88,7 +88,7 @@ for old in $cases; do
         check "$old, $how: the old file is as it was" cmp -s "$f" "$work/$old"
         if [ "$how" != TERM2 ] || not grep -q "Ukončeno hned" "$work/err"; then
             check "$old, $how: said what stayed and what holds the lines" \
-                grep -q "zůstal, jak byl; nový soubor .*out.txt.kombinace.*není úplný" "$work/err"
+                grep -q "zůstal, jak byl; nový soubor .*\.out\.txt\.[A-Za-z0-9]\{6\}\.kombinace.*není úplný" "$work/err"
         fi
         check "$old, $how: the printed command completes it" run_printed_command "$work/err"
         check "$old, $how: the file is the output" same "$f" 18
@@ -102,7 +102,7 @@ f="$work/reserving/old.txt"
 cp "$work/longer" "$f"
 # Each 64 MiB step of the reservation waits 0.3 s: three steps for n = 22.
 start_faulty fallocate=300 22 "$f" > /dev/null 2> "$work/err"
-wait_for test -e "$work/reserving/.old.txt.kombinace"
+wait_for replacement_of_exists "$f"
 sleep 0.2
 stop_held TERM
 wait "$pid"

@@ -72,6 +72,15 @@ finish_held() {
     kill -CONT "$writer"
     wait "$writer"
 }
+# replacements_of FILE: the files beside FILE named as its replacements are (.NAME.XXXXXX.kombinace).
+replacements_of() {
+    find "$(dirname "$1")" -maxdepth 1 -name ".$(basename "$1").??????.kombinace" 2> /dev/null
+}
+# replacement_of FILE: the first of them; replacement_has_bytes FILE: it exists and is not empty.
+replacement_of() { replacements_of "$1" | head -n 1; }
+replacement_has_bytes() { local made; made=$(replacement_of "$1"); [ -n "$made" ] && [ -s "$made" ]; }
+replacement_of_exists() { [ -n "$(replacement_of "$1")" ]; }
+no_replacement_beside() { [ -z "$(replacements_of "$1")" ]; }
 size_of() { stat -c %s "$1"; }
 # exact ARGS...: whether the file of ARGS is exactly their output (--check).
 exact() { kc --check "$@" > /dev/null 2>&1; }

@@ -3,7 +3,9 @@
 //
 //   KOMBINACE_FAULTS="CALL[@AT]=ACTION[,CALL[@AT]=ACTION…]"
 //
-// CALL is write, fdatasync (fsync too), sync_file_range, fallocate, ftruncate, close or flock.
+// CALL is write, fdatasync (fsync too), sync_file_range, fallocate, ftruncate, close, flock,
+// rename (of a regular file), fsyncdir (an fsync of a folder), fchown, fchmod or fsetxattr (which
+// copying an ACL or an extended attribute ends in).
 // AT is a byte offset: the call fails only when it reaches that far (a write
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
 // end does, a sync of a file that long); without it every such call fails. ACTION is an errno name (EIO,
@@ -18,6 +20,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -41,7 +45,8 @@ int errorNamed(const std::string& name)
         const char* name;
         int error;
     } kErrors[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM}, {"EFBIG", EFBIG},
-                   {"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP}};
+                   {"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP},
+                   {"EACCES", EACCES}, {"EXDEV", EXDEV}};
     for (const auto& known : kErrors) {
         if (name == known.name)
             return known.error;
@@ -96,11 +101,15 @@ bool regularFile(int fd)
     return fd > STDERR_FILENO && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The error a call on `fd` reaching `end` must fail with, after its wait; 0 to go on.
-int faultFor(const char* call, int fd, std::uint64_t end)
+bool folder(int fd)
 {
-    if (!regularFile(fd))
-        return 0;
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The error a call reaching `end` must fail with, after its wait; 0 to go on.
+int faultOf(const char* call, std::uint64_t end)
+{
     for (const Fault& fault : faults()) {
         if (fault.call != call || (fault.hasOffset && end < fault.offset))
             continue;
@@ -111,6 +120,12 @@ int faultFor(const char* call, int fd, std::uint64_t end)
         return fault.error;
     }
     return 0;
+}
+
+// The same for a call on the regular file `fd`; every other file goes on.
+int faultFor(const char* call, int fd, std::uint64_t end)
+{
+    return regularFile(fd) ? faultOf(call, end) : 0;
 }
 
 template <typename Function>
@@ -169,7 +184,7 @@ extern "C" int sync_file_range(int fd, off_t offset, off_t length, unsigned int 
 extern "C" int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
-    if (const int error = faultFor("fdatasync", fd, sizeOf(fd))) {
+    if (const int error = folder(fd) ? faultOf("fsyncdir", 0) : faultFor("fdatasync", fd, sizeOf(fd))) {
         errno = error;
         return -1;
     }
@@ -229,4 +244,47 @@ extern "C" int flock(int fd, int operation)
         }
     }
     return real(fd, operation);
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    struct stat status {};
+    if (lstat(from, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (const int error = faultOf("rename", std::uint64_t(status.st_size))) {
+            errno = error;
+            return -1;
+        }
+    }
+    return real(from, to);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
+    if (const int error = faultFor("fchown", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, owner, group);
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    if (const int error = faultFor("fchmod", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, mode);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto real = next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    if (const int error = faultFor("fsetxattr", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, name, value, size, flags);
 }

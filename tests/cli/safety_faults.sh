@@ -32,8 +32,13 @@ done
 printf 'precious' > "$work/kept.txt"
 with_faults fallocate=ENOSPC "$cli" 16 "$work/kept.txt" > /dev/null 2>&1
 check "a reservation that fails leaves the old file as it was" [ "$(cat "$work/kept.txt")" = precious ]
-with_faults close=EIO "$cli" 12 "$work/close.txt" > /dev/null 2> "$work/err"
-check "a close that fails is a failed run (exit $?)" bash -c "! grep -q 'Dogenerováno!' '$work/err'"
+# Once the data is synced (and a replacement renamed), what close says changes nothing of the file.
+printf 'old' > "$work/close-replaced.txt"
+for name in close close-replaced; do
+    with_faults close=EIO "$cli" 12 "$work/$name.txt" > /dev/null 2> "$work/err"
+    check "$name: a close that fails after the sync is no failure (exit $?)" grep -q 'Dogenerováno!' "$work/err"
+    check "$name: and the file is the output" exact 12 "$work/$name.txt"
+done
 with_faults fdatasync=EIO "$cli" 12 "$work/sync.txt" > /dev/null 2> "$work/err"
 check "a sync that fails is a failed run" bash -c "! grep -q 'Dogenerováno!' '$work/err'"
 # A file system that takes no more at 2 GiB (as FUSE says it: EPERM) gives no

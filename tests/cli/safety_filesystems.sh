@@ -76,7 +76,7 @@ try_filling_during() { # try_filling_during NAME MKFS MOUNT_OPTIONS IMAGE_SIZE
     fill_to "$folder" $(($(kc --stats --first 0 20 | sed -n 's/^Přesná velikost: \([0-9]*\) B.*/\1/p') + 16777216))
     with_faults write=10 "$cli" 20 "$folder/old.txt" > /dev/null 2> "$work/err" &
     local run=$!
-    wait_for test -e "$folder/.old.txt.kombinace"
+    wait_for replacement_of_exists "$folder/old.txt"
     dd if=/dev/zero of="$folder/dd-filler" bs=1M 2> /dev/null
     wait "$run"
     local code=$?
@@ -87,7 +87,7 @@ try_filling_during() { # try_filling_during NAME MKFS MOUNT_OPTIONS IMAGE_SIZE
             bash -c "grep -q 'Disk Full' '$work/err' && ! grep -q 'není úplný' '$work/err' && cmp -s '$work/old.txt' '$folder/old.txt'"
     fi
     check "$name, a disk filled during the run: the copy of the old file is whole" cmp -s "$work/old.txt" "$folder/backup.txt"
-    check "$name, a disk filled during the run: nothing is left beside it" [ ! -e "$folder/.old.txt.kombinace" ]
+    check "$name, a disk filled during the run: nothing is left beside it" no_replacement_beside "$folder/old.txt"
     umount "$folder"
     unset 'mounted[-1]'
     rm -f "$image"
@@ -150,7 +150,7 @@ else
             check "FAT through FUSE: an output longer than the old file replaces it" exact 14 "$folder/old.txt"
             kc 8 "$folder/old.txt" > /dev/null 2> "$work/err"
             check "FAT through FUSE: a shorter output replaces it too" exact 8 "$folder/old.txt"
-            check "FAT through FUSE: nothing is left beside it" [ ! -e "$folder/.old.txt.kombinace" ]
+            check "FAT through FUSE: nothing is left beside it" no_replacement_beside "$folder/old.txt"
             umount "$folder"
             unset 'mounted[-1]'
         else

@@ -17,7 +17,7 @@ wait_for test -e "$f"
 (exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=20 \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 22 "$f" > /dev/null 2> "$work/err-b") &
 b=$!
-wait_for has_bytes "$work/.race1.txt.kombinace"
+wait_for replacement_has_bytes "$work/race1.txt"
 kill -STOP "$b"
 wait "$a"
 check "a run whose lock came second is refused" grep -q "jiný běh kombinace" "$work/err-a"
@@ -35,7 +35,7 @@ a=$!
 wait_for test -e "$f"
 "$cli" 16 "$f" > /dev/null 2> "$work/err-b"
 check "the run that came second and ended first completes" [ $? -eq 0 ]
-check "the run that locked last writes a replacement" wait_for has_bytes "$work/.race3.txt.kombinace"
+check "the run that locked last writes a replacement" wait_for replacement_has_bytes "$work/race3.txt"
 check "meanwhile the other run's file stays whole" cmp -s "$f" <("$reference" 16)
 wait "$a"
 check "the run that locked last completes" [ $? -eq 0 ]

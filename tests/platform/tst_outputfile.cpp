@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,77 +21,172 @@
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace platform;
 using namespace testfiles;
 
+namespace {
+
+// An extended attribute of the file (an ACL is one), or nothing.
+QByteArray attributeOf(const QString& path, const QByteArray& name)
+{
+    QByteArray value(4096, '\0');
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name.constData(), value.data(), value.size());
+    return size < 0 ? QByteArray() : value.left(size);
+}
+
+} // namespace
+
 class TestOutputFile : public QObject {
     Q_OBJECT
 
 private slots:
-    // An existing file is never written: its replacement is, beside it, and
-    // takes its place with its permissions only once it is complete.
-    void replacesTheOldFileOnlyOnceComplete()
+    // A replacement is what the old file was: owner and group, mode with its
+    // set-id bits, ACL and extended attributes, whatever the umask.
+    void aReplacementKeepsWhatTheOldFileWas_data()
     {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("umaskValue");
+        QTest::addColumn<QString>("acl");
+        QTest::addColumn<QString>("xattr");
+        QTest::addColumn<bool>("anotherOwner");
+        QTest::newRow("0640 under umask 022") << 0640 << 022 << "" << "" << false;
+        QTest::newRow("0664 under umask 077") << 0664 << 077 << "" << "" << false;
+        QTest::newRow("set-gid 02750") << 02750 << 022 << "" << "" << false;
+        QTest::newRow("an ACL that denies a user") << 0660 << 022 << "u:12345:---" << "" << false;
+        QTest::newRow("a user attribute") << 0644 << 022 << "" << "user.kombinace.note" << false;
+        QTest::newRow("another user's file, set-uid (as root)") << 04755 << 022 << "" << "" << true;
+    }
+    void aReplacementKeepsWhatTheOldFileWas()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, umaskValue);
+        QFETCH(QString, acl);
+        QFETCH(QString, xattr);
+        QFETCH(bool, anotherOwner);
+        if (anotherOwner && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
         QTemporaryDir folder;
-        const QString path = folder.filePath("Příliš žluťoučký kůň.txt");
-        const QString replacement = folder.filePath(".Příliš žluťoučký kůň.txt.kombinace");
-        writeFile(path, "older and longer contents");
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        const QString path = folder.filePath("kept.txt");
+        const QByteArray name = QFile::encodeName(path);
+        writeFile(path, "old");
+        if (anotherOwner)
+            QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+        if (!acl.isEmpty() && QProcess::execute("setfacl", {"-m", acl, path}) != 0)
+            QSKIP("this file system takes no ACL here");
+        if (!xattr.isEmpty() && ::setxattr(name.constData(), xattr.toUtf8().constData(), "x", 1, 0) != 0)
+            QSKIP("this file system takes no user attribute here");
+        struct stat before {};
+        QVERIFY(::stat(name.constData(), &before) == 0);
+        const QByteArray aclBefore = attributeOf(path, "system.posix_acl_access");
+        const mode_t previous = ::umask(mode_t(umaskValue));
         OutputFile file = OutputFile::open(pathOf(path));
-        QVERIFY(file.created());
-        QVERIFY(file.isRegularFile());
-        QCOMPARE(file.size(), std::uint64_t(0));
-        QCOMPARE(file.replacedBytes() > 0, true);
-        QCOMPARE(file.pendingReplacement(), pathOf(replacement));
-        file.write("abc\r\n", 5);
+        ::umask(previous);
+        QCOMPARE(file.writtenInPlace(), InPlaceReason::None);
+        QVERIFY(!file.pendingReplacement().empty());
+        file.write("new\n", 4);
         file.finish();
-        QCOMPARE(contents(path), QByteArray("older and longer contents"));
-        QCOMPARE(contents(replacement), QByteArray("abc\r\n"));
-        file.confirmWhole(5);
+        QCOMPARE(contents(path), QByteArray("old"));
+        file.confirmWhole(4);
         file.putInPlace();
-        QVERIFY(file.pendingReplacement().empty());
-        QCOMPARE(contents(path), QByteArray("abc\r\n"));
-        QVERIFY(!QFile::exists(replacement));
-        struct stat status {};
-        QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
-        QCOMPARE(status.st_mode & 07777, mode_t(0640));
         file.close();
-        QVERIFY(!file.isOpen());
+        QCOMPARE(contents(path), QByteArray("new\n"));
+        struct stat after {};
+        QVERIFY(::stat(name.constData(), &after) == 0);
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(attributeOf(path, "system.posix_acl_access"), aclBefore);
+        if (!xattr.isEmpty())
+            QCOMPARE(attributeOf(path, xattr.toUtf8()), QByteArray("x"));
     }
 
-    // A stopped replacement stays beside the old file and is completed by a
-    // resume; one that never started goes, and the old file stays.
-    void aStoppedReplacementIsCompletedAndARefusedOneGoes()
+    // Where a new file cannot be what the old one is (other names reach it),
+    // the old file is written over where it is: every name sees the output,
+    // its old bytes stay until the lines reach them, a run refused before its
+    // first line leaves it whole, and what is left of it goes at the end.
+    void aFileWithOtherNamesIsWrittenInPlace()
     {
         QTemporaryDir folder;
-        const QString path = folder.filePath("old.txt");
-        const QString replacement = folder.filePath(".old.txt.kombinace");
+        const QString path = folder.filePath("linked.txt");
+        const QString other = folder.filePath("other name.txt");
         writeFile(path, "older and longer contents");
-        OutputFile stopped = OutputFile::open(pathOf(path));
-        stopped.write("abc\r\n", 5);
-        stopped.close();
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        {
+            OutputFile refused = OutputFile::open(pathOf(path));
+            QCOMPARE(refused.writtenInPlace(), InPlaceReason::OtherLinks);
+            QVERIFY(!refused.created());
+            refused.beginAt(0);
+            refused.reserve(0, 1 << 20);
+            refused.discard();
+        }
         QCOMPARE(contents(path), QByteArray("older and longer contents"));
-        QCOMPARE(contents(replacement), QByteArray("abc\r\n"));
+        OutputFile file = OutputFile::open(pathOf(path));
+        QVERIFY(file.pendingReplacement().empty());
+        file.beginAt(0);
+        QCOMPARE(contents(path), QByteArray("older and longer contents"));
+        file.write("new\n", 4);
+        file.finish();
+        file.confirmWhole(4);
+        file.putInPlace();
+        file.close();
+        QCOMPARE(contents(path), QByteArray("new\n"));
+        QCOMPARE(contents(other), QByteArray("new\n"));
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size() == 2);
+    }
 
-        OutputFile resumed = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
-        QCOMPARE(resumed.size(), std::uint64_t(5));
-        QVERIFY(!resumed.pendingReplacement().empty());
-        resumed.truncate(5);
-        resumed.write("de\r\n", 4);
-        resumed.finish();
-        resumed.confirmWhole(9);
-        resumed.putInPlace();
-        resumed.close();
-        QCOMPARE(contents(path), QByteArray("abc\r\nde\r\n"));
-        QVERIFY(!QFile::exists(replacement));
-
-        OutputFile refused = OutputFile::open(pathOf(path));
-        QVERIFY(QFile::exists(replacement));
-        refused.discard();
-        QVERIFY(!QFile::exists(replacement));
-        QCOMPARE(contents(path), QByteArray("abc\r\nde\r\n"));
+    // What lies beside a file under a replacement's name and is not this
+    // user's regular file of one name is never opened to be written, waited
+    // on or removed: a resume leaves it and says what it found.
+    void whatIsPlantedUnderAReplacementsNameIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<int>("why");
+        QTest::newRow("a named pipe") << "fifo" << int(ForeignReplacement::Why::NotARegularFile);
+        QTest::newRow("a link to a file") << "symlink" << int(ForeignReplacement::Why::NotARegularFile);
+        QTest::newRow("a folder") << "folder" << int(ForeignReplacement::Why::NotARegularFile);
+        QTest::newRow("a hard link to a file") << "hardlink" << int(ForeignReplacement::Why::OtherLinks);
+        QTest::newRow("another user's file (as root)") << "another user's" << int(ForeignReplacement::Why::AnotherUsers);
+    }
+    void whatIsPlantedUnderAReplacementsNameIsLeftAlone()
+    {
+        QFETCH(QString, planted);
+        QFETCH(int, why);
+        if (planted == "another user's" && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QTemporaryDir folder;
+        const QString path = folder.filePath("old.txt");
+        const QString precious = folder.filePath("precious.txt");
+        const QString name = folder.filePath(".old.txt.AAAAAA.kombinace");
+        const QByteArray encoded = QFile::encodeName(name);
+        writeFile(path, "old");
+        writeFile(precious, "abc and more");
+        if (planted == "fifo")
+            QVERIFY(::mkfifo(encoded.constData(), 0666) == 0);
+        else if (planted == "symlink")
+            QVERIFY(QFile::link(precious, name));
+        else if (planted == "folder")
+            QVERIFY(QDir(folder.path()).mkdir(".old.txt.AAAAAA.kombinace"));
+        else if (planted == "hardlink")
+            QVERIFY(::link(QFile::encodeName(precious).constData(), encoded.constData()) == 0);
+        else {
+            writeFile(name, "abc and more");
+            QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+        }
+        std::vector<ForeignReplacement> leftAlone;
+        const std::optional<OutputFile> taken = OutputFile::openPendingReplacement(
+            pathOf(path), [](const OutputFile&) { return true; }, leftAlone);
+        QVERIFY(!taken);
+        QCOMPARE(leftAlone.size(), std::size_t(1));
+        QCOMPARE(leftAlone.front().path, pathOf(name));
+        QCOMPARE(int(leftAlone.front().why), why);
+        QVERIFY(QFileInfo::exists(name) || QFileInfo(name).isSymLink());
+        QCOMPARE(contents(precious), QByteArray("abc and more"));
+        QCOMPARE(contents(path), QByteArray("old"));
     }
 
     // Through a link, the file the link reaches is replaced, beside it; the
@@ -104,7 +200,7 @@ private slots:
         writeFile(target, "old");
         QVERIFY(QFile::link(target, link));
         OutputFile file = OutputFile::open(pathOf(link));
-        QCOMPARE(file.pendingReplacement(), pathOf(folder.filePath("real/.target.txt.kombinace")));
+        QCOMPARE(file.pendingReplacement().parent_path(), pathOf(folder.filePath("real")));
         file.write("new\n", 4);
         file.finish();
         file.confirmWhole(4);

@@ -7,10 +7,12 @@
 #include "platform/filereader.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
+#include "platform/replacementname.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 using platform::FileReader;
 using platform::OutputError;
@@ -18,19 +20,28 @@ using platform::OutputFile;
 
 namespace {
 
-// An existing file is never written: its replacement is, beside it, and takes
-// its place only once it is complete; a name in Czech on the way.
+bool beginsWith(const std::filesystem::path::string_type& text, const std::filesystem::path::string_type& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// An existing file is never written: its replacement is, beside it, under a
+// name of its own, and takes its place only once it is complete; a name in
+// Czech on the way.
 void theOldFileStaysUntilItsReplacementIsComplete()
 {
     const TemporaryFolder folder;
     const std::filesystem::path path = folder.path / std::filesystem::u8path("Příliš žluťoučký kůň.txt");
-    const std::filesystem::path replacement = folder.path / std::filesystem::u8path(".Příliš žluťoučký kůň.txt.kombinace");
     writeFile(path, "older and longer contents");
     OutputFile file = OutputFile::open(path);
+    const std::filesystem::path replacement = file.pendingReplacement();
     CHECK_EQ(file.created(), true);
     CHECK_EQ(file.isRegularFile(), true);
     CHECK_EQ(file.size(), std::uint64_t(0));
-    CHECK_EQ(file.pendingReplacement() == replacement, true);
+    CHECK_EQ(replacement.parent_path() == folder.path, true);
+    CHECK_EQ(beginsWith(replacement.filename().native(),
+                        std::filesystem::u8path(".Příliš žluťoučký kůň.txt.").native()), true);
+    CHECK_EQ(platform::isReplacementName(path, replacement), true);
     file.write("abc\r\n", 5);
     file.finish();
     CHECK_EQ(contents(path), std::string("older and longer contents"));
@@ -43,43 +54,125 @@ void theOldFileStaysUntilItsReplacementIsComplete()
     CHECK_EQ(file.isOpen(), false);
 }
 
+std::optional<OutputFile> pendingOf(const std::filesystem::path& path, std::vector<platform::ForeignReplacement>& leftAlone,
+                                    const std::string& beginning = "abc")
+{
+    return OutputFile::openPendingReplacement(
+        path,
+        [&](const OutputFile& candidate) {
+            std::string head(beginning.size(), '\0');
+            head.resize(FileReader(candidate).readAt(0, head.data(), head.size()));
+            return head == beginning;
+        },
+        leftAlone);
+}
+
 // A stopped replacement stays beside the old file and a resume completes it;
 // one that never started goes again, and the old file stays.
 void aStoppedReplacementIsResumedAndARefusedOneGoes()
 {
     const TemporaryFolder folder;
     const std::filesystem::path path = folder.path / "old.txt";
-    const std::filesystem::path replacement = folder.path / ".old.txt.kombinace";
     writeFile(path, "older and longer contents");
+    std::filesystem::path replacement;
     {
         OutputFile stopped = OutputFile::open(path);
+        replacement = stopped.pendingReplacement();
         stopped.write("abc\r\n", 5);
         stopped.close();
     }
     CHECK_EQ(contents(path), std::string("older and longer contents"));
     CHECK_EQ(contents(replacement), std::string("abc\r\n"));
+    CHECK_EQ(OutputFile::hasReplacementBeside(path), true);
     {
-        OutputFile resumed = OutputFile::open(path, OutputFile::Mode::Resume);
-        CHECK_EQ(resumed.size(), std::uint64_t(5));
-        CHECK_EQ(resumed.pendingReplacement().empty(), false);
-        resumed.truncate(5);
-        resumed.write("de\r\n", 4);
-        resumed.finish();
-        resumed.confirmWhole(9);
-        resumed.putInPlace();
-        resumed.close();
+        std::vector<platform::ForeignReplacement> leftAlone;
+        std::optional<OutputFile> resumed = pendingOf(path, leftAlone);
+        CHECK_EQ(resumed.has_value(), true);
+        CHECK_EQ(leftAlone.size(), std::size_t(0));
+        CHECK_EQ(resumed->size(), std::uint64_t(5));
+        CHECK_EQ(resumed->pendingReplacement() == replacement, true);
+        resumed->beginAt(5);
+        resumed->write("de\r\n", 4);
+        resumed->finish();
+        resumed->confirmWhole(9);
+        resumed->putInPlace();
+        resumed->close();
     }
     CHECK_EQ(contents(path), std::string("abc\r\nde\r\n"));
     CHECK_EQ(std::filesystem::exists(replacement), false);
 
     OutputFile refused = OutputFile::open(path);
-    CHECK_EQ(std::filesystem::exists(replacement), true);
+    const std::filesystem::path made = refused.pendingReplacement();
+    CHECK_EQ(std::filesystem::exists(made), true);
     refused.discard();
-    CHECK_EQ(std::filesystem::exists(replacement), false);
+    CHECK_EQ(std::filesystem::exists(made), false);
     CHECK_EQ(contents(path), std::string("abc\r\nde\r\n"));
 }
 
-// A resume reads the file at any offset, fewer bytes only at its end, and
+// A file that has a replacement's name is nobody's replacement but its own:
+// a new run never writes it, and a resume takes it only when it is this
+// output's beginning, and otherwise leaves it as it is and says so.
+void aFileUnderAReplacementsNameIsLeftAlone()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "out.txt";
+    const std::filesystem::path planted = folder.path / ".out.txt.AAAAAA.kombinace";
+    writeFile(path, "old");
+    writeFile(planted, "precious");
+    {
+        OutputFile file = OutputFile::open(path);
+        CHECK_EQ(file.pendingReplacement() == planted, false);
+        file.write("abc\n", 4);
+        file.finish();
+        file.confirmWhole(4);
+        file.putInPlace();
+        file.close();
+    }
+    CHECK_EQ(contents(path), std::string("abc\n"));
+    CHECK_EQ(contents(planted), std::string("precious"));
+    std::vector<platform::ForeignReplacement> leftAlone;
+    CHECK_EQ(pendingOf(path, leftAlone).has_value(), false);
+    CHECK_EQ(leftAlone.size(), std::size_t(1));
+    CHECK_EQ(leftAlone.empty() || leftAlone.front().path == planted, true);
+    CHECK_EQ(leftAlone.empty() || leftAlone.front().why == platform::ForeignReplacement::Why::NotThisOutput, true);
+    CHECK_EQ(contents(planted), std::string("precious"));
+    CHECK_EQ(contents(path), std::string("abc\n"));
+    // Names that only look alike are not looked at at all.
+    CHECK_EQ(platform::isReplacementName(path, folder.path / ".out.txt.kombinace"), false);
+    CHECK_EQ(platform::isReplacementName(path, folder.path / ".out.txt.AAAAA!.kombinace"), false);
+    CHECK_EQ(platform::isReplacementName(path, folder.path / ".out.txtAAAAAAA.kombinace"), false);
+}
+
+// A name as long as a folder takes is replaced too: its replacement's name is
+// shortened to fit, and still found again by a resume.
+void aLongNameIsReplacedUnderAShorterOne()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / (std::string(246, 'a') + ".txt");
+    writeFile(path, "old");
+    std::filesystem::path replacement;
+    {
+        OutputFile stopped = OutputFile::open(path);
+        replacement = stopped.pendingReplacement();
+        stopped.write("abc\n", 4);
+        stopped.close();
+    }
+    CHECK_EQ(replacement.filename().native().size() <= 255, true);
+    CHECK_EQ(contents(replacement), std::string("abc\n"));
+    CHECK_EQ(platform::isReplacementName(path, replacement), true);
+    CHECK_EQ(platform::isReplacementName(folder.path / (std::string(246, 'a') + ".txx"), replacement), false);
+    std::vector<platform::ForeignReplacement> leftAlone;
+    std::optional<OutputFile> resumed = pendingOf(path, leftAlone);
+    CHECK_EQ(resumed.has_value(), true);
+    if (resumed) {
+        resumed->finish();
+        resumed->confirmWhole(4);
+        resumed->putInPlace();
+        resumed->close();
+    }
+    CHECK_EQ(contents(path), std::string("abc\n"));
+}
+
 // appends after where it cuts it.
 void aResumeReadsAnywhereAndAppendsAfterACut()
 {
@@ -166,6 +259,8 @@ int main()
 {
     theOldFileStaysUntilItsReplacementIsComplete();
     aStoppedReplacementIsResumedAndARefusedOneGoes();
+    aFileUnderAReplacementsNameIsLeftAlone();
+    aLongNameIsReplacedUnderAShorterOne();
     aResumeReadsAnywhereAndAppendsAfterACut();
     aDiscardRemovesOnlyWhatItCreated();
     aReservationKeepsTheLength();

@@ -86,7 +86,7 @@ private slots:
             writeFile(QString::fromStdString(plan.partPath(pathOf(base), k).string()),
                       whole.mid(qsizetype(shape.offsetOf(plan.part(k).first)), qsizetype(plan.part(k).size())));
         const QString third = QString::fromStdString(plan.partPath(pathOf(base), 2).string());
-        const QString thirdReplacement = folder.filePath(".s.003.txt.kombinace");
+        const QString thirdReplacement = folder.filePath(".s.003.txt.Xy12ab.kombinace");
         const QByteArray thirdBefore = contents(third);
         writeFile(thirdReplacement, whole.mid(qsizetype(shape.offsetOf(plan.part(2).first)), 5000));
 

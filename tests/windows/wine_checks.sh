@@ -173,7 +173,7 @@ code=$?
 # the parts of a split set and their strays too.
 "$reference" 12 > "$work/replaced.txt"
 wine "$cli" 10 "$work/replaced.txt" > /dev/null 2>&1
-"$reference" 10 | cmp -s - "$work/replaced.txt" && [ ! -e "$work/.replaced.txt.kombinace" ] && pass ||
+"$reference" 10 | cmp -s - "$work/replaced.txt" && [ -z "$(find "$work" -maxdepth 1 -name ".replaced.txt.??????.kombinace")" ] && pass ||
     fail "an old file replaced under Windows: $(ls -a "$work" | tr '\n' ' ')"
 mkdir "$work/dots"
 (cd "$work/dots" && wine "$cli" --split 5K 12 pp.txt. > /dev/null 2>&1 && wine "$cli" --split 20K 12 pp.txt. > /dev/null 2>&1)

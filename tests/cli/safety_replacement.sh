@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# The replacement of an existing file belongs to the run alone, and the old
+# file keeps what it was: what lies beside a file under a replacement's name
+# (a user's file, a hard link, a pipe, a link, another user's file in a shared
+# folder, a stale replacement of another output) is never written, waited on
+# or removed; names of the standard streams are those streams; a file that a
+# new file cannot be is written in place, and said so; every failure at the
+# end says what the name holds and gives a command that completes it.
+source "$(dirname "$0")/common.sh"
+
+if ! native; then
+    skipped "links, pipes, users and the standard streams' names are the system's own"
+    summary
+    exit
+fi
+
+same() { local file=$1; shift; cmp -s "$file" <("$reference" "$@"); }
+mkdir "$work/bin"
+ln -s "$cli" "$work/bin/kombinace-cli"
+# run_printed_command ERR: the --resume command that the program printed, run by bash.
+run_printed_command() {
+    local command
+    command=$(sed -n 's/^.*Dokončíte ho příkazem: //p' "$1")
+    [ -n "$command" ] || { echo "no command in: $(cat "$1")"; return 1; }
+    PATH="$work/bin:$PATH" bash -c "$command" > /dev/null 2> "$work/printed-err"
+}
+on_failure() { for file in "$work/err" "$work/printed-err"; do [ -f "$file" ] && sed "s/^/    /" "$file"; done; }
+inode_of() { stat -c %i "$1"; }
+
+# --- Names planted where a replacement could be -------------------------------
+mkdir "$work/planted"
+cd "$work/planted" || exit 1
+printf 'precious' > precious
+"$reference" 10 | head -c 100 > looks-like-ours
+printf 'old' > out.txt
+ln precious .out.txt.AAAAAA.kombinace
+mkfifo .out.txt.BBBBBB.kombinace
+ln -s looks-like-ours .out.txt.CCCCCC.kombinace
+printf 'a file of the user' > .out.txt.kombinace
+timeout 60 "$cli" 10 out.txt > /dev/null 2> "$work/err"
+check "planted names: the run ends (exit $?)" [ $? -eq 0 ]
+check "planted names: the file is the output" same out.txt 10
+check "planted names: the hard-linked file is untouched" [ "$(cat precious)" = precious ]
+check "planted names: the user's file of the old fixed name is untouched" [ "$(cat .out.txt.kombinace)" = 'a file of the user' ]
+check "planted names: the pipe is still there" [ -p .out.txt.BBBBBB.kombinace ]
+check "planted names: the linked file is untouched" cmp -s looks-like-ours <("$reference" 10 | head -c 100)
+printf 'old' > out.txt
+timeout 60 "$cli" --resume 10 out.txt > /dev/null 2> "$work/err"
+code=$?
+check "a resume beside them does not wait on the pipe and refuses the old file (exit $code)" [ "$code" -eq 2 ]
+check "it says what it left alone: the pipe and the link" \
+    bash -c "grep -q 'BBBBBB.kombinace.*není obyčejný soubor' '$work/err' && grep -q 'CCCCCC.kombinace.*není obyčejný soubor' '$work/err'"
+check "and the hard link" grep -q 'AAAAAA.kombinace.*pevné odkazy' "$work/err"
+check "a resume beside them leaves the old file" [ "$(cat out.txt)" = old ]
+check "a resume beside them leaves them" bash -c '[ "$(cat precious)" = precious ] && [ -p .out.txt.BBBBBB.kombinace ] && [ -L .out.txt.CCCCCC.kombinace ]'
+cd "$work" || exit 1
+
+# --- Names of the standard streams are those streams ---------------------------
+for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+    printf 'H\n' > "$work/appended"
+    before=$(inode_of "$work/appended")
+    "$cli" 10 "$name" >> "$work/appended" 2> /dev/null
+    check "$name >> FILE: appended after what was there" cmp -s "$work/appended" <(printf 'H\n'; "$reference" 10)
+    check "$name >> FILE: the same file" [ "$(inode_of "$work/appended")" = "$before" ]
+    { printf 'H\n'; "$cli" 10 "$name" 2> /dev/null; printf 'T\n'; } > "$work/grouped"
+    check "{ …; $name; …; } > FILE: where the shell was" cmp -s "$work/grouped" <(printf 'H\n'; "$reference" 10; printf 'T\n')
+done
+printf 'H\n' > "$work/errors"
+before=$(inode_of "$work/errors")
+"$cli" 10 /dev/stderr 2>> "$work/errors" > /dev/null
+check "/dev/stderr 2>> FILE: the same file, which begins as it did" \
+    bash -c "[ '$(inode_of "$work/errors")' = '$before' ] && [ \"\$(head -n 1 '$work/errors')\" = H ]"
+check "/dev/stderr 2>> FILE: every line is there" [ "$(grep -c ' - [0-9]*' "$work/errors")" -eq 1024 ]
+
+# --- A stale replacement of another output does not take over a resume --------
+mkdir "$work/stale"
+f="$work/stale/out.txt"
+"$reference" 12 > "$f"
+(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=40 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 18 "$f") > /dev/null 2>&1 &
+pid=$!
+wait_for replacement_has_bytes "$f"
+kill -9 "$pid"
+wait "$pid" 2> /dev/null
+check "a stopped n = 18 replacement is left" [ -n "$(replacements_of "$f")" ]
+rm "$f"
+(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=40 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 20 "$f") > /dev/null 2> "$work/err" &
+pid=$!
+wait_for has_bytes "$f"
+kill -STOP "$pid"; kill -TERM "$pid"; kill -CONT "$pid"
+wait "$pid"
+check "the n = 20 run stopped in its new file" [ -s "$f" ]
+check "its printed command completes it, beside the stale replacement" run_printed_command "$work/err"
+check "the file is the output of 20" same "$f" 20
+check "the stale replacement is said and left" grep -q "není začátkem tohoto výstupu" "$work/printed-err"
+
+# --- A damaged replacement is named as what was refused ------------------------
+mkdir "$work/damaged"
+f="$work/damaged/out.txt"
+printf 'old' > "$f"
+"$reference" 14 | sed '100s/I/l/' > "$work/damaged/.out.txt.Dmgd01.kombinace"
+"$cli" --resume 14 "$f" > /dev/null 2> "$work/err"
+check "a damaged replacement: the resume is refused (exit $?)" [ $? -eq 2 ]
+check "the refusal names the replacement whose bytes differ" grep -q '\.out\.txt\.Dmgd01\.kombinace.*: Řádek 99 se liší' "$work/err"
+check "the old file stays" [ "$(cat "$f")" = old ]
+
+# --- A file with other names is written in place, and said so -----------------
+mkdir "$work/links"
+f="$work/links/out.txt"
+"$reference" 12 > "$f"
+ln "$f" "$work/links/other.txt"
+"$cli" 14 "$f" > /dev/null 2> "$work/err"
+check "hard links: written in place" grep -q "přepisuji na místě, protože vedou k němu i další jména" "$work/err"
+check "hard links: every name is the output" bash -c "cmp -s '$f' '$work/links/other.txt'"
+check "hard links: the file is the output" same "$f" 14
+check "hard links: nothing is left beside it" no_replacement_beside "$f"
+"$reference" 16 > "$f"
+(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=40 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 18 "$f") > /dev/null 2> "$work/err" &
+pid=$!
+# The first line of 18 has taken the place of the first line of 16.
+wait_for bash -c "head -c 18 '$f' | grep -qx 'l\{18\}'"
+kill -STOP "$pid"; kill -TERM "$pid"; kill -CONT "$pid"
+wait "$pid"
+check "hard links, stopped: the printed command completes it" run_printed_command "$work/err"
+check "hard links, stopped: the file is the output" same "$work/links/other.txt" 18
+
+# --- A name as long as a folder takes ----------------------------------------
+long="$work/$(printf 'a%.0s' $(seq 246)).txt"
+printf 'old' > "$long"
+"$cli" 12 "$long" > /dev/null 2> "$work/err"
+check "a 250-byte name is replaced" same "$long" 12
+check "a 250-byte name: nothing is left beside it" no_replacement_beside "$long"
+
+# --- Every failure at the end says what the name holds -----------------------
+mkdir "$work/end"
+size=$(exact_size 14)
+for fault in rename=EIO "fdatasync@$size=EIO" fsyncdir=EIO; do
+    f="$work/end/out.txt"
+    printf 'old' > "$f"
+    with_faults "$fault" "$cli" 14 "$f" > /dev/null 2> "$work/err"
+    check "$fault at the end: a failed run (exit $?)" not grep -q 'Dogenerováno!' "$work/err"
+    case $fault in
+    fsyncdir*) check "$fault: the name holds every line" grep -q 'má všechny řádky' "$work/err" ;;
+    *) check "$fault: the old file stays and the new one is named" \
+        grep -q "zůstal, jak byl; nový soubor .*\.out\.txt\.[A-Za-z0-9]\{6\}\.kombinace" "$work/err" ;;
+    esac
+    check "$fault: the printed command completes it" run_printed_command "$work/err"
+    check "$fault: the file is the output" same "$f" 14
+    check "$fault: nothing is left beside it" no_replacement_beside "$f"
+done
+f="$work/end/new.txt"
+with_faults fsyncdir=EIO "$cli" 12 "$f" > /dev/null 2> "$work/err"
+check "a new file whose folder cannot be synced is no success" not grep -q 'Dogenerováno!' "$work/err"
+
+# --- What the old file was: kept by a replacement, or written in place ---------
+f="$work/kept.txt"
+printf 'old' > "$f"
+chmod 2640 "$f"
+setfacl -m u:12345:--- "$f" 2> /dev/null && acl=yes || acl=no
+setfattr -n user.kombinace -v kept "$f" 2> /dev/null && xattr=yes || xattr=no
+(umask 077; "$cli" 12 "$f" > /dev/null 2> "$work/err")
+check "the mode with its set-gid bit is kept under umask 077" [ "$(stat -c %a "$f")" = 2640 ]
+[ $acl = no ] || check "the ACL's deny entry is kept" bash -c "getfacl -n '$f' 2> /dev/null | grep -q '^user:12345:---'"
+[ $xattr = no ] || check "the user attribute is kept" bash -c "getfattr -n user.kombinace --only-values '$f' 2> /dev/null | grep -qx kept"
+with_faults fsetxattr=EOPNOTSUPP "$cli" 12 "$f" > /dev/null 2> "$work/err"
+if [ $acl = yes ]; then
+    check "an ACL that cannot be copied: written in place, and said so" grep -q "práva (ACL) nebo rozšířené atributy" "$work/err"
+    check "an ACL that cannot be copied: the deny entry stays" bash -c "getfacl -n '$f' 2> /dev/null | grep -q '^user:12345:---'"
+fi
+check "an ACL that cannot be copied: the file is the output" same "$f" 12
+
+# --- Another user: a shared folder, another's file, a folder not writable ------
+if ! is_root || ! command -v useradd > /dev/null; then
+    skipped "no second user can be made here"
+    summary
+    exit
+fi
+other="kombinace-b-$$"
+useradd --no-create-home --shell /usr/sbin/nologin "$other" 2> /dev/null || { skipped "useradd failed"; summary; exit; }
+trap 'userdel "$other" 2> /dev/null; cleanup' EXIT
+as_other() { setpriv --reuid="$other" --regid="$other" --init-groups env HOME=/ "$@"; }
+chmod 0711 "$work"
+shared="$work/shared"
+mkdir "$shared"
+chmod 1777 "$shared"
+f="$shared/out.txt"
+"$reference" 11 > "$f"
+# The other user makes a file of theirs, writable by everyone, that looks like this output's replacement.
+as_other sh -c "'$reference' 14 | head -c 5000 > '$shared/.out.txt.Bbbbbb.kombinace'; chmod 666 '$shared/.out.txt.Bbbbbb.kombinace'"
+before=$(md5sum < "$shared/.out.txt.Bbbbbb.kombinace")
+"$cli" --resume 14 "$f" > /dev/null 2> "$work/err"
+check "another user's plant in a sticky folder is not resumed" grep -q 'Bbbbbb.kombinace.*patří jinému uživateli' "$work/err"
+check "another user's plant is untouched" [ "$(md5sum < "$shared/.out.txt.Bbbbbb.kombinace")" = "$before" ]
+check "and the old file stays" same "$f" 11
+"$cli" 14 "$f" > /dev/null 2> "$work/err"
+check "a root run over it writes its own replacement: the file is the output" same "$f" 14
+check "another user's plant is still untouched" [ "$(md5sum < "$shared/.out.txt.Bbbbbb.kombinace")" = "$before" ]
+check "the replaced file is still root's" [ "$(stat -c %U "$f")" = root ]
+
+# Another user's file that this user may write: written in place, the owner kept.
+group="$work/group"
+mkdir "$group"
+chmod 0777 "$group"
+"$reference" 11 > "$group/theirs.txt"
+chmod 0666 "$group/theirs.txt"
+as_other "$cli" 12 "$group/theirs.txt" > /dev/null 2> "$work/err"
+check "another user's writable file: written in place, and said so" grep -q "patří jinému uživateli" "$work/err"
+check "another user's writable file: still theirs" [ "$(stat -c %U "$group/theirs.txt")" = root ]
+check "another user's writable file: the output" same "$group/theirs.txt" 12
+
+# The user's own file in a folder the user may not write: written in place.
+locked="$work/locked"
+mkdir "$locked"
+"$reference" 11 > "$locked/mine.txt"
+chown "$other" "$locked/mine.txt"
+chmod 0755 "$locked"
+as_other "$cli" 12 "$locked/mine.txt" > /dev/null 2> "$work/err"
+check "a folder not writable: written in place, and said so" grep -q "do jeho složky nelze zapsat nový soubor" "$work/err"
+check "a folder not writable: the output" same "$locked/mine.txt" 12
+
+summary
