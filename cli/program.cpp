@@ -88,8 +88,11 @@ int checkFiles(const cli::CliRequest& request, const combination::OutputShape& s
     }
     if (plan) {
         const run::StrayParts strays = run::findStrayParts(*plan, shape, request.target.path);
-        if (!strays.ofAnOutput.empty() || !strays.foreign.empty()) {
-            const std::filesystem::path& stray = strays.ofAnOutput.empty() ? strays.foreign.front() : strays.ofAnOutput.front();
+        std::vector<std::filesystem::path> extra = strays.ofAnOutput;
+        extra.insert(extra.end(), strays.ofAnotherOutput.begin(), strays.ofAnotherOutput.end());
+        extra.insert(extra.end(), strays.foreign.begin(), strays.foreign.end());
+        if (!extra.empty()) {
+            const std::filesystem::path& stray = extra.front();
             return reportCheckFailure(platform::quotedPath(stray),
                                       "díl navíc, výstup má jen " + std::to_string(parts) + " dílů.");
         }

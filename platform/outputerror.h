@@ -12,7 +12,12 @@ namespace platform {
 // found itself. The sentences people read are made from them in texts/.
 class OutputError : public std::runtime_error {
 public:
-    enum class Kind { AccessDenied, DiskFull };
+    enum class Kind {
+        AccessDenied,
+        DiskFull,
+        // The disk or the connection to it failed (EIO): no lack of space.
+        InputOutput,
+    };
 
     enum class Finding {
         // The operating system refused; systemReason() says why.
@@ -32,8 +37,10 @@ public:
         NotEnoughSpaceBesideOldFile,
         // The file system has no room (no free inode, no quota) for a new file.
         NoRoomForANewFile,
-        // The file is named like a part of a split output but holds no part of one.
+        // The file is named like a part of a split output but holds no part of one,
         NamedLikeAPart,
+        // or holds a part of another output (another length or form of line).
+        PartOfAnotherOutput,
         // While the run wrote it, another program cut, moved or replaced the file.
         ChangedByAnotherProgram,
         // The file system took no byte past `space().allowed` of a file

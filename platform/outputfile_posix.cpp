@@ -122,6 +122,13 @@ OutputError refusedOpen(const std::filesystem::path& path, int error)
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
 }
 
+// What a failure of a write, a sync or a rename is: an input/output error
+// (a dying disk, a lost connection) is told apart from a full disk.
+OutputError::Kind writeFailure(int error, OutputError::Kind otherwise = OutputError::Kind::DiskFull)
+{
+    return error == EIO ? OutputError::Kind::InputOutput : otherwise;
+}
+
 OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
 {
     return OutputError(OutputError::Kind::AccessDenied, path,
@@ -734,7 +741,7 @@ std::size_t OutputFile::writeSome(const char* data, std::size_t size)
         if (error == EFBIG || (error == EPERM && atPowerOfTwo && m_position + size > (std::uint64_t{1} << 31)))
             throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::FileSystemTakesNoMore,
                               {OutputError::Space::Subject::File, m_position + size, m_position});
-        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error), error == EPIPE);
+        throw OutputError(writeFailure(error), m_path, systemReason(error), error == EPIPE);
     }
     if (written == 0 && size > 0)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ENOSPC));
@@ -757,19 +764,19 @@ void OutputFile::finish()
     // What is left of the old bytes of a file written in place is no part of the output.
     if (m_inPlace != InPlaceReason::None && size() > m_position) {
         if (retried([&] { return ::ftruncate(fd, off_t(m_position)); }) != 0)
-            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
+            throw OutputError(writeFailure(errno, OutputError::Kind::DiskFull), m_path, systemReason(errno));
         m_unsynced = true;
     }
     // A new file lasts only once its folder holds its name.
     if (m_created && !m_folderSynced && m_ownsHandle) {
         if (const int error = syncFolderHolding(fileReachedBy(currentName())))
-            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+            throw OutputError(writeFailure(error, OutputError::Kind::DiskFull), m_path, systemReason(error));
         m_folderSynced = true;
     }
     if (!m_unsynced)
         return;
     if (retried([&] { return ::fdatasync(fd); }) != 0)
-        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(errno));
+        throw OutputError(writeFailure(errno, OutputError::Kind::DiskFull), m_path, systemReason(errno));
     m_unsynced = false;
     if (m_writeBehindWindow != 0) {
         const std::uint64_t settled = m_writeBehindFrom > m_writeBehindWindow ? m_writeBehindFrom - m_writeBehindWindow : 0;
@@ -800,7 +807,7 @@ void OutputFile::putInPlace()
         if (!oldStays || !pathReaches(m_replacement, descriptor(m_handle)))
             throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
         if (retried([&] { return ::rename(m_replacement.c_str(), m_replacedName.c_str()); }) != 0)
-            throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
+            throw OutputError(writeFailure(errno, OutputError::Kind::AccessDenied), m_path, systemReason(errno));
         m_replacement.clear();
         if (m_replaced != kNoHandle)
             ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
@@ -810,7 +817,7 @@ void OutputFile::putInPlace()
     // (after a rename, or for a file that an earlier run created).
     if (!m_folderSynced && isRegularFile()) {
         if (const int error = syncFolderHolding(m_replacedName.empty() ? fileReachedBy(m_path) : m_replacedName))
-            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+            throw OutputError(writeFailure(error, OutputError::Kind::DiskFull), m_path, systemReason(error));
         m_folderSynced = true;
     }
 }

@@ -290,6 +290,9 @@ std::vector<OutputFile> holdStrayParts(const OutputTarget& target, const Pieces&
     if (!pieces.split())
         return {};
     const StrayParts strays = findStrayParts(*pieces.plan(), shape, target.path);
+    if (!strays.ofAnotherOutput.empty())
+        throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.ofAnotherOutput.front(),
+                                    platform::OutputError::Finding::PartOfAnotherOutput);
     if (!strays.foreign.empty())
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.foreign.front(),
                                     platform::OutputError::Finding::NamedLikeAPart);

@@ -27,14 +27,25 @@ Name partNumber(const Name& name, const Name& stem, const Name& extension)
     return digits;
 }
 
-// Whether the file begins with a whole line of an output of this length and format.
-bool beginsWithALine(const std::filesystem::path& path, const combination::OutputShape& shape)
+std::string headOf(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::string head(combination::kMaxLineLength, '\0');
     file.read(head.data(), std::streamsize(head.size()));
     head.resize(std::size_t(file.gcount()));
-    return combination::indexOfLineAtStart(head, shape.length, shape.format).has_value();
+    return head;
+}
+
+// Whether the text begins with a whole line of an output of any length and format.
+bool beginsWithALineOfAnyOutput(const std::string& head)
+{
+    for (int length = 8; length <= 32; ++length) {
+        for (const combination::LineFormat format : {combination::LineFormat::Numbered, combination::LineFormat::Plain}) {
+            if (combination::indexOfLineAtStart(head, length, format))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -56,12 +67,16 @@ StrayParts findStrayParts(const combination::SplitPlan& plan, const combination:
                                                                   : entry.path().filename();
         if (number >= 1 && number <= plan.partCount() && plan.partPath(base, number - 1) == path)
             continue;
-        if (entry.is_regular_file(error) && beginsWithALine(entry.path(), shape))
+        const std::string head = entry.is_regular_file(error) ? headOf(entry.path()) : std::string();
+        if (combination::indexOfLineAtStart(head, shape.length, shape.format))
             strays.ofAnOutput.push_back(path);
+        else if (beginsWithALineOfAnyOutput(head))
+            strays.ofAnotherOutput.push_back(path);
         else
             strays.foreign.push_back(path);
     }
     std::sort(strays.ofAnOutput.begin(), strays.ofAnOutput.end());
+    std::sort(strays.ofAnotherOutput.begin(), strays.ofAnotherOutput.end());
     std::sort(strays.foreign.begin(), strays.foreign.end());
     return strays;
 }

@@ -13,7 +13,10 @@ struct StrayParts {
     // Their first line is a line of an output of this length and format: parts
     // of an earlier split, which a run that writes the set removes.
     std::vector<std::filesystem::path> ofAnOutput;
-    // Anything else, which a run refuses to touch.
+    // Their first line is a line of an output of another length or format:
+    // parts of another output, which a run refuses to touch,
+    std::vector<std::filesystem::path> ofAnotherOutput;
+    // as it does anything else.
     std::vector<std::filesystem::path> foreign;
 };
 

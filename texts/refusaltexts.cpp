@@ -35,7 +35,15 @@ std::string spaceText(OutputError::Finding finding, const OutputError::Space& sp
 
 std::string outputErrorHeadline(OutputError::Kind kind)
 {
-    return kind == OutputError::Kind::AccessDenied ? "Access denied" : "Disk Full";
+    switch (kind) {
+    case OutputError::Kind::AccessDenied:
+        return "Access denied";
+    case OutputError::Kind::InputOutput:
+        return "I/O error";
+    case OutputError::Kind::DiskFull:
+        break;
+    }
+    return "Disk Full";
 }
 
 std::string outputErrorReason(const OutputError& error)
@@ -49,6 +57,9 @@ std::string outputErrorReason(const OutputError& error)
         return "Soubor se právě zapisuje; ověřte ho, až běh skončí.";
     case OutputError::Finding::NamedLikeAPart:
         return "Soubor se jmenuje jako díl výstupu, ale dílem výstupu není; zůstal, jak byl.";
+    case OutputError::Finding::PartOfAnotherOutput:
+        return "Soubor se jmenuje jako díl tohoto výstupu, ale je dílem jiného výstupu (jiné délky nebo podoby "
+               "řádků); zůstal, jak byl. Zvolte jiný název, nebo díly toho výstupu nejdřív odstraňte.";
     case OutputError::Finding::ChangedByAnotherProgram:
         return "Jiný program soubor během zápisu zkrátil, přesunul nebo nahradil; pod tímto názvem není celý výstup.";
     case OutputError::Finding::FileSystemTakesNoMore:

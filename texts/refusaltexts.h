@@ -9,7 +9,7 @@
 
 namespace texts {
 
-// The headline of a failed output: "Access denied" or "Disk Full".
+// The headline of a failed output: "Access denied", "Disk Full" or, for a disk that failed, "I/O error".
 std::string outputErrorHeadline(platform::OutputError::Kind kind);
 
 // Why the output could not be written: the operating system's reason, or the

@@ -46,7 +46,7 @@ if native; then
     if [ -n "${KOMBINACE_FAULT_INJECTION:-}" ]; then
         with_faults fdatasync=EIO "$cli" 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"
         check "a failing sync: exit 1" [ $? -eq 1 ]
-        check "a failing sync is a Disk Full" grep -q "Disk Full" "$work/err"
+        check "a sync that fails with EIO is an I/O error" grep -q "^kombinace-cli: I/O error" "$work/err"
         check "a failing sync: no Dogenerováno!" not grep -q 'Dogenerováno!' "$work/err"
         "$reference" 12 | head -c 20000 > "$work/unsynced.txt"
         with_faults fdatasync=EIO "$cli" --resume 12 "$work/unsynced.txt" > /dev/null 2> "$work/err"

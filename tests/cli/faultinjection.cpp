@@ -6,6 +6,7 @@
 // CALL is write, fdatasync (fsync too), sync_file_range, fallocate, ftruncate, close, flock,
 // rename (of a regular file), fsyncdir (an fsync of a folder), fchown, fchmod or fsetxattr (which
 // copying an ACL or an extended attribute ends in).
+// CALL#N fails only the Nth such call of the process (of those that reach AT).
 // AT is a byte offset: the call fails only when it reaches that far (a write
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
 // end does, a sync of a file that long); without it every such call fails. ACTION is an errno name (EIO,
@@ -37,6 +38,9 @@ struct Fault {
     std::uint64_t offset = 0;
     long waitMs = 0;
     int error = 0;
+    // Only the Nth call, where N is given; the calls seen so far.
+    long nth = 0;
+    long seen = 0;
 };
 
 int errorNamed(const std::string& name)
@@ -69,6 +73,11 @@ std::vector<Fault> readFaults()
         Fault fault;
         std::string target = entry.substr(0, equals);
         std::string action = entry.substr(equals + 1);
+        if (const std::size_t hash = target.find('#'); hash != std::string::npos) {
+            fault.nth = std::strtol(target.c_str() + hash + 1, nullptr, 10);
+            target.erase(hash, target.find('@', hash) == std::string::npos ? std::string::npos
+                                                                            : target.find('@', hash) - hash);
+        }
         if (const std::size_t at = target.find('@'); at != std::string::npos) {
             fault.hasOffset = true;
             fault.offset = std::strtoull(target.c_str() + at + 1, nullptr, 10);
@@ -89,9 +98,9 @@ std::vector<Fault> readFaults()
 }
 
 // Never destroyed: a close at the process's exit, after static destruction, still reads it.
-const std::vector<Fault>& faults()
+std::vector<Fault>& faults()
 {
-    static const std::vector<Fault>* const list = new std::vector<Fault>(readFaults());
+    static std::vector<Fault>* const list = new std::vector<Fault>(readFaults());
     return *list;
 }
 
@@ -110,8 +119,10 @@ bool folder(int fd)
 // The error a call reaching `end` must fail with, after its wait; 0 to go on.
 int faultOf(const char* call, std::uint64_t end)
 {
-    for (const Fault& fault : faults()) {
+    for (Fault& fault : faults()) {
         if (fault.call != call || (fault.hasOffset && end < fault.offset))
+            continue;
+        if (fault.nth > 0 && ++fault.seen != fault.nth)
             continue;
         if (fault.waitMs > 0) {
             const timespec wait {fault.waitMs / 1000, (fault.waitMs % 1000) * 1000000};

@@ -136,13 +136,15 @@ check "a 250-byte name: nothing is left beside it" no_replacement_beside "$long"
 # --- Every failure at the end says what the name holds -----------------------
 mkdir "$work/end"
 size=$(exact_size 14)
-for fault in rename=EIO "fdatasync@$size=EIO" fsyncdir=EIO; do
+for fault in rename=EIO "fdatasync@$size=EIO" fsyncdir=EIO 'fsyncdir#2=EIO'; do
     f="$work/end/out.txt"
     printf 'old' > "$f"
     with_faults "$fault" "$cli" 14 "$f" > /dev/null 2> "$work/err"
     check "$fault at the end: a failed run (exit $?)" not grep -q 'Dogenerováno!' "$work/err"
     case $fault in
-    fsyncdir*) check "$fault: the name holds every line" grep -q 'má všechny řádky' "$work/err" ;;
+    fsyncdir=*) check "$fault: the new file holds every line" grep -q 'má všechny řádky' "$work/err" ;;
+    fsyncdir#2*) check "$fault (after the rename): the name holds every line, not yet on the disk" \
+        grep -q 'má všechny řádky .*, ale disk nepotvrdil' "$work/err" ;;
     *) check "$fault: the old file stays and the new one is named" \
         grep -q "zůstal, jak byl; nový soubor .*\.out\.txt\.[A-Za-z0-9]\{6\}\.kombinace" "$work/err" ;;
     esac
@@ -150,6 +152,14 @@ for fault in rename=EIO "fdatasync@$size=EIO" fsyncdir=EIO; do
     check "$fault: the file is the output" same "$f" 14
     check "$fault: nothing is left beside it" no_replacement_beside "$f"
 done
+# What a resume puts in place is on the disk first.
+printf 'old' > "$f"
+with_faults rename=EIO "$cli" 14 "$f" > /dev/null 2>&1
+with_faults fdatasync=EIO "$cli" --resume 14 "$f" > /dev/null 2> "$work/err"
+check "a complete replacement whose sync fails is not put in place" \
+    bash -c "! grep -q 'Soubor už je úplný' '$work/err' && [ \"\$(cat '$f')\" = old ]"
+"$cli" --resume 14 "$f" > /dev/null 2>&1
+check "and a resume puts it in place once the disk takes it" same "$f" 14
 f="$work/end/new.txt"
 with_faults fsyncdir=EIO "$cli" 12 "$f" > /dev/null 2> "$work/err"
 check "a new file whose folder cannot be synced is no success" not grep -q 'Dogenerováno!' "$work/err"
@@ -219,5 +229,14 @@ chmod 0755 "$locked"
 as_other "$cli" 12 "$locked/mine.txt" > /dev/null 2> "$work/err"
 check "a folder not writable: written in place, and said so" grep -q "do jeho složky nelze zapsat nový soubor" "$work/err"
 check "a folder not writable: the output" same "$locked/mine.txt" 12
+
+# The user's own file that the user may not write is not replaced either.
+"$reference" 11 > "$group/read-only.txt"
+chown "$other" "$group/read-only.txt"
+chmod 0444 "$group/read-only.txt"
+as_other "$cli" 12 "$group/read-only.txt" > /dev/null 2> "$work/err"
+check "a read-only file of the user's: refused (exit $?)" grep -q "^kombinace-cli: Access denied" "$work/err"
+check "a read-only file of the user's: untouched, nothing beside it" \
+    bash -c "cmp -s '$group/read-only.txt' <('$reference' 11) && [ -z \"\$(ls -A '$group' | grep kombinace)\" ]"
 
 summary
