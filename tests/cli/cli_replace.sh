@@ -129,10 +129,17 @@ for sizes in "100K 1M" "1M 100K"; do
     mkdir "$folder"
     kc --split "$before" 18 "$folder/s.txt" 2> /dev/null
     start_faulty write=40 --split "$after" 18 "$folder/s.txt" > /dev/null 2> "$work/err"
+    # The old parts past the new plan (eight parts of 1M) are held until the new set is complete.
+    past_plan() { ls "$folder" | grep '^s\.[0-9]*\.txt$' | awk -F. '$2 + 0 > 8' | (cd "$folder" && xargs -r md5sum); }
+    strays_before=$(past_plan)
     wait_for bash -c "ls -A '$folder' | grep -q kombinace"
     sleep 0.1
     stop_held TERM
     wait "$pid"
+    if [ "$after" = 1M ]; then
+        strays_kept() { [ -n "$strays_before" ] && [ "$(past_plan)" = "$strays_before" ]; }
+        check "re-split $before to $after, stopped: the old parts past the new plan are as they were" strays_kept
+    fi
     check "re-split $before to $after, stopped: the printed command completes it" run_printed_command "$work/err"
     check "re-split $before to $after: the set is the output" whole_set "$folder/s" txt 18
     check "re-split $before to $after: nothing is left beside it" no_replacement_left "resplit-$before-$after"

@@ -222,6 +222,22 @@ private slots:
         }
         moved.close();
         QCOMPARE(contents(target), QByteArray("another program's"));
+
+        // Nor is anything put in place that is not the file this run wrote.
+        OutputFile swapped = OutputFile::open(pathOf(target));
+        const std::filesystem::path written = swapped.pendingReplacement();
+        swapped.write("x\n", 2);
+        swapped.finish();
+        std::filesystem::rename(written, written.parent_path() / "moved away");
+        writeFile(QString::fromStdString(written.string()), "x\n");
+        try {
+            swapped.putInPlace();
+            QFAIL("a file that another program put in the replacement's place took the old file's");
+        } catch (const OutputError& error) {
+            QCOMPARE(error.finding(), OutputError::Finding::ChangedByAnotherProgram);
+        }
+        swapped.close();
+        QCOMPARE(contents(target), QByteArray("another program's"));
     }
 
     // Done means that the name reaches the file, which holds every byte.

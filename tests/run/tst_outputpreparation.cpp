@@ -89,6 +89,9 @@ private slots:
         const QString thirdReplacement = folder.filePath(".s.003.txt.Xy12ab.kombinace");
         const QByteArray thirdBefore = contents(third);
         writeFile(thirdReplacement, whole.mid(qsizetype(shape.offsetOf(plan.part(2).first)), 5000));
+        // The fourth part's replacement, which the stopped run had begun too, is written anew.
+        const QString fourthReplacement = folder.filePath(".s.004.txt.Yz34cd.kombinace");
+        writeFile(fourthReplacement, whole.mid(qsizetype(shape.offsetOf(plan.part(3).first)), 3000));
 
         SilentFrontEnd frontEnd;
         const Pieces pieces(splitTarget(base, 100000, true), shape);
@@ -102,8 +105,11 @@ private slots:
             QVERIFY2(output.files.holds(k), qPrintable(QString("part %1 is not held").arg(k + 1)));
             QVERIFY(heldByAnotherRun(QString::fromStdString(plan.partPath(pathOf(base), k).string())));
         }
-        // The fourth part exists from the earlier split: its replacement is reserved whole.
-        QVERIFY(!output.files[3].pendingReplacement().empty());
+        // The fourth part exists from the earlier split: its replacement (the one the
+        // stopped run began) is emptied and reserved whole.
+        QCOMPARE(output.files[3].pendingReplacement(), pathOf(fourthReplacement));
+        QCOMPARE(output.files[3].size(), std::uint64_t(0));
+        QCOMPARE(output.files[3].position(), std::uint64_t(0));
         QVERIFY(output.files[3].allocatedBytes() >= plan.part(3).size());
         // Nothing that existed has changed yet.
         QCOMPARE(contents(third), thirdBefore);
