@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -292,30 +293,37 @@ int createReplacement(const std::filesystem::path& path, std::filesystem::path& 
     return -1;
 }
 
-// Gives the new file what the old one is, in the order that keeps it: owner
-// and group first (a change of them afterwards clears set-id bits), then the
-// mode, the ACL and the extended attributes, as cp -a does. False when any of
-// it cannot be given.
+// Whether the file has extended attributes of its own (an ACL is one, which
+// perm_copy_fd carries).
+bool hasExtendedAttributes(int fd)
+{
+    return ::flistxattr(fd, nullptr, 0) > 0;
+}
+
+// Gives the new file what the old one is, in the order that keeps it, as cp -a
+// does: owner and group first (a change of them afterwards clears set-id
+// bits), the ACL and the extended attributes, and the mode last (an ACL set
+// afterwards could take its set-id bits; the mode's group bits are the ACL's
+// mask, as they were). A file system that has none of these to give (FAT)
+// needs none: what counts is that the new file ends as the old one is. False
+// when it cannot be given.
 bool takeIdentity(const std::filesystem::path& oldName, int old, const struct stat& status,
                   const std::filesystem::path& newName, int fd)
 {
     if ((status.st_uid != statusOf(fd).st_uid || status.st_gid != statusOf(fd).st_gid)
         && ::fchown(fd, status.st_uid, status.st_gid) != 0)
         return false;
-    if (::fchmod(fd, status.st_mode & 07777) != 0)
-        return false;
 #ifdef KOMBINACE_HAVE_ACL
-    if (::perm_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr) != 0)
+    if (::acl_extended_fd(old) == 1 && ::perm_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr) != 0)
         return false;
-    if (::attr_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr, nullptr) != 0)
-        return false;
-    // Copying the ACL sets the permission bits again, without the set-id bits.
-    if ((status.st_mode & 07000) != 0 && ::fchmod(fd, status.st_mode & 07777) != 0)
+    if (hasExtendedAttributes(old) && ::attr_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr, nullptr) != 0)
         return false;
 #else
     (void)oldName, (void)old, (void)newName;
 #endif
-    return true;
+    const mode_t mode = status.st_mode & 07777;
+    [[maybe_unused]] const int changed = ::fchmod(fd, mode);
+    return (statusOf(fd).st_mode & 07777) == mode;
 }
 
 // Why the regular file that `old` holds can only be written in place: what a

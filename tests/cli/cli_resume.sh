@@ -188,4 +188,16 @@ if native; then
     wait "$sleeper" 2> /dev/null
 fi
 
+# A set whose first part holds all its lines and the zero bytes a crash left
+# after them, or is whole while the parts after it are missing, goes on where it must.
+mkdir "$work/sets"
+for shape in "ends in zero bytes" "is followed by nothing"; do
+    rm -f "$work/sets"/*
+    kc --split 100K 16 "$work/sets/s.txt" 2> /dev/null
+    find "$work/sets" -name 's.*.txt' ! -name s.001.txt -delete
+    [ "$shape" = "ends in zero bytes" ] && head -c 4096 /dev/zero >> "$work/sets/s.001.txt"
+    kc --resume --split 100K 16 "$work/sets/s.txt" > /dev/null 2> "$work/err"
+    check "a set whose first part $shape: resumed to the whole set" cmp -s <(cat "$work/sets"/s.*.txt) <("$reference" 16)
+done
+
 summary

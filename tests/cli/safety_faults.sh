@@ -51,6 +51,15 @@ check "a file system that takes no more: names --split" grep -q "nepřijal soubo
 check "a file system that takes no more: no resume command" bash -c "! grep -q -- '--resume' '$work/err'"
 rm -rf "$shm"
 
+# A split run whose write fails in its second part leaves that part and the
+# whole one before it, and none of the parts it had set aside after them.
+mkdir "$work/failed-set"
+with_faults 'write#2=EIO' "$cli" --split 100K 16 "$work/failed-set/s.txt" > /dev/null 2> "$work/err"
+check "a failed split run: the parts set aside after the failed one are gone ($(ls "$work/failed-set" | tr '\n' ' '))" \
+    [ "$(ls "$work/failed-set" | wc -l)" -eq 2 ]
+check "a failed split run: its command completes the set" \
+    bash -c "'$cli' --resume --split 100K 16 '$work/failed-set/s.txt' > /dev/null 2>&1 && cmp -s <(cat '$work/failed-set'/s.*.txt) <('$reference' 16)"
+
 # --- Signals over a stalled pipe ---------------------------------------------
 for pair in TERM:143 INT:130 HUP:129; do
     sig=${pair%%:*}

@@ -180,6 +180,12 @@ if [ $acl = yes ]; then
     check "an ACL that cannot be copied: the deny entry stays" bash -c "getfacl -n '$f' 2> /dev/null | grep -q '^user:12345:---'"
 fi
 check "an ACL that cannot be copied: the file is the output" same "$f" 12
+rm -f "$f"
+printf 'old' > "$f"
+chmod 0640 "$f"
+with_faults fchmod=EPERM "$cli" 12 "$f" > /dev/null 2> "$work/err"
+check "a mode that cannot be given to a new file: written in place, and said so" grep -q "přepisuji na místě" "$work/err"
+check "a mode that cannot be given to a new file: the mode stays" [ "$(stat -c %a "$f")" = 640 ]
 
 # --- Another user: a shared folder, another's file, a folder not writable ------
 if ! is_root || ! command -v useradd > /dev/null; then

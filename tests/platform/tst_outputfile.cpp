@@ -189,6 +189,24 @@ private slots:
         QCOMPARE(contents(path), QByteArray("old"));
     }
 
+    // A file held to be removed (an old part past a new split) goes only
+    // while its name still reaches it: another program's file that took the
+    // name meanwhile stays.
+    void removingAHeldFileRemovesOnlyThatFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("s.009.txt");
+        writeFile(path, "an old part");
+        OutputFile held = OutputFile::open(pathOf(path), OutputFile::Mode::Hold);
+        QVERIFY(QFile::remove(path));
+        writeFile(path, "another program's");
+        held.removeHeld();
+        QCOMPARE(contents(path), QByteArray("another program's"));
+        OutputFile again = OutputFile::open(pathOf(path), OutputFile::Mode::Hold);
+        again.removeHeld();
+        QVERIFY(!QFile::exists(path));
+    }
+
     // Through a link, the file the link reaches is replaced, beside it; the
     // link stays a link. A file changed by another program is not replaced.
     void replacesWhatALinkReachesAndNothingMoved()
