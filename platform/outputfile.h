@@ -209,8 +209,13 @@ public:
     // The replacement being written and not yet in place; empty otherwise
     // (also once it has been put in place).
     const std::filesystem::path& pendingReplacement() const { return m_replacement; }
-    // What the file that a replacement is to take the place of occupies.
+    // What removing the file that a replacement is to take the place of
+    // would give back: what it occupies, less the blocks that another file
+    // shares with it (a reflinked copy).
     std::uint64_t replacedBytes() const;
+    // Whether another file shares blocks with this one (a reflinked copy): an
+    // overwrite of them needs new space, which no reservation can promise.
+    bool sharesBlocks() const;
 
 private:
     // Reading (a check, the proof of a resume) is a FileReader's.

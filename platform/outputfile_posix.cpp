@@ -23,7 +23,10 @@
 #include <utility>
 #include <vector>
 #ifdef __linux__
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #endif
 #ifdef KOMBINACE_HAVE_ACL
@@ -147,6 +150,38 @@ void giveBackPast(int fd, off_t end, off_t reservedEnd) noexcept
     ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd - end);
 #else
     (void)reservedEnd;
+#endif
+}
+
+// How much of a file lies in blocks that another file shares with it (a
+// reflinked copy on XFS or btrfs), as FIEMAP tells; 0 where it cannot tell.
+std::uint64_t sharedBytes(int fd)
+{
+#ifdef FS_IOC_FIEMAP
+    constexpr std::size_t kExtents = 128;
+    std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    std::uint64_t shared = 0;
+    for (std::uint64_t start = 0;;) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_extent_count = kExtents;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
+            return shared;
+        const fiemap_extent* extents = map->fm_extents;
+        for (std::uint32_t k = 0; k < map->fm_mapped_extents; ++k) {
+            if (extents[k].fe_flags & FIEMAP_EXTENT_SHARED)
+                shared += extents[k].fe_length;
+            if (extents[k].fe_flags & FIEMAP_EXTENT_LAST)
+                return shared;
+        }
+        const fiemap_extent& last = extents[map->fm_mapped_extents - 1];
+        start = last.fe_logical + last.fe_length;
+    }
+#else
+    (void)fd;
+    return 0;
 #endif
 }
 
@@ -832,7 +867,17 @@ void OutputFile::putInPlace()
 
 std::uint64_t OutputFile::replacedBytes() const
 {
-    return m_replaced == kNoHandle ? 0 : std::uint64_t(statusOf(descriptor(m_replaced)).st_blocks) * 512;
+    if (m_replaced == kNoHandle)
+        return 0;
+    // Blocks that another file shares (a reflinked copy) stay in use when the old file goes.
+    const std::uint64_t occupied = std::uint64_t(statusOf(descriptor(m_replaced)).st_blocks) * 512;
+    const std::uint64_t shared = sharedBytes(descriptor(m_replaced));
+    return occupied > shared ? occupied - shared : 0;
+}
+
+bool OutputFile::sharesBlocks() const
+{
+    return isOpen() && isRegularFile() && sharedBytes(descriptor(m_handle)) > 0;
 }
 
 void OutputFile::unlockStream(Handle handle) noexcept

@@ -484,6 +484,12 @@ std::uint64_t OutputFile::replacedBytes() const
     return std::uint64_t(information.AllocationSize.QuadPart);
 }
 
+bool OutputFile::sharesBlocks() const
+{
+    // ReFS block cloning aside, Windows' file systems share no blocks between files.
+    return false;
+}
+
 void OutputFile::unlockStream(Handle handle) noexcept
 {
     unlock(toHandle(handle));

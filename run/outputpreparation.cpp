@@ -204,11 +204,12 @@ PreparedOutput prepareStandardOutput(const OutputTarget& target, const OutputSha
 }
 
 // A file written over in place needs its space where its old bytes are,
-// which a copy-on-write file system cannot promise: such a run is refused
-// before anything changes.
+// which a copy-on-write file system cannot promise, nor one whose blocks
+// another file shares (a reflinked copy on XFS): such a run is refused before
+// anything changes.
 void refuseAnOverwriteWithoutSpace(const OutputFile& file, const RunOptions& options)
 {
-    if (file.writtenInPlace() != platform::InPlaceReason::None && options.volume(file).copyOnWrite)
+    if (file.writtenInPlace() != platform::InPlaceReason::None && (options.volume(file).copyOnWrite || file.sharesBlocks()))
         throw platform::OutputError(platform::OutputError::Kind::DiskFull, file.path(),
                                     platform::OutputError::Finding::OverwriteCannotBeReserved);
 }

@@ -71,8 +71,9 @@ std::string outputErrorReason(const OutputError& error)
     case OutputError::Finding::NoRoomForANewFile:
         return "Na souborovém systému už není místo pro nový soubor (žádný volný i-uzel nebo kvóta).";
     case OutputError::Finding::OverwriteCannotBeReserved:
-        return "Soubor lze jen přepsat na místě a tento souborový systém (kopírování při zápisu) nemůže předem "
-               "vyhradit místo pro přepis; soubor zůstal, jak byl. Zvolte jiný název, nebo ho nejdřív odstraňte.";
+        return "Soubor lze jen přepsat na místě a místo pro přepis nejde předem vyhradit (souborový systém "
+               "kopíruje při zápisu, nebo soubor sdílí bloky s jiným souborem); soubor zůstal, jak byl. Zvolte jiný "
+               "název, nebo ho nejdřív odstraňte.";
     case OutputError::Finding::DeviceName:
         return "Tento název patří zařízení, ne souboru; zvolte jiný název.";
     case OutputError::Finding::LargerThanFileSystemTakes:

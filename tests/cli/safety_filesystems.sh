@@ -92,6 +92,40 @@ try_filling_during() { # try_filling_during NAME MKFS MOUNT_OPTIONS IMAGE_SIZE
     unset 'mounted[-1]'
     rm -f "$image"
 }
+# Blocks shared with a reflinked copy stay in use when the old file goes: a
+# refusal for space advises removing the old file first only where that frees
+# the room, and an old file that can only be written in place (another name
+# reaches it) is refused before anything changes, as no overwrite of shared
+# blocks can be reserved.
+try_shared_blocks() { # try_shared_blocks MKFS IMAGE_SIZE
+    local image="$work/shared.img" folder="$work/shared" copy
+    mkdir -p "$folder"
+    for copy in plain reflinked; do
+        rm -f "$image"
+        truncate -s "$2" "$image"
+        $1 "$image" > /dev/null 2>&1 || { skipped "shared blocks: mkfs failed"; return; }
+        mount -o loop "$image" "$folder" 2> /dev/null || { skipped "shared blocks: cannot mount"; return; }
+        mounted+=("$folder")
+        "$reference" 20 > "$folder/old.txt"
+        if [ "$copy" = plain ]; then cp --reflink=never "$folder/old.txt" "$folder/copy.txt"; else cp --reflink=always "$folder/old.txt" "$folder/copy.txt"; fi
+        fill_to "$folder" $(($(exact_size 20) - 1048576))
+        kc 20 "$folder/old.txt" > /dev/null 2> "$work/err"
+        if [ "$copy" = plain ]; then
+            check "a plain old file: removing it first is the advice" grep -q "když ho nejdřív smažete" "$work/err"
+        else
+            check "an old file whose blocks a copy shares: refused for space ($(tail -n 1 "$work/err"))" grep -q "Disk Full" "$work/err"
+            check "an old file whose blocks a copy shares: removing it would free nothing, and is not advised" \
+                not grep -q "když ho nejdřív smažete" "$work/err"
+            ln "$folder/old.txt" "$folder/other-name.txt"
+            kc 12 "$folder/old.txt" > /dev/null 2> "$work/err"
+            check "written in place over shared blocks: refused, and said why" grep -q 'nejde předem vyhradit' "$work/err"
+            check "written in place over shared blocks: nothing has changed" exact 20 "$folder/old.txt"
+        fi
+        umount "$folder"
+        unset 'mounted[-1]'
+    done
+    rm -f "$image"
+}
 if ! is_root; then
     skipped "btrfs, XFS, ext4 without inodes and FUSE need root"
 else
@@ -128,6 +162,7 @@ else
     if command -v mkfs.xfs > /dev/null; then
         try_replacing xfs "mkfs.xfs -q -f" defaults 320M
         try_filling_during xfs-reflink "mkfs.xfs -q -f -m reflink=1" defaults 320M
+        try_shared_blocks "mkfs.xfs -q -f -m reflink=1" 320M
     else
         skipped "no mkfs.xfs"
     fi

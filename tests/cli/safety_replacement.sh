@@ -198,13 +198,19 @@ useradd --no-create-home --shell /usr/sbin/nologin "$other" 2> /dev/null || { sk
 trap 'userdel "$other" 2> /dev/null; cleanup' EXIT
 as_other() { setpriv --reuid="$other" --regid="$other" --init-groups env HOME=/ "$@"; }
 chmod 0711 "$work"
+# The build tree may lie in a folder that only root can reach: the other user runs copies.
+mkdir "$work/shared-bin"
+cp "$cli" "$reference" "$work/shared-bin/"
+chmod 0755 "$work/shared-bin" "$work/shared-bin"/*
+cli_of_other="$work/shared-bin/$(basename "$cli")"
+reference_of_other="$work/shared-bin/$(basename "$reference")"
 shared="$work/shared"
 mkdir "$shared"
 chmod 1777 "$shared"
 f="$shared/out.txt"
 "$reference" 11 > "$f"
 # The other user makes a file of theirs, writable by everyone, that looks like this output's replacement.
-as_other sh -c "'$reference' 14 | head -c 5000 > '$shared/.out.txt.Bbbbbb.kombinace'; chmod 666 '$shared/.out.txt.Bbbbbb.kombinace'"
+as_other sh -c "'$reference_of_other' 14 | head -c 5000 > '$shared/.out.txt.Bbbbbb.kombinace'; chmod 666 '$shared/.out.txt.Bbbbbb.kombinace'"
 before=$(md5sum < "$shared/.out.txt.Bbbbbb.kombinace")
 "$cli" --resume 14 "$f" > /dev/null 2> "$work/err"
 check "another user's plant in a sticky folder is not resumed" grep -q 'Bbbbbb.kombinace.*patří jinému uživateli' "$work/err"
@@ -221,7 +227,7 @@ mkdir "$group"
 chmod 0777 "$group"
 "$reference" 11 > "$group/theirs.txt"
 chmod 0666 "$group/theirs.txt"
-as_other "$cli" 12 "$group/theirs.txt" > /dev/null 2> "$work/err"
+as_other "$cli_of_other" 12 "$group/theirs.txt" > /dev/null 2> "$work/err"
 check "another user's writable file: written in place, and said so" grep -q "patří jinému uživateli" "$work/err"
 check "another user's writable file: still theirs" [ "$(stat -c %U "$group/theirs.txt")" = root ]
 check "another user's writable file: the output" same "$group/theirs.txt" 12
@@ -232,7 +238,7 @@ mkdir "$locked"
 "$reference" 11 > "$locked/mine.txt"
 chown "$other" "$locked/mine.txt"
 chmod 0755 "$locked"
-as_other "$cli" 12 "$locked/mine.txt" > /dev/null 2> "$work/err"
+as_other "$cli_of_other" 12 "$locked/mine.txt" > /dev/null 2> "$work/err"
 check "a folder not writable: written in place, and said so" grep -q "do jeho složky nelze zapsat nový soubor" "$work/err"
 check "a folder not writable: the output" same "$locked/mine.txt" 12
 
@@ -240,7 +246,7 @@ check "a folder not writable: the output" same "$locked/mine.txt" 12
 "$reference" 11 > "$group/read-only.txt"
 chown "$other" "$group/read-only.txt"
 chmod 0444 "$group/read-only.txt"
-as_other "$cli" 12 "$group/read-only.txt" > /dev/null 2> "$work/err"
+as_other "$cli_of_other" 12 "$group/read-only.txt" > /dev/null 2> "$work/err"
 check "a read-only file of the user's: refused (exit $?)" grep -q "^kombinace-cli: Access denied" "$work/err"
 check "a read-only file of the user's: untouched, nothing beside it" \
     bash -c "cmp -s '$group/read-only.txt' <('$reference' 11) && [ -z \"\$(ls -A '$group' | grep kombinace)\" ]"
