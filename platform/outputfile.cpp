@@ -33,9 +33,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     , m_writeBehindJobs(std::move(other.m_writeBehindJobs))
     , m_writeBehindStarted(other.m_writeBehindStarted)
     , m_whileWaiting(std::move(other.m_whileWaiting))
-    , m_replaced(std::exchange(other.m_replaced, kNoHandle))
     , m_replacement(std::move(other.m_replacement))
-    , m_replacedName(std::move(other.m_replacedName))
     , m_inPlace(other.m_inPlace)
     , m_folderSynced(other.m_folderSynced)
     , m_readsInOrder(other.m_readsInOrder)
@@ -67,8 +65,7 @@ void OutputFile::close()
         throw;
     }
     // The old file of a replacement that is not in place stays as it is.
-    if (m_replaced != kNoHandle)
-        closeHandle(std::exchange(m_replaced, kNoHandle));
+    m_replacement.releaseOld();
     const Handle handle = std::exchange(m_handle, kNoHandle);
     // Standard output stays open for the process; its data has been handed
     // over, and its lock ends with this run.

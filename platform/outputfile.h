@@ -1,5 +1,7 @@
 #pragma once
 
+#include "replacement.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -208,7 +210,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     // The replacement being written and not yet in place; empty otherwise
     // (also once it has been put in place).
-    const std::filesystem::path& pendingReplacement() const { return m_replacement; }
+    const std::filesystem::path& pendingReplacement() const { return m_replacement.written(); }
     // What removing the file that a replacement is to take the place of
     // would give back: what it occupies, less the blocks that another file
     // shares with it (a reflinked copy).
@@ -220,15 +222,15 @@ public:
 private:
     // Reading (a check, the proof of a resume) is a FileReader's.
     friend class FileReader;
-    using Handle = std::intptr_t;
-    static constexpr Handle kNoHandle = -1;
+    using Handle = Replacement::Handle;
+    static constexpr Handle kNoHandle = Replacement::kNoHandle;
 
     OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created);
     // Opens the replacement of the regular file `path`, holding the old file
     // as it is; or that file itself, to be written in place.
     static OutputFile openReplacement(const std::filesystem::path& path);
     // The name that reaches the bytes written now: the replacement's until it is in place.
-    const std::filesystem::path& currentName() const { return m_replacement.empty() ? m_path : m_replacement; }
+    const std::filesystem::path& currentName() const { return m_replacement.pending() ? m_replacement.written() : m_path; }
 #ifndef _WIN32
     // The write-behind of a file opened to be written.
     void startWriting();
@@ -266,10 +268,8 @@ private:
     // Whether the thread was asked for: one that could not be had is not asked for again.
     bool m_writeBehindStarted = false;
     std::function<void()> m_whileWaiting;
-    // A replacement: the old file, held as it is, and the two names.
-    Handle m_replaced = kNoHandle;
-    std::filesystem::path m_replacement;
-    std::filesystem::path m_replacedName;
+    // What a replacement writes and the old file it replaces, held as it is.
+    Replacement m_replacement;
     InPlaceReason m_inPlace = InPlaceReason::None;
     // The folder that holds a file this run created has been synced, so that its name lasts.
     bool m_folderSynced = false;

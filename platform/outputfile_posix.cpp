@@ -417,9 +417,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         return file;
     }
     OutputFile file(fd, path, true, true);
-    file.m_replaced = old;
-    file.m_replacement = replacement;
-    file.m_replacedName = fileReachedBy(path);
+    file.m_replacement = Replacement(old, replacement, fileReachedBy(path));
     if (!lockFor(fd, Mode::Replace)) {
         file.discard();
         throw heldByAnotherRun(path, Mode::Replace);
@@ -468,8 +466,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         OutputFile file(fd, path, true, false);
-        file.m_replacement = candidate;
-        file.m_replacedName = fileReachedBy(path);
+        file.m_replacement = Replacement(kNoHandle, candidate, fileReachedBy(path));
         if (!lockFor(fd, Mode::Resume)) {
             leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
             continue;
@@ -478,7 +475,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
             continue;
         }
-        file.m_replaced = old;
+        file.m_replacement = Replacement(old, candidate, fileReachedBy(path));
         file.m_position = file.size();
         file.startWriting();
         file.m_unsynced = true;
@@ -841,25 +838,14 @@ void OutputFile::putInPlace()
 {
     if (!isOpen() || !m_ownsHandle)
         return;
-    if (!m_replacement.empty()) {
-        // Only the old file that this run holds is replaced, by the file it wrote.
-        struct stat named {};
-        const bool oldStays = m_replaced != kNoHandle
-            ? ::stat(m_replacedName.c_str(), &named) == 0 && sameFile(named, statusOf(descriptor(m_replaced)))
-            : ::lstat(m_replacedName.c_str(), &named) != 0 && errno == ENOENT;
-        if (!oldStays || !pathReaches(m_replacement, descriptor(m_handle)))
-            throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
-        if (retried([&] { return ::rename(m_replacement.c_str(), m_replacedName.c_str()); }) != 0)
-            throw OutputError(writeFailure(errno, OutputError::Kind::AccessDenied), m_path, systemReason(errno));
-        m_replacement.clear();
-        if (m_replaced != kNoHandle)
-            ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
-        m_folderSynced = false;
+    if (m_replacement.pending()) {
+        m_replacement.commit(m_handle, m_path);
+        m_folderSynced = true;
     }
     // The name reaches the output on the disk only once its folder is synced
-    // (after a rename, or for a file that an earlier run created).
+    // (for a file that an earlier run created, say).
     if (!m_folderSynced && isRegularFile()) {
-        if (const int error = syncFolderHolding(m_replacedName.empty() ? fileReachedBy(m_path) : m_replacedName))
+        if (const int error = syncFolderHolding(fileReachedBy(m_path)))
             throw OutputError(writeFailure(error, OutputError::Kind::DiskFull), m_path, systemReason(error));
         m_folderSynced = true;
     }
@@ -867,11 +853,12 @@ void OutputFile::putInPlace()
 
 std::uint64_t OutputFile::replacedBytes() const
 {
-    if (m_replaced == kNoHandle)
+    if (m_replacement.old() == kNoHandle)
         return 0;
     // Blocks that another file shares (a reflinked copy) stay in use when the old file goes.
-    const std::uint64_t occupied = std::uint64_t(statusOf(descriptor(m_replaced)).st_blocks) * 512;
-    const std::uint64_t shared = sharedBytes(descriptor(m_replaced));
+    const int old = descriptor(m_replacement.old());
+    const std::uint64_t occupied = std::uint64_t(statusOf(old).st_blocks) * 512;
+    const std::uint64_t shared = sharedBytes(old);
     return occupied > shared ? occupied - shared : 0;
 }
 
@@ -906,7 +893,7 @@ void OutputFile::discard() noexcept
         std::string made = currentName().native();
         char target[PATH_MAX];
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = m_replacement.empty() ? ::readlink(self.c_str(), target, sizeof target - 1) : 0;
+        const ssize_t length = !m_replacement.pending() ? ::readlink(self.c_str(), target, sizeof target - 1) : 0;
         if (length > 0)
             made.assign(target, std::size_t(length));
         struct stat named {};
@@ -933,8 +920,7 @@ void OutputFile::removeHeld() noexcept
 void OutputFile::release() noexcept
 {
     endWriteBehind();
-    if (m_replaced != kNoHandle)
-        ::close(descriptor(std::exchange(m_replaced, kNoHandle)));
+    m_replacement.releaseOld();
     if (isOpen()) {
         releaseReservation();
         if (m_ownsHandle)

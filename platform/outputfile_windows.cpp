@@ -1,5 +1,6 @@
 #include "outputfile.h"
 #include "devicename.h"
+#include "longpath.h"
 #include "outputerror.h"
 #include "replacementname.h"
 #include "systemreason.h"
@@ -16,23 +17,6 @@
 namespace platform {
 
 namespace {
-
-// Paths of MAX_PATH characters and more reach the file system only with the \\?\ prefix,
-// which in turn takes an absolute path with backslashes and no . or .. parts.
-std::wstring extendedLengthPath(const std::filesystem::path& path)
-{
-    std::wstring text = path.native();
-    if (text.size() < MAX_PATH - 12 || text.rfind(LR"(\\?\)", 0) == 0)
-        return text;
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error)
-        return text;
-    text = absolute.lexically_normal().make_preferred().native();
-    if (text.rfind(LR"(\\)", 0) == 0)
-        return LR"(\\?\UNC\)" + text.substr(2);
-    return LR"(\\?\)" + text;
-}
 
 HANDLE toHandle(std::intptr_t handle)
 {
@@ -198,9 +182,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         throw refusedOpen(path, Mode::Replace, error);
     }
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, true);
-    file.m_replaced = reinterpret_cast<Handle>(old);
-    file.m_replacement = replacement;
-    file.m_replacedName = fileReachedBy(path);
+    file.m_replacement = Replacement(reinterpret_cast<Handle>(old), replacement, fileReachedBy(path));
     if (!lockFor(handle, Mode::Replace)) {
         file.discard();
         throw refusedOpen(path, Mode::Replace, ERROR_LOCK_VIOLATION);
@@ -259,13 +241,13 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
             continue;
         }
-        file.m_replacement = candidate;
-        file.m_replacedName = fileReachedBy(path);
+        file.m_replacement = Replacement(kNoHandle, candidate, fileReachedBy(path));
         if (!isThisOutputs(file)) {
             leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
             continue;
         }
-        file.m_replaced = old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old);
+        file.m_replacement = Replacement(old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old), candidate,
+                                         fileReachedBy(path));
         file.m_writer = true;
         file.m_unsynced = true;
         file.m_position = file.size();
@@ -464,22 +446,16 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
 
 void OutputFile::putInPlace()
 {
-    if (m_replacement.empty() || !isOpen())
-        return;
-    // Windows replaces no file that a handle holds open: the old one is let go first.
-    if (m_replaced != kNoHandle)
-        CloseHandle(toHandle(std::exchange(m_replaced, kNoHandle)));
-    if (!MoveFileExW(extendedLengthPath(m_replacement).c_str(), extendedLengthPath(m_replacedName).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
-    m_replacement.clear();
+    if (isOpen() && m_ownsHandle)
+        m_replacement.commit(m_handle, m_path);
 }
 
 std::uint64_t OutputFile::replacedBytes() const
 {
     FILE_STANDARD_INFO information {};
-    if (m_replaced == kNoHandle
-        || !GetFileInformationByHandleEx(toHandle(m_replaced), FileStandardInfo, &information, sizeof information))
+    if (m_replacement.old() == kNoHandle
+        || !GetFileInformationByHandleEx(toHandle(m_replacement.old()), FileStandardInfo, &information,
+                                         sizeof information))
         return 0;
     return std::uint64_t(information.AllocationSize.QuadPart);
 }
@@ -537,8 +513,7 @@ void OutputFile::removeHeld() noexcept
 
 void OutputFile::release() noexcept
 {
-    if (m_replaced != kNoHandle)
-        CloseHandle(toHandle(std::exchange(m_replaced, kNoHandle)));
+    m_replacement.releaseOld();
     if (isOpen()) {
         releaseReservation();
         if (m_ownsHandle)

@@ -1,0 +1,63 @@
+#include "replacement.h"
+
+#include "outputerror.h"
+
+#include <utility>
+
+// The order of a replacement, the same on every system; the steps are in
+// replacement_posix.cpp and replacement_windows.cpp.
+namespace platform {
+
+Replacement::Replacement(Handle old, std::filesystem::path written, std::filesystem::path target) noexcept
+    : m_old(old)
+    , m_written(std::move(written))
+    , m_target(std::move(target))
+{
+}
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : m_old(std::exchange(other.m_old, kNoHandle))
+    , m_written(std::move(other.m_written))
+    , m_target(std::move(other.m_target))
+{
+    other.m_written.clear();
+}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept
+{
+    if (this != &other) {
+        releaseOld();
+        m_old = std::exchange(other.m_old, kNoHandle);
+        m_written = std::move(other.m_written);
+        other.m_written.clear();
+        m_target = std::move(other.m_target);
+    }
+    return *this;
+}
+
+Replacement::~Replacement()
+{
+    releaseOld();
+}
+
+void Replacement::commit(Handle handle, const std::filesystem::path& name)
+{
+    if (!pending())
+        return;
+    // Only the old file that this run holds is replaced, by the file it wrote.
+    if (!targetStillHeld() || !stillNamed(m_written, handle))
+        throw OutputError(OutputError::Kind::DiskFull, name, OutputError::Finding::ChangedByAnotherProgram);
+    moveOver(name);
+    m_written.clear();
+    releaseOld();
+    // A power cut after this must not bring the old name back.
+    settle(name);
+}
+
+void Replacement::releaseOld() noexcept
+{
+    if (m_old != kNoHandle)
+        close(std::exchange(m_old, kNoHandle));
+}
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace platform {
+
+// The replacement of an existing file, in the shape of LLVM's
+// sys::fs::TempFile: a new file beside the file that a name reaches, which
+// only this run made (see replacementname.h), and the old file, held as it
+// is until the new one takes its place in one step. The steps before that
+// (reserving, writing, syncing and confirming the new file) are those of the
+// OutputFile that writes it; a replacement that is not committed stays where it
+// is, for a resume, or is removed with that file.
+class Replacement {
+public:
+    // A file's handle as OutputFile keeps it: a descriptor, or a Windows HANDLE.
+    using Handle = std::intptr_t;
+    static constexpr Handle kNoHandle = -1;
+
+    Replacement() = default;
+    // `old` holds the file to be replaced (kNoHandle where it has gone: the
+    // replacement then takes the name); `written` is the new file; `target`
+    // the name it takes, the file that the name given reaches.
+    Replacement(Handle old, std::filesystem::path written, std::filesystem::path target) noexcept;
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&& other) noexcept;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement();
+
+    // Whether a new file waits to take the old one's place.
+    bool pending() const { return !m_written.empty(); }
+    // The new file, while it is not in place; empty otherwise.
+    const std::filesystem::path& written() const { return m_written; }
+    // The name it takes.
+    const std::filesystem::path& target() const { return m_target; }
+    // The old file, held; kNoHandle when there is none.
+    Handle old() const { return m_old; }
+
+    // Puts the new file, open as `handle` (synced and confirmed whole), in the
+    // old one's place and syncs the folder. Nothing moves when the old file is
+    // no longer what the name reaches, or the new one is no longer where it was
+    // made (ChangedByAnotherProgram); OutputError names `name` either way.
+    void commit(Handle handle, const std::filesystem::path& name);
+    // Lets go of the old file, which stays as it is, and so does the new one.
+    void releaseOld() noexcept;
+
+private:
+    // What each system does: whether the name still reaches the held file
+    // (or, without one, nothing), and the move over it, which on Windows
+    // lets go of the old file first. Each throws OutputError with the system's reason.
+    bool targetStillHeld() const;
+    static bool stillNamed(const std::filesystem::path& path, Handle handle);
+    void moveOver(const std::filesystem::path& name);
+    // Puts the folder's new name on the disk (POSIX syncs it; Windows wrote through).
+    void settle(const std::filesystem::path& name) const;
+    static void close(Handle handle) noexcept;
+
+    Handle m_old = kNoHandle;
+    std::filesystem::path m_written;
+    std::filesystem::path m_target;
+};
+
+} // namespace platform
