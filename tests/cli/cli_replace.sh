@@ -7,29 +7,9 @@
 # sizes. The signals and kill -9 need the program itself (no runner).
 source "$(dirname "$0")/common.sh"
 
-# same FILE N [ARGS…]: FILE is exactly the output of N with ARGS (no runner involved).
-same() { local file=$1; shift; cmp -s "$file" <("$reference" "$@"); }
 # whole_set BASE EXT N [ARGS…]: the parts BASE.*.EXT, in order, are exactly the output.
 whole_set() { local base=$1 ext=$2; shift 2; cmp -s <(cat "$base".*."$ext") <("$reference" "$@"); }
-# printed_command ERR: the --resume command that the program printed, run by bash with this build as kombinace-cli.
-mkdir "$work/bin"
-ln -s "$cli" "$work/bin/kombinace-cli"
-run_printed_command() {
-    local command
-    command=$(sed -n 's/^.*Dokončíte ho příkazem: //p' "$1")
-    [ -n "$command" ] || { echo "no command in: $(cat "$1")"; return 1; }
-    PATH="$work/bin:$PATH" bash -c "$command" > /dev/null 2>&1
-}
 on_failure() { if [ -f "$work/err" ]; then sed "s/^/    /" "$work/err"; fi; }
-# start_faulty SPEC ARGS…: starts the program itself in the background with the
-# faults of SPEC (so that signals reach it, not a shell around it); sets pid.
-start_faulty() {
-    local spec=$1
-    shift
-    (exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="$spec" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" "$@") &
-    pid=$!
-}
 # stop_held SIGNAL: holds the run in the background still, sends it SIGNAL
 # and lets it go on, so that the signal comes before its end on any machine.
 stop_held() { kill -STOP "$pid"; kill "-$1" "$pid"; kill -CONT "$pid"; }

@@ -72,6 +72,27 @@ finish_held() {
     kill -CONT "$writer"
     wait "$writer"
 }
+# same FILE N [ARGS…]: FILE is exactly the output of N with ARGS (no runner involved).
+same() { local file=$1; shift; cmp -s "$file" <("$reference" "$@"); }
+# run_printed_command ERR: runs the --resume command that the program printed in
+# ERR with bash, this build as kombinace-cli; what it says goes to $work/printed-err.
+run_printed_command() {
+    local command
+    command=$(sed -n 's/^.*Dokončíte ho příkazem: //p' "$1")
+    [ -n "$command" ] || { echo "no command in: $(cat "$1")"; return 1; }
+    mkdir -p "$work/printed-bin"
+    ln -sf "$cli" "$work/printed-bin/kombinace-cli"
+    PATH="$work/printed-bin:$PATH" bash -c "$command" > /dev/null 2> "$work/printed-err"
+}
+# start_faulty SPEC ARGS…: starts the program itself in the background with the
+# faults of SPEC (so that signals reach it, not a shell around it); sets pid.
+start_faulty() {
+    local spec=$1
+    shift
+    faulted_env "$spec"
+    (exec "${faulted[@]}" "$cli" "$@") &
+    pid=$!
+}
 # replacements_of FILE: the files beside FILE named as its replacements are (.NAME.XXXXXX.kombinace).
 replacements_of() {
     find "$(dirname "$1")" -maxdepth 1 -name ".$(basename "$1").??????.kombinace" 2> /dev/null

@@ -14,16 +14,6 @@ if ! native; then
     exit
 fi
 
-same() { local file=$1; shift; cmp -s "$file" <("$reference" "$@"); }
-mkdir "$work/bin"
-ln -s "$cli" "$work/bin/kombinace-cli"
-# run_printed_command ERR: the --resume command that the program printed, run by bash.
-run_printed_command() {
-    local command
-    command=$(sed -n 's/^.*Dokončíte ho příkazem: //p' "$1")
-    [ -n "$command" ] || { echo "no command in: $(cat "$1")"; return 1; }
-    PATH="$work/bin:$PATH" bash -c "$command" > /dev/null 2> "$work/printed-err"
-}
 on_failure() { for file in "$work/err" "$work/printed-err"; do [ -f "$file" ] && sed "s/^/    /" "$file"; done; }
 inode_of() { stat -c %i "$1"; }
 
@@ -76,17 +66,13 @@ check "/dev/stderr 2>> FILE: every line is there" [ "$(grep -c ' - [0-9]*' "$wor
 mkdir "$work/stale"
 f="$work/stale/out.txt"
 "$reference" 12 > "$f"
-(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=40 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 18 "$f") > /dev/null 2>&1 &
-pid=$!
+start_faulty write=40 18 "$f" > /dev/null 2>&1
 wait_for replacement_has_bytes "$f"
 kill -9 "$pid"
 wait "$pid" 2> /dev/null
 check "a stopped n = 18 replacement is left" [ -n "$(replacements_of "$f")" ]
 rm "$f"
-(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=40 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 20 "$f") > /dev/null 2> "$work/err" &
-pid=$!
+start_faulty write=40 20 "$f" > /dev/null 2> "$work/err"
 wait_for has_bytes "$f"
 kill -STOP "$pid"; kill -TERM "$pid"; kill -CONT "$pid"
 wait "$pid"
@@ -116,9 +102,7 @@ check "hard links: every name is the output" bash -c "cmp -s '$f' '$work/links/o
 check "hard links: the file is the output" same "$f" 14
 check "hard links: nothing is left beside it" no_replacement_beside "$f"
 "$reference" 16 > "$f"
-(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=40 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 18 "$f") > /dev/null 2> "$work/err" &
-pid=$!
+start_faulty write=40 18 "$f" > /dev/null 2> "$work/err"
 # The first line of 18 has taken the place of the first line of 16.
 wait_for bash -c "head -c 18 '$f' | grep -qx 'l\{18\}'"
 kill -STOP "$pid"; kill -TERM "$pid"; kill -CONT "$pid"
