@@ -84,10 +84,11 @@ struct ResumeStart {
 struct PendingReplacement {
     OutputFile file;
     ResumePoint point;
-    // What a replacement that begins as this output does and is then no beginning of it was refused for.
-    std::optional<ResumeRefused::Facts> damaged = std::nullopt;
 };
 
+// What was found and not taken is said at once. `damaged`, where given, gets
+// why the first replacement that begins as this output and then departs from
+// it was refused: the news when nothing else can be completed either.
 std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::path& path, const OutputShape& shape,
                                                        ProofProgress& proof, LineMaking making,
                                                        std::optional<ResumeRefused::Facts>* damaged = nullptr)
