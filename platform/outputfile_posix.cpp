@@ -2,6 +2,7 @@
 
 #include "backgroundjobs.h"
 #include "outputerror.h"
+#include "posixfile.h"
 #include "replacementname.h"
 #include "systemreason.h"
 
@@ -67,16 +68,13 @@ struct stat statusOf(int fd)
     return status;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+using posix::failureKind;
+using posix::sameFile;
 
 // Whether the path (through its links) still reaches the open file.
 bool pathReaches(const std::filesystem::path& path, int fd)
 {
-    struct stat named {};
-    return ::stat(path.c_str(), &named) == 0 && sameFile(named, statusOf(fd));
+    return posix::nameReaches(path, fd);
 }
 
 // A lock of the open file description: a writer holds it exclusively, a
@@ -124,13 +122,6 @@ OutputError refusedOpen(const std::filesystem::path& path, int error)
     if (error == ENOSPC || error == EDQUOT)
         return OutputError(OutputError::Kind::DiskFull, path, OutputError::Finding::NoRoomForANewFile);
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
-}
-
-// What a failure of a write, a sync or a rename is: an input/output error
-// (a dying disk, a lost connection) is told apart from a full disk.
-OutputError::Kind writeFailure(int error, OutputError::Kind otherwise = OutputError::Kind::DiskFull)
-{
-    return error == EIO ? OutputError::Kind::InputOutput : otherwise;
 }
 
 OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
@@ -242,6 +233,12 @@ int syncFolderHolding(const std::filesystem::path& file) noexcept
     const int result = retried([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return result;
+}
+
+void posix::syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name)
+{
+    if (const int error = syncFolderHolding(file))
+        throw OutputError(failureKind(error), name, systemReason(error));
 }
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
@@ -390,6 +387,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         throw OutputError(OutputError::Kind::AccessDenied, path, OutputError::Finding::ChangedByAnotherProgram);
     }
     InPlaceReason inPlace = reasonToWriteInPlace(status);
+    const std::filesystem::path target = fileReachedBy(path);
     std::filesystem::path replacement;
     int fd = -1;
     if (inPlace == InPlaceReason::None) {
@@ -400,7 +398,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
             const int error = errno;
             ::close(old);
             throw refusedOpen(path, error);
-        } else if (!takeIdentity(fileReachedBy(path), old, status, replacement, fd)) {
+        } else if (!takeIdentity(target, old, status, replacement, fd)) {
             const struct stat made = statusOf(fd);
             inPlace = made.st_uid != status.st_uid || made.st_gid != status.st_gid ? InPlaceReason::OwnedByAnotherUser
                                                                                    : InPlaceReason::PermissionsNotKept;
@@ -417,7 +415,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         return file;
     }
     OutputFile file(fd, path, true, true);
-    file.m_replacement = Replacement(old, replacement, fileReachedBy(path));
+    file.m_replacement = Replacement(old, replacement, target);
     if (!lockFor(fd, Mode::Replace)) {
         file.discard();
         throw heldByAnotherRun(path, Mode::Replace);
@@ -452,6 +450,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
     const int old = holdExisting(path, O_RDONLY, Mode::Resume);
     if (old < 0 && errno != ENOENT)
         throw refusedOpen(path, errno);
+    const std::filesystem::path target = fileReachedBy(path);
     for (const auto& [size, candidate] : candidates) {
         // Never waits for a pipe's other end, and never follows a link, should
         // the name have become one since it was looked at.
@@ -466,7 +465,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         OutputFile file(fd, path, true, false);
-        file.m_replacement = Replacement(kNoHandle, candidate, fileReachedBy(path));
+        file.m_replacement = Replacement(kNoHandle, candidate, target);
         if (!lockFor(fd, Mode::Resume)) {
             leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
             continue;
@@ -475,7 +474,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
             continue;
         }
-        file.m_replacement = Replacement(old, candidate, fileReachedBy(path));
+        file.m_replacement = Replacement(old, candidate, target);
         file.m_position = file.size();
         file.startWriting();
         file.m_unsynced = true;
@@ -781,7 +780,7 @@ std::size_t OutputFile::writeSome(const char* data, std::size_t size)
         if (error == EFBIG || (error == EPERM && atPowerOfTwo && m_position + size > (std::uint64_t{1} << 31)))
             throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::FileSystemTakesNoMore,
                               {OutputError::Space::Subject::File, m_position + size, m_position});
-        throw OutputError(writeFailure(error), m_path, systemReason(error), error == EPIPE);
+        throw OutputError(failureKind(error), m_path, systemReason(error), error == EPIPE);
     }
     if (written == 0 && size > 0)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ENOSPC));
@@ -804,19 +803,18 @@ void OutputFile::finish()
     // What is left of the old bytes of a file written in place is no part of the output.
     if (m_inPlace != InPlaceReason::None && size() > m_position) {
         if (retried([&] { return ::ftruncate(fd, off_t(m_position)); }) != 0)
-            throw OutputError(writeFailure(errno, OutputError::Kind::DiskFull), m_path, systemReason(errno));
+            throw OutputError(failureKind(errno), m_path, systemReason(errno));
         m_unsynced = true;
     }
     // A new file lasts only once its folder holds its name.
     if (m_created && !m_folderSynced && m_ownsHandle) {
-        if (const int error = syncFolderHolding(fileReachedBy(currentName())))
-            throw OutputError(writeFailure(error, OutputError::Kind::DiskFull), m_path, systemReason(error));
+        posix::syncFolderOf(fileReachedBy(currentName()), m_path);
         m_folderSynced = true;
     }
     if (!m_unsynced)
         return;
     if (retried([&] { return ::fdatasync(fd); }) != 0)
-        throw OutputError(writeFailure(errno, OutputError::Kind::DiskFull), m_path, systemReason(errno));
+        throw OutputError(failureKind(errno), m_path, systemReason(errno));
     m_unsynced = false;
     if (m_writeBehindWindow != 0) {
         const std::uint64_t settled = m_writeBehindFrom > m_writeBehindWindow ? m_writeBehindFrom - m_writeBehindWindow : 0;
@@ -845,8 +843,7 @@ void OutputFile::putInPlace()
     // The name reaches the output on the disk only once its folder is synced
     // (for a file that an earlier run created, say).
     if (!m_folderSynced && isRegularFile()) {
-        if (const int error = syncFolderHolding(fileReachedBy(m_path)))
-            throw OutputError(writeFailure(error, OutputError::Kind::DiskFull), m_path, systemReason(error));
+        posix::syncFolderOf(fileReachedBy(m_path), m_path);
         m_folderSynced = true;
     }
 }

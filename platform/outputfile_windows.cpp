@@ -216,6 +216,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
     const HANDLE old = holdOld(path, Mode::Resume);
     if (old == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND)
         throw refusedOpen(path, Mode::Resume, GetLastError());
+    const std::filesystem::path target = fileReachedBy(path);
     for (const auto& [size, candidate] : candidates) {
         // A link or a junction is looked at, never followed.
         const HANDLE handle = CreateFileW(extendedLengthPath(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -241,13 +242,13 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
             continue;
         }
-        file.m_replacement = Replacement(kNoHandle, candidate, fileReachedBy(path));
+        file.m_replacement = Replacement(kNoHandle, candidate, target);
         if (!isThisOutputs(file)) {
             leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
             continue;
         }
-        file.m_replacement = Replacement(old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old), candidate,
-                                         fileReachedBy(path));
+        file.m_replacement =
+            Replacement(old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old), candidate, target);
         file.m_writer = true;
         file.m_unsynced = true;
         file.m_position = file.size();

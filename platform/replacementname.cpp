@@ -68,6 +68,16 @@ bool isUniquePart(const Name& part)
         && std::all_of(part.begin(), part.end(), [&](Unit unit) { return alphabet.find(unit) != Name::npos; });
 }
 
+// Whether `last` is ".NAME." + XXXXXX + ".kombinace" for the prefix ".NAME.".
+bool hasReplacementForm(const Name& last, const Name& prefix)
+{
+    const Name suffix = toName(".kombinace");
+    if (last.size() != prefix.size() + kUniqueLength + suffix.size() || last.compare(0, prefix.size(), prefix) != 0
+        || last.compare(last.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return isUniquePart(last.substr(prefix.size(), kUniqueLength));
+}
+
 } // namespace
 
 std::filesystem::path fileReachedBy(const std::filesystem::path& name)
@@ -110,23 +120,19 @@ std::string uniqueReplacementPart()
 bool isReplacementName(const std::filesystem::path& name, const std::filesystem::path& candidate,
                        std::size_t longestName)
 {
-    const Name prefix = prefixFor(fileReachedBy(name).filename().native(), longestName);
-    const Name suffix = toName(".kombinace");
-    const Name last = candidate.filename().native();
-    if (last.size() != prefix.size() + kUniqueLength + suffix.size() || last.compare(0, prefix.size(), prefix) != 0
-        || last.compare(last.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    return isUniquePart(last.substr(prefix.size(), kUniqueLength));
+    return hasReplacementForm(candidate.filename().native(),
+                              prefixFor(fileReachedBy(name).filename().native(), longestName));
 }
 
 std::vector<std::filesystem::path> replacementsBeside(const std::filesystem::path& name, std::size_t longestName)
 {
     const std::filesystem::path file = fileReachedBy(name);
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const Name prefix = prefixFor(file.filename().native(), longestName);
     std::vector<std::filesystem::path> found;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (isReplacementName(name, entry->path(), longestName))
+        if (hasReplacementForm(entry->path().filename().native(), prefix))
             found.push_back(file.parent_path() / entry->path().filename());
     }
     std::sort(found.begin(), found.end());

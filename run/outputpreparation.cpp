@@ -219,7 +219,7 @@ void refuseAnOverwriteWithoutSpace(const OutputFile& file, const RunOptions& opt
 // parts after it before anything in them changes. The later parts that exist
 // are held from here on, with their replacements.
 void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
-                  const RunOptions& options, std::optional<ProofProgress>& resumed)
+                  const RunOptions& options, ProofProgress* resumed)
 {
     OutputFile& file = files[piece];
     platform::SpaceNeed need;
@@ -344,10 +344,7 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
         }
         refuseAnOverwriteWithoutSpace(file, options);
         std::vector<OutputFile> strays = holdStrayParts(target, pieces, shape);
-        std::optional<ProofProgress> resumed;
-        if (target.resume)
-            resumed.emplace(proof);
-        proveRunFits(files, pieces, piece, point, options, resumed);
+        proveRunFits(files, pieces, piece, point, options, target.resume ? &proof : nullptr);
         if (file.isRegularFile()) {
             // A resumed file loses what follows its last whole line; a new one holds nothing.
             file.beginAt(point.offset);

@@ -102,13 +102,14 @@ check "hard links: every name is the output" bash -c "cmp -s '$f' '$work/links/o
 check "hard links: the file is the output" same "$f" 14
 check "hard links: nothing is left beside it" no_replacement_beside "$f"
 "$reference" 16 > "$f"
-start_faulty write=40 18 "$f" > /dev/null 2> "$work/err"
-# The first line of 18 has taken the place of the first line of 16.
-wait_for bash -c "head -c 18 '$f' | grep -qx 'l\{18\}'"
+# Thirty-two slowed writes: more than a second, however busy the machine.
+start_faulty write=40 20 "$f" > /dev/null 2> "$work/err"
+# The first line of 20 has taken the place of the first line of 16.
+wait_for bash -c "head -c 20 '$f' | grep -qx 'l\{20\}'"
 kill -STOP "$pid"; kill -TERM "$pid"; kill -CONT "$pid"
 wait "$pid"
 check "hard links, stopped: the printed command completes it" run_printed_command "$work/err"
-check "hard links, stopped: the file is the output" same "$work/links/other.txt" 18
+check "hard links, stopped: the file is the output" same "$work/links/other.txt" 20
 
 # --- A name as long as a folder takes ----------------------------------------
 long="$work/$(printf 'a%.0s' $(seq 246)).txt"

@@ -1,0 +1,35 @@
+#pragma once
+
+// POSIX only: what the output file and the replacement both need of files and their names.
+#include "outputerror.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace platform::posix {
+
+inline bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the path (through its links) reaches the open file.
+inline bool nameReaches(const std::filesystem::path& path, int fd)
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && sameFile(named, opened);
+}
+
+// What a failed write, sync, cut or rename is: an input/output error (a dying
+// disk, a lost connection) is told apart from a full disk.
+inline OutputError::Kind failureKind(int error, OutputError::Kind otherwise = OutputError::Kind::DiskFull)
+{
+    return error == EIO ? OutputError::Kind::InputOutput : otherwise;
+}
+
+// Syncs the folder that holds `file` (syncFolderHolding); a failure is `name`'s.
+void syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name);
+
+} // namespace platform::posix
