@@ -26,6 +26,8 @@ public:
         WrittenByAnotherRun,
         // and so is a check of it until that run ends.
         StillBeingWritten,
+        // Another program holds the file open so that it cannot be written or replaced (Windows).
+        HeldByAnotherProgram,
         // The largest file of the output is larger than the file system takes
         LargerThanFileSystemTakes,
         // or than the process may write (ulimit -f).

@@ -229,6 +229,10 @@ private:
     // Opens the replacement of the regular file `path`, holding the old file
     // as it is; or that file itself, to be written in place.
     static OutputFile openReplacement(const std::filesystem::path& path);
+#ifdef _WIN32
+    // The old file that `held` holds, opened again to be written in place for `why`.
+    static OutputFile openInPlace(const std::filesystem::path& path, Handle held, InPlaceReason why);
+#endif
     // The name that reaches the bytes written now: the replacement's until it is in place.
     const std::filesystem::path& currentName() const { return m_replacement.pending() ? m_replacement.written() : m_path; }
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 #include "outputfile.h"
 #include "devicename.h"
+#include "fileowner_windows.h"
 #include "longpath.h"
 #include "outputerror.h"
 #include "replacementname.h"
@@ -23,18 +24,6 @@ HANDLE toHandle(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
-// Why a file could not be opened. The share modes are the lock of a run: a
-// sharing violation means that another run of kombinace writes the file (or,
-// for a writer, checks it).
-OutputError refusedOpen(const std::filesystem::path& path, OutputFile::Mode mode, DWORD error)
-{
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-        return OutputError(OutputError::Kind::AccessDenied, path,
-                           mode == OutputFile::Mode::Read ? OutputError::Finding::StillBeingWritten
-                                                          : OutputError::Finding::WrittenByAnotherRun);
-    return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
-}
-
 // The lock of a run beside the share modes: a byte far past any output, which
 // holds where share modes cannot, on standard output that the shell opened.
 // A writer takes it exclusively, a reader shared; it ends with the handle.
@@ -55,6 +44,32 @@ void unlock(HANDLE handle)
     OVERLAPPED at {};
     at.OffsetHigh = kLockOffsetHigh;
     UnlockFileEx(handle, 0, 1, 0, &at);
+}
+
+// Why a file could not be opened. A lock that another handle holds is
+// another run's (a writer, or for a writer a check); so are share modes that
+// keep this open out where that handle also holds the lock. Other share
+// modes that keep a writer out are another program's, which holds the file
+// so that it cannot be replaced or written; a check is told that it is
+// being written.
+OutputError refusedOpen(const std::filesystem::path& path, OutputFile::Mode mode, DWORD error)
+{
+    const bool reader = mode == OutputFile::Mode::Read;
+    if (error == ERROR_SHARING_VIOLATION && !reader) {
+        const HANDLE probe = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared, as a check's: the lock of a run that is taking it now is left to that run.
+        const bool anotherRun = probe != INVALID_HANDLE_VALUE && !lockFor(probe, OutputFile::Mode::Read);
+        if (probe != INVALID_HANDLE_VALUE)
+            CloseHandle(probe);
+        if (!anotherRun)
+            return OutputError(OutputError::Kind::AccessDenied, path, OutputError::Finding::HeldByAnotherProgram);
+    }
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return OutputError(OutputError::Kind::AccessDenied, path,
+                           reader ? OutputError::Finding::StillBeingWritten : OutputError::Finding::WrittenByAnotherRun);
+    return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
 }
 
 } // namespace
@@ -118,8 +133,9 @@ OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
             return openReplacement(path);
         }
     }
+    // Two runs that start together on a new name: the one that did not create it is refused.
     if (handle == INVALID_HANDLE_VALUE)
-        throw refusedOpen(path, mode, GetLastError());
+        throw refusedOpen(path, mode, GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_LOCK_VIOLATION : GetLastError());
     // A file that this open created is another run's once its lock is not
     // this one's: closing it leaves it to that run.
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, created);
@@ -139,12 +155,21 @@ namespace {
 constexpr DWORD kReplacementShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 constexpr DWORD kReplacementFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
 
-// Holds the old file that a replacement is to take the place of. Others may
-// read it, and it may go once its replacement is complete.
-HANDLE holdOld(const std::filesystem::path& path, OutputFile::Mode mode)
+// Holds the old file that a replacement is to take the place of, with
+// `access` and the right to remove it where the file allows that
+// (`removable`): no other program then holds it in a way that would keep
+// the replacement out. Others may read it, and it may go once its
+// replacement is complete.
+HANDLE holdOld(const std::filesystem::path& path, OutputFile::Mode mode, DWORD access, bool& removable)
 {
-    const HANDLE old = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring name = extendedLengthPath(path);
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    HANDLE old = CreateFileW(name.c_str(), access | DELETE, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    removable = old != INVALID_HANDLE_VALUE;
+    if (old == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        old = CreateFileW(name.c_str(), access, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+        throw refusedOpen(path, mode, ERROR_SHARING_VIOLATION);
     if (old == INVALID_HANDLE_VALUE)
         return old;
     if (!lockFor(old, OutputFile::Mode::Replace)) {
@@ -154,20 +179,30 @@ HANDLE holdOld(const std::filesystem::path& path, OutputFile::Mode mode)
     return old;
 }
 
-} // namespace
-
-OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
+// Why the old file that `old` holds can only be written in place: what a
+// new file of this user's, beside it, could not be.
+InPlaceReason reasonToWriteInPlace(HANDLE old, bool removable)
 {
-    // The old file is held first, so that a run refused for it creates nothing.
-    const HANDLE old = holdOld(path, Mode::Replace);
-    if (old == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return open(path, Mode::Replace);
-        throw refusedOpen(path, Mode::Replace, error);
-    }
-    // A name that nobody had taken, made by this run alone.
-    std::filesystem::path replacement;
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (GetFileInformationByHandle(old, &information) && information.nNumberOfLinks > 1)
+        return InPlaceReason::OtherLinks;
+    if (!ownedByThisUser(old))
+        return InPlaceReason::OwnedByAnotherUser;
+    if (!removable)
+        return InPlaceReason::FolderNotWritable;
+    return InPlaceReason::None;
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+        && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// A name that nobody had taken, made by this run alone; INVALID_HANDLE_VALUE
+// with the system's error otherwise.
+HANDLE createReplacement(const std::filesystem::path& path, std::filesystem::path& replacement)
+{
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
         replacement = replacementPath(path, uniqueReplacementPart());
@@ -176,18 +211,72 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
+    return handle;
+}
+
+} // namespace
+
+OutputFile OutputFile::openInPlace(const std::filesystem::path& path, Handle held, InPlaceReason why)
+{
+    // Written through a handle that, as a new file's, lets others only read;
+    // the file is the one held, or the run stops before it changes anything.
+    BY_HANDLE_FILE_INFORMATION before {};
+    GetFileInformationByHandle(toHandle(held), &before);
+    CloseHandle(toHandle(held));
+    const HANDLE handle = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        CloseHandle(old);
         throw refusedOpen(path, Mode::Replace, error);
     }
+    OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
+    BY_HANDLE_FILE_INFORMATION now {};
+    if (!GetFileInformationByHandle(handle, &now) || !sameFile(before, now))
+        throw OutputError(OutputError::Kind::AccessDenied, path, OutputError::Finding::ChangedByAnotherProgram);
+    if (!lockFor(handle, Mode::Replace))
+        throw refusedOpen(path, Mode::Replace, ERROR_LOCK_VIOLATION);
+    file.m_inPlace = why;
+    file.m_writer = true;
+    file.m_position = file.size();
+    return file;
+}
+
+OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
+{
+    // The old file is held first, so that a run refused for it creates
+    // nothing; to be written, for a file that this user may not write is not
+    // replaced either, and one written in place is written through it.
+    bool removable = false;
+    const HANDLE old = holdOld(path, Mode::Replace, GENERIC_READ | GENERIC_WRITE, removable);
+    if (old == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return open(path, Mode::Replace);
+        throw refusedOpen(path, Mode::Replace, error);
+    }
+    InPlaceReason inPlace = reasonToWriteInPlace(old, removable);
+    std::filesystem::path replacement;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (inPlace == InPlaceReason::None) {
+        handle = createReplacement(path, replacement);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+            inPlace = InPlaceReason::FolderNotWritable;
+        else if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            CloseHandle(old);
+            throw refusedOpen(path, Mode::Replace, error);
+        }
+    }
+    if (inPlace != InPlaceReason::None)
+        return openInPlace(path, reinterpret_cast<Handle>(old), inPlace);
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, true);
     file.m_replacement = Replacement(reinterpret_cast<Handle>(old), replacement, fileReachedBy(path));
     if (!lockFor(handle, Mode::Replace)) {
         file.discard();
         throw refusedOpen(path, Mode::Replace, ERROR_LOCK_VIOLATION);
     }
-    // The new file takes the old one's attributes (archive, not indexed, …).
+    // The new file takes the old one's attributes (archive, not indexed, …)
+    // while it is written; the rest of what the old file is comes with ReplaceFileW.
     BY_HANDLE_FILE_INFORMATION information {};
     if (GetFileInformationByHandle(old, &information)) {
         FILE_BASIC_INFO basic {};
@@ -213,7 +302,8 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
     if (candidates.empty())
         return std::nullopt;
     std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const HANDLE old = holdOld(path, Mode::Resume);
+    bool removable = false;
+    const HANDLE old = holdOld(path, Mode::Resume, GENERIC_READ, removable);
     if (old == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND)
         throw refusedOpen(path, Mode::Resume, GetLastError());
     const std::filesystem::path target = fileReachedBy(path);
@@ -236,6 +326,10 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
         }
         if (information.nNumberOfLinks != 1) {
             leftAlone.push_back({candidate, ForeignReplacement::Why::OtherLinks});
+            continue;
+        }
+        if (!ownedByThisUser(handle)) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::AnotherUsers});
             continue;
         }
         if (!lockFor(handle, Mode::Resume)) {
@@ -272,7 +366,16 @@ std::optional<int> OutputFile::standardStreamReachedBy(const std::filesystem::pa
 
 void OutputFile::beginAt(std::uint64_t offset)
 {
-    truncate(offset);
+    if (m_inPlace == InPlaceReason::None) {
+        truncate(offset);
+        return;
+    }
+    // Written over in place: the old bytes past the lines stay until the file is finished.
+    LARGE_INTEGER position {};
+    position.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN))
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
+    m_position = offset;
 }
 
 int syncFolderHolding(const std::filesystem::path&) noexcept
@@ -395,9 +498,12 @@ bool OutputFile::canReserve() const
 
 void OutputFile::releaseReservation() noexcept
 {
-    if (isOpen() && m_reservedEnd > m_position) {
+    // An allocation below a file's length cuts it: a file written in place
+    // keeps its old bytes past the lines written until it is finished.
+    const std::uint64_t end = m_inPlace == InPlaceReason::None || !isOpen() ? m_position : std::max(m_position, size());
+    if (isOpen() && m_reservedEnd > end) {
         FILE_ALLOCATION_INFO allocation {};
-        allocation.AllocationSize.QuadPart = LONGLONG(m_position);
+        allocation.AllocationSize.QuadPart = LONGLONG(end);
         SetFileInformationByHandle(toHandle(m_handle), FileAllocationInfo, &allocation, sizeof allocation);
     }
     m_reservedEnd = 0;
@@ -430,7 +536,17 @@ void OutputFile::finish()
         return;
     releaseReservation();
     // A pipe or a console has nothing to flush; standard output that is a file has.
-    if (!m_writer || !m_unsynced || GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
+    if (!m_writer || GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
+        return;
+    // What is left of the old bytes of a file written in place is no part of the output.
+    if (m_inPlace != InPlaceReason::None && size() > m_position) {
+        LARGE_INTEGER position {};
+        position.QuadPart = LONGLONG(m_position);
+        if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN) || !SetEndOfFile(toHandle(m_handle)))
+            throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
+        m_unsynced = true;
+    }
+    if (!m_unsynced)
         return;
     if (!FlushFileBuffers(toHandle(m_handle)))
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
@@ -447,8 +563,25 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
 
 void OutputFile::putInPlace()
 {
-    if (isOpen() && m_ownsHandle)
-        m_replacement.commit(m_handle, m_path);
+    if (!isOpen() || !m_ownsHandle || !m_replacement.pending())
+        return;
+    // ReplaceFileW moves only a file that no handle holds. A failure leaves
+    // the new file where it is, complete, for the command that puts it in place.
+    const std::filesystem::path target = m_replacement.target();
+    CloseHandle(toHandle(std::exchange(m_handle, kNoHandle)));
+    m_replacement.commit(kNoHandle, m_path);
+    // Held again until the run ends, as every file it wrote; flushing it puts
+    // its new name on the disk with it.
+    const HANDLE handle = CreateFileW(extendedLengthPath(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    if (!lockFor(handle, Mode::Replace)) {
+        CloseHandle(handle);
+        return;
+    }
+    FlushFileBuffers(handle);
+    m_handle = reinterpret_cast<Handle>(handle);
 }
 
 std::uint64_t OutputFile::replacedBytes() const

@@ -23,18 +23,43 @@ bool Replacement::stillNamed(const std::filesystem::path&, Handle)
     return true;
 }
 
+namespace {
+
+// ReplaceFileW takes whole paths only.
+std::wstring wholePath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return extendedLengthPath(error ? path : absolute);
+}
+
+} // namespace
+
 void Replacement::moveOver(const std::filesystem::path& name)
 {
-    // Windows replaces no file that a handle holds open: the old one is let go first.
+    // Windows replaces no file that a handle holds open: the old one is let go
+    // first, and the new one is closed by its OutputFile.
+    const bool replacing = m_old != kNoHandle;
     releaseOld();
-    if (!MoveFileExW(extendedLengthPath(m_written).c_str(), extendedLengthPath(m_target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw OutputError(OutputError::Kind::AccessDenied, name, systemReason(GetLastError()));
+    const std::wstring written = wholePath(m_written);
+    const std::wstring target = wholePath(m_target);
+    // ReplaceFileW gives the new file the old one's ACL, attributes, named
+    // streams and short name, so that the file keeps what it was.
+    if (replacing && ReplaceFileW(target.c_str(), written.c_str(), nullptr, 0, nullptr, nullptr))
+        return;
+    const DWORD error = replacing ? GetLastError() : ERROR_SUCCESS;
+    // Without a backup name, a replacement that could not be renamed leaves
+    // no old file behind: the name is free, and the new file takes it.
+    if (replacing && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        throw OutputError(OutputError::Kind::AccessDenied, name, systemReason(error));
+    if (!MoveFileExW(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw OutputError(OutputError::Kind::AccessDenied, name, systemReason(error ? error : GetLastError()));
 }
 
 void Replacement::settle(const std::filesystem::path&) const
 {
-    // MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
+    // MOVEFILE_WRITE_THROUGH returns once the move is on the disk; after
+    // ReplaceFileW, the file held again is flushed, and its name with it.
 }
 
 void Replacement::close(Handle handle) noexcept

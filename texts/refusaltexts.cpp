@@ -55,6 +55,9 @@ std::string outputErrorReason(const OutputError& error)
         return "Soubor právě zapisuje jiný běh kombinace.";
     case OutputError::Finding::StillBeingWritten:
         return "Soubor se právě zapisuje; ověřte ho, až běh skončí.";
+    case OutputError::Finding::HeldByAnotherProgram:
+        return "Soubor má otevřený jiný program, který ho nedovolí změnit; zůstal, jak byl. Zavřete ho v tom "
+               "programu a spusťte běh znovu.";
     case OutputError::Finding::NamedLikeAPart:
         return "Soubor se jmenuje jako díl výstupu, ale dílem výstupu není; zůstal, jak byl.";
     case OutputError::Finding::PartOfAnotherOutput:

@@ -41,6 +41,9 @@ private slots:
              "Soubor právě zapisuje jiný běh kombinace."},
             {OutputError(OutputError::Kind::AccessDenied, "a.txt", Finding::StillBeingWritten),
              "Soubor se právě zapisuje; ověřte ho, až běh skončí."},
+            {OutputError(OutputError::Kind::AccessDenied, "a.txt", Finding::HeldByAnotherProgram),
+             "Soubor má otevřený jiný program, který ho nedovolí změnit; zůstal, jak byl. Zavřete ho v tom programu "
+             "a spusťte běh znovu."},
             {OutputError(OutputError::Kind::AccessDenied, "a.004.txt", Finding::NamedLikeAPart),
              "Soubor se jmenuje jako díl výstupu, ale dílem výstupu není; zůstal, jak byl."},
             {OutputError(OutputError::Kind::DiskFull, "a.txt", Finding::LargerThanFileSystemTakes,

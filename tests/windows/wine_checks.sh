@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # kombinace-cli.exe under Wine: the common checks, then what is Windows' own.
-# Usage: wine_checks.sh CLI_EXE REFERENCE_LINES SHARECHECK_EXE WINEPREFIX CLI_CHECKS_FOLDER
+# Usage: wine_checks.sh CLI_EXE REFERENCE_LINES SHARECHECK_EXE WINEPREFIX CLI_CHECKS_FOLDER HOLDFILE_EXE
 set -u
 cli=$1
 reference=$2
 sharecheck=$3
 export WINEPREFIX=$4
 cli_checks=$5
+holdfile=$6
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
 trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
@@ -175,6 +176,44 @@ code=$?
 wine "$cli" 10 "$work/replaced.txt" > /dev/null 2>&1
 "$reference" 10 | cmp -s - "$work/replaced.txt" && [ -z "$(find "$work" -maxdepth 1 -name ".replaced.txt.??????.kombinace")" ] && pass ||
     fail "an old file replaced under Windows: $(ls -a "$work" | tr '\n' ' ')"
+# What a new file beside the old one could not be is written in place, and said first: a file that
+# other names (hard links) reach keeps them all.
+"$reference" 12 > "$work/linked.txt"
+ln -f "$work/linked.txt" "$work/other-name.txt"
+wine "$cli" 10 "$work/linked.txt" > /dev/null 2> "$work/err"
+check "a file with another name is written in place" cmp -s <("$reference" 10) "$work/other-name.txt"
+check "and the run says so before it writes" grep -q "Soubor .*linked.txt přepisuji na místě" "$work/err"
+[ -z "$(find "$work" -maxdepth 1 -name ".linked.txt.*")" ] && pass || fail "a file written in place left a replacement"
+rm -f "$work/linked.txt" "$work/other-name.txt"
+
+# A file that another program holds open so that it cannot be removed cannot be replaced: that is
+# found before the first line, and the file and its folder are left as they were.
+"$reference" 12 > "$work/viewed.txt"
+mkfifo "$work/viewer-input"
+wine "$holdfile" "$work/viewed.txt" < "$work/viewer-input" > "$work/viewer" 2>&1 &
+viewer=$!
+exec 7> "$work/viewer-input"
+for _ in $(seq 600); do grep -q held "$work/viewer" && break; sleep 0.1; done
+expect_failure "a file that another program holds" 1 "má otevřený jiný program" 10 "$work/viewed.txt"
+check "the held file is as it was" cmp -s <("$reference" 12) "$work/viewed.txt"
+[ -z "$(find "$work" -maxdepth 1 -name ".viewed.txt.*")" ] && pass || fail "a refused run left a replacement"
+exec 7>&-
+wait "$viewer"
+wine "$cli" 10 "$work/viewed.txt" > /dev/null 2>&1
+check "once let go, it is replaced" cmp -s <("$reference" 10) "$work/viewed.txt"
+rm -f "$work/viewed.txt" "$work/viewer-input" "$work/viewer"
+
+# An unfinished replacement that is another user's is never taken (root gives it to nobody).
+if [ "$(id -u)" -eq 0 ]; then
+    "$reference" 12 | head -c 5000 > "$work/.theirs.txt.abc123.kombinace"
+    chown nobody "$work/.theirs.txt.abc123.kombinace"
+    "$reference" 12 | head -c 3000 > "$work/theirs.txt"
+    wine "$cli" --resume 12 "$work/theirs.txt" > /dev/null 2> "$work/err"
+    check "another user's replacement is named and left alone" grep -q "abc123.kombinace se jmenuje jako nedokončená náhrada, ale patří jinému uživateli" "$work/err"
+    check "and kept as it was" cmp -s <("$reference" 12 | head -c 5000) "$work/.theirs.txt.abc123.kombinace"
+    check "the file itself is completed" cmp -s <("$reference" 12) "$work/theirs.txt"
+    rm -f "$work/.theirs.txt.abc123.kombinace" "$work/theirs.txt"
+fi
 mkdir "$work/dots"
 (cd "$work/dots" && wine "$cli" --split 5K 12 pp.txt. > /dev/null 2>&1 && wine "$cli" --split 20K 12 pp.txt. > /dev/null 2>&1)
 cmp -s <(cat "$work/dots"/pp.*.txt) <("$reference" 12) && [ ! -e "$work/dots/pp.006.txt" ] && pass ||
