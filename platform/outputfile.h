@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class ReplacementsInFolder;
+
 class BackgroundJobs;
 
 
@@ -111,10 +113,12 @@ public:
     // held with the old file (where it still exists): the first that is a
     // regular file with no other name, this user's, written by no other run,
     // and that `isThisOutputs` accepts, largest first. Nothing when there is
-    // none; what was found and not taken goes to `leftAlone`.
+    // none; what was found and not taken goes to `leftAlone`. The candidates
+    // are looked for in `listed` where given (a folder listed once for many files).
     static std::optional<OutputFile> openPendingReplacement(const std::filesystem::path& path,
                                                             const std::function<bool(const OutputFile&)>& isThisOutputs,
-                                                            std::vector<ForeignReplacement>& leftAlone);
+                                                            std::vector<ForeignReplacement>& leftAlone,
+                                                            const ReplacementsInFolder* listed = nullptr);
     // Whether anything beside the file that `path` reaches is named as its replacement.
     static bool hasReplacementBeside(const std::filesystem::path& path);
     // Standard input, to be read only (a pipe, say: then read from its start

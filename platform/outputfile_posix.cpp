@@ -426,10 +426,13 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
 
 std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesystem::path& path,
                                                              const std::function<bool(const OutputFile&)>& isThisOutputs,
-                                                             std::vector<ForeignReplacement>& leftAlone)
+                                                             std::vector<ForeignReplacement>& leftAlone,
+                                                             const ReplacementsInFolder* listed)
 {
     std::vector<std::pair<std::uint64_t, std::filesystem::path>> candidates;
-    for (const std::filesystem::path& candidate : replacementsBeside(path, longestNameBeside(path))) {
+    const std::size_t longestName = longestNameBeside(path);
+    for (const std::filesystem::path& candidate :
+         listed ? listed->beside(path, longestName) : replacementsBeside(path, longestName)) {
         struct stat named {};
         if (::lstat(candidate.c_str(), &named) != 0)
             continue;

@@ -290,11 +290,12 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
 
 std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesystem::path& path,
                                                              const std::function<bool(const OutputFile&)>& isThisOutputs,
-                                                             std::vector<ForeignReplacement>& leftAlone)
+                                                             std::vector<ForeignReplacement>& leftAlone,
+                                                             const ReplacementsInFolder* listed)
 {
     // Largest first: the one that a stop left furthest on.
     std::vector<std::pair<std::uint64_t, std::filesystem::path>> candidates;
-    for (const std::filesystem::path& candidate : replacementsBeside(path)) {
+    for (const std::filesystem::path& candidate : listed ? listed->beside(path) : replacementsBeside(path)) {
         WIN32_FILE_ATTRIBUTE_DATA data {};
         if (GetFileAttributesExW(extendedLengthPath(candidate).c_str(), GetFileExInfoStandard, &data))
             candidates.emplace_back((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, candidate);

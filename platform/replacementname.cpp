@@ -124,19 +124,49 @@ bool isReplacementName(const std::filesystem::path& name, const std::filesystem:
                               prefixFor(fileReachedBy(name).filename().native(), longestName));
 }
 
-std::vector<std::filesystem::path> replacementsBeside(const std::filesystem::path& name, std::size_t longestName)
+namespace {
+
+std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+} // namespace
+
+ReplacementsInFolder::ReplacementsInFolder(const std::filesystem::path& anyName)
+    : m_folder(folderOf(anyName))
+{
+    const Name suffix = toName(".kombinace");
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(m_folder, error), end; !error && entry != end; entry.increment(error)) {
+        const Name last = entry->path().filename().native();
+        if (last.size() > suffix.size() + kUniqueLength + 2 && last.front() == Unit('.')
+            && last.compare(last.size() - suffix.size(), suffix.size(), suffix) == 0)
+            m_names.push_back(last);
+    }
+    std::sort(m_names.begin(), m_names.end());
+}
+
+std::vector<std::filesystem::path> ReplacementsInFolder::beside(const std::filesystem::path& name,
+                                                                std::size_t longestName) const
 {
     const std::filesystem::path file = fileReachedBy(name);
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (folderOf(file) != m_folder)
+        return ReplacementsInFolder(file).beside(name, longestName);
     const Name prefix = prefixFor(file.filename().native(), longestName);
     std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (hasReplacementForm(entry->path().filename().native(), prefix))
-            found.push_back(file.parent_path() / entry->path().filename());
+    // Sorted, the names that begin with the prefix follow one another.
+    for (auto last = std::lower_bound(m_names.begin(), m_names.end(), prefix);
+         last != m_names.end() && last->compare(0, prefix.size(), prefix) == 0; ++last) {
+        if (hasReplacementForm(*last, prefix))
+            found.push_back(file.parent_path() / std::filesystem::path(*last));
     }
-    std::sort(found.begin(), found.end());
     return found;
+}
+
+std::vector<std::filesystem::path> replacementsBeside(const std::filesystem::path& name, std::size_t longestName)
+{
+    return ReplacementsInFolder(fileReachedBy(name)).beside(name, longestName);
 }
 
 } // namespace platform

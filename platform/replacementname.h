@@ -31,4 +31,20 @@ bool isReplacementName(const std::filesystem::path& name, const std::filesystem:
 // they are; the caller decides whether one is the run's to take.
 std::vector<std::filesystem::path> replacementsBeside(const std::filesystem::path& name, std::size_t longestName = 255);
 
+// The entries of one folder named as some file's replacement, listed once:
+// what the replacements of many files there (the parts of a split set) are
+// found among, each in the time of a search rather than of a listing.
+class ReplacementsInFolder {
+public:
+    // The folder that holds the name `anyName` (the name itself is not looked at).
+    explicit ReplacementsInFolder(const std::filesystem::path& anyName);
+    // replacementsBeside(name, longestName), as the folder was when it was
+    // listed; a file that a link puts in another folder is looked for there.
+    std::vector<std::filesystem::path> beside(const std::filesystem::path& name, std::size_t longestName = 255) const;
+
+private:
+    std::filesystem::path m_folder;
+    std::vector<std::filesystem::path::string_type> m_names;
+};
+
 } // namespace platform

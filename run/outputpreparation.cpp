@@ -88,10 +88,12 @@ struct PendingReplacement {
 
 // What was found and not taken is said at once. `damaged`, where given, gets
 // why the first replacement that begins as this output and then departs from
-// it was refused: the news when nothing else can be completed either.
+// it was refused: the news when nothing else can be completed either. The
+// parts of a split set look in their folder listed once (`listed`).
 std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::path& path, const OutputShape& shape,
                                                        ProofProgress& proof, LineMaking making,
-                                                       std::optional<ResumeRefused::Facts>* damaged = nullptr)
+                                                       std::optional<ResumeRefused::Facts>* damaged = nullptr,
+                                                       const platform::ReplacementsInFolder* listed = nullptr)
 {
     std::vector<platform::ForeignReplacement> leftAlone;
     std::optional<ResumePoint> point;
@@ -110,7 +112,7 @@ std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::pa
                 return false;
             }
         },
-        leftAlone);
+        leftAlone, listed);
     // Said before anything else, so that a refusal that follows is understood too.
     for (const platform::ForeignReplacement& found : leftAlone)
         proof.frontEnd.reportLeftAlone(found);
@@ -131,10 +133,12 @@ ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFil
     for (std::int64_t k = 0; k < pieces.count() && pathExists(pieces.path(k)); ++k)
         proof.total += sizeOf(pieces.path(k));
     std::uint64_t proven = 0;
+    const platform::ReplacementsInFolder listed(pieces.path(0));
     for (std::int64_t k = 0;; ++k) {
         proof.before = proven;
         const OutputShape shape = pieces.shape(k);
-        if (std::optional<PendingReplacement> pending = pendingReplacementOf(pieces.path(k), shape, proof, making)) {
+        if (std::optional<PendingReplacement> pending =
+                pendingReplacementOf(pieces.path(k), shape, proof, making, nullptr, &listed)) {
             files.hold(k, std::move(pending->file));
             return {k, OutputFile::Mode::Resume, pending->point};
         }
@@ -226,12 +230,16 @@ void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, co
     need.kept = point.offset;
     need.finalSize = pieces.shape(piece).size();
     need.replaced = file.replacedBytes();
+    const std::optional<platform::ReplacementsInFolder> listed =
+        resumed && piece + 1 < pieces.count() ? std::optional(platform::ReplacementsInFolder(pieces.path(piece + 1)))
+                                              : std::nullopt;
     for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
         need.laterSizes.push_back(pieces.shape(k).size());
         // A resume writes a later part anew in the replacement that the stopped
         // run set aside for it (one that holds the beginning of that part, or nothing).
         std::optional<PendingReplacement> pending =
-            resumed ? pendingReplacementOf(pieces.path(k), pieces.shape(k), *resumed, options.lineMaking) : std::nullopt;
+            resumed ? pendingReplacementOf(pieces.path(k), pieces.shape(k), *resumed, options.lineMaking, nullptr, &*listed)
+                    : std::nullopt;
         if (!pending && !pathExists(pieces.path(k)))
             continue;
         const OutputFile& later = files.hold(k, pending ? std::move(pending->file) : OutputFile::open(pieces.path(k)));

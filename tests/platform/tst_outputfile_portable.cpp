@@ -143,6 +143,31 @@ void aFileUnderAReplacementsNameIsLeftAlone()
     CHECK_EQ(platform::isReplacementName(path, folder.path / ".out.txtAAAAAAA.kombinace"), false);
 }
 
+// A folder listed once answers for each of its files what a listing of its
+// own would: only the names of that file's replacements, in order, however
+// alike the other names begin.
+void aFolderListedOnceFindsEachFilesReplacements()
+{
+    const TemporaryFolder folder;
+    for (const char* name : {".a.txt.BBBBBB.kombinace", ".a.txt.AAAAAA.kombinace", ".a.txt.b.CCCCCC.kombinace",
+                             ".b.txt.DDDDDD.kombinace", ".a.txt.kombinace", ".a.txt.AAAAAA.kombinace.old", "a.txt"})
+        writeFile(folder.path / name, "x");
+    const platform::ReplacementsInFolder listed(folder.path / "a.txt");
+    const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
+        {"a.txt", {".a.txt.AAAAAA.kombinace", ".a.txt.BBBBBB.kombinace"}},
+        {"a.txt.b", {".a.txt.b.CCCCCC.kombinace"}},
+        {"b.txt", {".b.txt.DDDDDD.kombinace"}},
+        {"c.txt", {}},
+    };
+    for (const auto& [file, expected] : cases) {
+        std::vector<std::filesystem::path> wanted;
+        for (const char* name : expected)
+            wanted.push_back(folder.path / name);
+        CHECK_EQ(listed.beside(folder.path / file) == wanted, true);
+        CHECK_EQ(platform::replacementsBeside(folder.path / file) == wanted, true);
+    }
+}
+
 // A name as long as a folder takes is replaced too: its replacement's name is
 // shortened to fit, and still found again by a resume.
 void aLongNameIsReplacedUnderAShorterOne()
@@ -260,6 +285,7 @@ int main()
     theOldFileStaysUntilItsReplacementIsComplete();
     aStoppedReplacementIsResumedAndARefusedOneGoes();
     aFileUnderAReplacementsNameIsLeftAlone();
+    aFolderListedOnceFindsEachFilesReplacements();
     aLongNameIsReplacedUnderAShorterOne();
     aResumeReadsAnywhereAndAppendsAfterACut();
     aDiscardRemovesOnlyWhatItCreated();
