@@ -37,22 +37,14 @@
 
 namespace platform {
 
+using posix::longestNameBeside;
+using posix::retried;
+
 namespace {
 
 int descriptor(std::intptr_t handle)
 {
     return static_cast<int>(handle);
-}
-
-// Calls `call` again for as long as a signal interrupts it.
-template <typename Call>
-auto retried(Call call)
-{
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
 }
 
 int openRetrying(const char* path, int flags)
@@ -299,32 +291,6 @@ int holdExisting(const std::filesystem::path& path, int flags, OutputFile::Mode 
     }
 }
 
-// The longest name the folder of the file that `path` reaches takes.
-std::size_t longestNameBeside(const std::filesystem::path& path)
-{
-    const std::filesystem::path file = fileReachedBy(path);
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? std::size_t(longest) : NAME_MAX;
-}
-
-// Creates a new file beside the file that `path` reaches under a name that
-// nobody had taken, for this user alone until it is what the old file is.
-int createReplacement(const std::filesystem::path& path, std::filesystem::path& made)
-{
-    const std::size_t longest = longestNameBeside(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        made = replacementPath(path, uniqueReplacementPart(), longest);
-        const int fd = retried([&] {
-            return ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-        });
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Whether the file has extended attributes of its own (an ACL is one, which
 // perm_copy_fd carries).
 bool hasExtendedAttributes(int fd)
@@ -391,7 +357,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
     std::filesystem::path replacement;
     int fd = -1;
     if (inPlace == InPlaceReason::None) {
-        fd = createReplacement(path, replacement);
+        fd = int(Replacement::create(path, replacement));
         if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
             inPlace = InPlaceReason::FolderNotWritable;
         } else if (fd < 0) {

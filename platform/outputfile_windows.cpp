@@ -199,21 +199,6 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
         && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// A name that nobody had taken, made by this run alone; INVALID_HANDLE_VALUE
-// with the system's error otherwise.
-HANDLE createReplacement(const std::filesystem::path& path, std::filesystem::path& replacement)
-{
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        replacement = replacementPath(path, uniqueReplacementPart());
-        handle = CreateFileW(extendedLengthPath(replacement).c_str(), GENERIC_READ | GENERIC_WRITE, kReplacementShare,
-                             nullptr, CREATE_NEW, kReplacementFlags, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    return handle;
-}
-
 } // namespace
 
 OutputFile OutputFile::openInPlace(const std::filesystem::path& path, Handle held, InPlaceReason why)
@@ -258,7 +243,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
     std::filesystem::path replacement;
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (inPlace == InPlaceReason::None) {
-        handle = createReplacement(path, replacement);
+        handle = toHandle(Replacement::create(path, replacement));
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
             inPlace = InPlaceReason::FolderNotWritable;
         else if (handle == INVALID_HANDLE_VALUE) {

@@ -4,6 +4,7 @@
 #include "outputerror.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -28,6 +29,20 @@ inline OutputError::Kind failureKind(int error, OutputError::Kind otherwise = Ou
 {
     return error == EIO ? OutputError::Kind::InputOutput : otherwise;
 }
+
+// Calls `call` again for as long as a signal interrupts it.
+template <typename Call>
+auto retried(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// The longest name the folder of the file that `path` reaches takes.
+std::size_t longestNameBeside(const std::filesystem::path& path);
 
 // Syncs the folder that holds `file` (syncFolderHolding); a failure is `name`'s.
 void syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name);

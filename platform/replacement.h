@@ -7,16 +7,22 @@ namespace platform {
 
 // The replacement of an existing file, in the shape of LLVM's
 // sys::fs::TempFile: a new file beside the file that a name reaches, which
-// only this run made (see replacementname.h), and the old file, held as it
-// is until the new one takes its place in one step. The steps before that
-// (reserving, writing, syncing and confirming the new file) are those of the
-// OutputFile that writes it; a replacement that is not committed stays where it
-// is, for a resume, or is removed with that file.
+// only this run made (create, see replacementname.h), and the old file, held
+// as it is until the new one takes its place in one step (commit). The steps
+// between (reserving, writing, syncing and confirming the new file) are those
+// of the OutputFile that writes it; a replacement that is not committed stays
+// where it is, for a resume, or is removed with that file.
 class Replacement {
 public:
     // A file's handle as OutputFile keeps it: a descriptor, or a Windows HANDLE.
     using Handle = std::intptr_t;
     static constexpr Handle kNoHandle = -1;
+
+    // Creates a new file beside the file that `name` reaches, under a name
+    // that nobody had taken, and sets `written` to it: its handle, open to
+    // read and write; or kNoHandle, with the system's error (errno, or
+    // GetLastError) as the creation left it.
+    static Handle create(const std::filesystem::path& name, std::filesystem::path& written);
 
     Replacement() = default;
     // `old` holds the file to be replaced (kNoHandle where it has gone: the
@@ -56,6 +62,9 @@ private:
     // Puts the folder's new name on the disk (POSIX syncs it; Windows wrote through).
     void settle(const std::filesystem::path& name) const;
     static void close(Handle handle) noexcept;
+
+    // Names drawn before a creation gives up (each was taken meanwhile).
+    static constexpr int kAttempts = 100;
 
     Handle m_old = kNoHandle;
     std::filesystem::path m_written;

@@ -2,14 +2,42 @@
 
 #include "outputerror.h"
 #include "posixfile.h"
+#include "replacementname.h"
 #include "systemreason.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+std::size_t posix::longestNameBeside(const std::filesystem::path& path)
+{
+    const std::filesystem::path file = fileReachedBy(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? std::size_t(longest) : NAME_MAX;
+}
+
+Replacement::Handle Replacement::create(const std::filesystem::path& name, std::filesystem::path& written)
+{
+    // For this user alone until it is what the old file is; never a file
+    // that was there, nor one that a link leads to.
+    const std::size_t longest = posix::longestNameBeside(name);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        written = replacementPath(name, uniqueReplacementPart(), longest);
+        const int fd = posix::retried([&] {
+            return ::open(written.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        });
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return kNoHandle;
+}
 
 bool Replacement::targetStillHeld() const
 {

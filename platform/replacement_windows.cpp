@@ -2,6 +2,7 @@
 
 #include "longpath.h"
 #include "outputerror.h"
+#include "replacementname.h"
 #include "systemreason.h"
 
 #ifndef NOMINMAX
@@ -10,6 +11,20 @@
 #include <windows.h>
 
 namespace platform {
+
+Replacement::Handle Replacement::create(const std::filesystem::path& name, std::filesystem::path& written)
+{
+    // Shared for deletion, so that it can take the old file's name while it is held.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        written = replacementPath(name, uniqueReplacementPart());
+        const HANDLE handle = CreateFileW(extendedLengthPath(written).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return reinterpret_cast<Handle>(handle);
+    }
+    return kNoHandle;
+}
 
 // The share modes keep every other program from moving or removing either
 // file while this run holds it; nothing can have changed under the names.
