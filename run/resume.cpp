@@ -54,6 +54,72 @@ std::uint64_t endOfContent(const OutputFile& opened, platform::FileReader& file)
     return 0;
 }
 
+// The file system's block that a power cut loses whole: a block of zero bytes
+// where the output's bytes were written and not yet synced.
+constexpr std::uint64_t kLostBlock = 4096;
+
+// The first block of the file's first `size` bytes that holds only zero bytes; size when there is none.
+std::uint64_t firstZeroBlock(platform::FileReader& file, std::uint64_t size)
+{
+    constexpr std::size_t kRead = std::size_t{1} << 20;
+    for (std::uint64_t start = 0; start < size; start += kRead) {
+        const std::string bytes = readPart(file, start, std::size_t(std::min<std::uint64_t>(kRead, size - start)));
+        for (std::size_t block = 0; block + kLostBlock <= bytes.size(); block += kLostBlock) {
+            if (bytes.find_first_not_of('\0', block) >= block + kLostBlock)
+                return start + block;
+        }
+    }
+    return size;
+}
+
+// Whether every block from `from` on up to `size` is either zeros or the
+// output's own bytes there, and at least one is the output's.
+bool restIsTheOutputOrLost(platform::FileReader& file, const OutputShape& shape, std::uint64_t from, std::uint64_t size)
+{
+    bool some = false;
+    for (std::uint64_t block = from; block < size; block += kLostBlock) {
+        const std::string bytes = readPart(file, block, std::size_t(std::min(kLostBlock, size - block)));
+        if (bytes.find_first_not_of('\0') == std::string::npos)
+            continue;
+        std::int64_t index = shape.lineAt(block);
+        std::string expected;
+        for (std::uint64_t at = shape.offsetOf(index); at < block + bytes.size() && index < shape.end; ++index) {
+            expected += shape.line(index);
+            at = shape.offsetOf(index + 1);
+        }
+        const std::uint64_t skip = block - shape.offsetOf(shape.lineAt(block));
+        if (expected.size() < skip + bytes.size() || expected.compare(skip, bytes.size(), bytes) != 0)
+            return false;
+        some = true;
+    }
+    return some;
+}
+
+// Where a file goes on that a power cut left with blocks of zeros among the
+// output's bytes (written, not yet synced: the file system kept the later
+// ones and its length, and lost these): at the line that holds the first such
+// block. Only a file whose every other byte is the output's own, in its
+// place, is taken so; nothing otherwise.
+std::optional<ResumePoint> pointBeforeLostBlocks(const OutputFile& opened, const OutputShape& shape,
+                                                 const ComparisonProgress& progress, LineMaking making)
+{
+    platform::FileReader file(opened);
+    const std::uint64_t size = endOfContent(opened, file);
+    const std::uint64_t lost = firstZeroBlock(file, size);
+    if (lost >= size || size > shape.size())
+        return std::nullopt;
+    const std::int64_t next = shape.lineAt(lost);
+    const std::uint64_t offset = shape.offsetOf(next);
+    if (!restIsTheOutputOrLost(file, shape, lost, size))
+        return std::nullopt;
+    OutputShape kept = shape;
+    kept.end = next;
+    const Agreement agreement = compareWithOutput(file, kept, progress, making);
+    if (agreement.same != offset)
+        return std::nullopt;
+    return ResumePoint{next, offset};
+}
+
 } // namespace
 
 ResumeRefused::ResumeRefused(Facts facts)
@@ -62,11 +128,11 @@ ResumeRefused::ResumeRefused(Facts facts)
 {
 }
 
-ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, const ComparisonProgress& progress,
-                            LineMaking making)
+namespace {
+
+ResumePoint pointAfterWholeLines(const OutputFile& opened, const OutputShape& shape, const ComparisonProgress& progress,
+                                 LineMaking making)
 {
-    if (!opened.isRegularFile())
-        throw ResumeRefused({ResumeRefused::Reason::NotARegularFile, shape.length});
     platform::FileReader file(opened);
     const std::uint64_t size = endOfContent(opened, file);
     const std::string firstLine = shape.line(shape.first);
@@ -112,6 +178,22 @@ ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, 
                              .line = shape.lineAt(agreement.same),
                              .byte = agreement.same});
     return {next, offset};
+}
+
+} // namespace
+
+ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, const ComparisonProgress& progress,
+                            LineMaking making)
+{
+    if (!opened.isRegularFile())
+        throw ResumeRefused({ResumeRefused::Reason::NotARegularFile, shape.length});
+    try {
+        return pointAfterWholeLines(opened, shape, progress, making);
+    } catch (const ResumeRefused&) {
+        if (const std::optional<ResumePoint> point = pointBeforeLostBlocks(opened, shape, progress, making))
+            return *point;
+        throw;
+    }
 }
 
 } // namespace run

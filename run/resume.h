@@ -65,7 +65,10 @@ struct ResumePoint {
 // Proves that the file is a beginning of the output: every byte of its whole
 // lines is compared with the output, and what follows them may only be the
 // beginning of the next line, zero bytes (which a crash can leave), or both.
-// Throws ResumeRefused when it is not.
+// A file that a power cut left with whole blocks of zeros among the output's
+// bytes (lost, while later ones and its length were kept) goes on at the line
+// that holds the first such block, where every other byte is the output's own
+// in its place. Throws ResumeRefused when it is not.
 ResumePoint findResumePoint(const platform::OutputFile& file, const combination::OutputShape& shape,
                             const ComparisonProgress& progress = {}, LineMaking making = LineMaking::ThisThread);
 

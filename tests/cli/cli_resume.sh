@@ -188,6 +188,30 @@ if native; then
     wait "$sleeper" 2> /dev/null
 fi
 
+# A power cut can keep a file's length and later blocks while it loses earlier ones, unsynced:
+# whole blocks of zeros among the output's bytes are lost lines, written again; zeros anywhere
+# else, or foreign bytes after them, are refused and change nothing.
+"$reference" 14 > "$work/full14"
+for case in "0 1 plain completed" "2 1 plain completed" "2 3 plain completed" "1 1 foreign refused" "0 0 shifted refused"; do
+    read -r block count how expected <<< "$case"
+    cp "$work/full14" "$work/lost.txt"
+    case $how in
+    foreign) printf 'Milý deníčku' | dd of="$work/lost.txt" bs=1 seek=20000 conv=notrunc status=none ;;
+    shifted) printf '\0%.0s' $(seq 3000) | dd of="$work/lost.txt" bs=1 seek=100 conv=notrunc status=none ;;
+    esac
+    [ "$count" -gt 0 ] && dd if=/dev/zero of="$work/lost.txt" bs=4096 seek="$block" count="$count" conv=notrunc status=none
+    cp "$work/lost.txt" "$work/lost.before"
+    kc --resume 14 "$work/lost.txt" > /dev/null 2> "$work/err"
+    code=$?
+    if [ "$expected" = completed ]; then
+        check "blocks $block+$count lost to a power cut: the resume completes the file" cmp -s "$work/full14" "$work/lost.txt"
+    else
+        check "zeros that are no lost blocks ($how): refused, exit $code" [ "$code" -eq 2 ]
+        check "zeros that are no lost blocks ($how): the file as it was" cmp -s "$work/lost.before" "$work/lost.txt"
+    fi
+done
+rm -f "$work/full14" "$work/lost.txt" "$work/lost.before"
+
 # A set whose first part holds all its lines and the zero bytes a crash left
 # after them, or is whole while the parts after it are missing, goes on where it must.
 mkdir "$work/sets"
@@ -199,5 +223,12 @@ for shape in "ends in zero bytes" "is followed by nothing"; do
     kc --resume --split 100K 16 "$work/sets/s.txt" > /dev/null 2> "$work/err"
     check "a set whose first part $shape: resumed to the whole set" cmp -s <(cat "$work/sets"/s.*.txt) <("$reference" 16)
 done
+# A power cut can keep the names of a new set's later parts, still empty, and lose the first one's.
+rm -f "$work/sets"/*
+kc --split 100K 16 "$work/sets/s.txt" 2> /dev/null
+rm "$work/sets/s.001.txt"
+find "$work/sets" -name 's.*.txt' -exec truncate -s 0 {} +
+kc --resume --split 100K 16 "$work/sets/s.txt" > /dev/null 2> "$work/err"
+check "a set that lost its first part's name: resumed to the whole set" cmp -s <(cat "$work/sets"/s.*.txt) <("$reference" 16)
 
 summary
