@@ -66,10 +66,16 @@ std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& targe
 {
     if (!target.resume || target.standardOutput)
         return std::nullopt;
-    const std::filesystem::path first = Pieces(target, shapeOf(target, length)).path(0);
+    const Pieces pieces(target, shapeOf(target, length));
+    const std::filesystem::path first = pieces.path(0);
     std::error_code error;
     if (std::filesystem::exists(first, error) || error || platform::OutputFile::hasReplacementBeside(first))
         return std::nullopt;
+    // A crash can keep the names of a set's later parts and lose the first one's.
+    for (std::int64_t k = 1; k < pieces.count(); ++k) {
+        if (std::filesystem::exists(pieces.path(k), error) || error)
+            return std::nullopt;
+    }
     return first;
 }
 

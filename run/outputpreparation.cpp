@@ -121,6 +121,15 @@ std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::pa
     return PendingReplacement{std::move(*file), *point};
 }
 
+bool anyPartAfter(const Pieces& pieces, std::int64_t k)
+{
+    for (std::int64_t later = k + 1; later < pieces.count(); ++later) {
+        if (pathExists(pieces.path(later)))
+            return true;
+    }
+    return false;
+}
+
 // Where a resumed split output goes on: the first part that is not yet whole
 // and exactly the output's. Every part before it is proven byte for byte and
 // held from here on. That part is completed where it is a beginning of its
@@ -142,7 +151,8 @@ ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFil
             files.hold(k, std::move(pending->file));
             return {k, OutputFile::Mode::Resume, pending->point};
         }
-        if (k > 0 && !pathExists(pieces.path(k)))
+        // A crash can keep later parts' names and lose the first one's: the set starts anew.
+        if (!pathExists(pieces.path(k)) && (k > 0 || anyPartAfter(pieces, 0)))
             return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
         OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k), OutputFile::Mode::Resume));
         try {
