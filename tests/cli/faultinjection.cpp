@@ -11,9 +11,11 @@
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
 // end does, a sync of a file that long); without it every such call fails. ACTION is an errno name (EIO,
 // ENOSPC, EDQUOT, EPERM, EFBIG), a number of milliseconds to wait before the
-// call goes on, or both as MS+NAME. Standard streams, pipes and devices are
+// call goes on, or both as MS+NAME; or SIGINT or SIGTERM, raised in the
+// process just before the call goes on (a stop at a known moment). Standard streams, pipes and devices are
 // never touched, so the program can still say what happened.
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +40,7 @@ struct Fault {
     std::uint64_t offset = 0;
     long waitMs = 0;
     int error = 0;
+    int signal = 0;
     // Only the Nth call, where N is given; the calls seen so far.
     long nth = 0;
     long seen = 0;
@@ -89,6 +92,8 @@ std::vector<Fault> readFaults()
             fault.error = errorNamed(action.substr(plus + 1));
         } else if (!action.empty() && action[0] >= '0' && action[0] <= '9') {
             fault.waitMs = std::strtol(action.c_str(), nullptr, 10);
+        } else if (action == "SIGINT" || action == "SIGTERM") {
+            fault.signal = action == "SIGINT" ? SIGINT : SIGTERM;
         } else {
             fault.error = errorNamed(action);
         }
@@ -128,6 +133,8 @@ int faultOf(const char* call, std::uint64_t end)
             const timespec wait {fault.waitMs / 1000, (fault.waitMs % 1000) * 1000000};
             nanosleep(&wait, nullptr);
         }
+        if (fault.signal != 0)
+            raise(fault.signal);
         return fault.error;
     }
     return 0;
