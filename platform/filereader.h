@@ -22,6 +22,11 @@ public:
     // for an offset of a pipe that is not where the last read ended.
     std::size_t readAt(std::uint64_t offset, char* data, std::size_t size);
 
+    // The first offset from `offset` on that may hold bytes other than zeros:
+    // a hole of a sparse file is skipped (where the system tells), and the
+    // file's size is the answer when only holes follow. A regular file only.
+    std::uint64_t dataFrom(std::uint64_t offset) const;
+
     // Whether any offset may be read, from any thread at the same time: a
     // regular file, not a pipe or a terminal.
     bool readsAnywhere() const { return !m_file.m_readsInOrder; }

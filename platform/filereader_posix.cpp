@@ -31,4 +31,18 @@ std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t siz
     return got;
 }
 
+std::uint64_t FileReader::dataFrom(std::uint64_t offset) const
+{
+    const int fd = static_cast<int>(m_file.m_handle);
+    // The file's position is the writer's: it is put back.
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    const off_t data = ::lseek(fd, off_t(offset), SEEK_DATA);
+    const int error = errno;
+    if (position >= 0)
+        ::lseek(fd, position, SEEK_SET);
+    if (data >= 0)
+        return std::uint64_t(data);
+    return error == ENXIO ? m_file.size() : offset;
+}
+
 } // namespace platform

@@ -36,4 +36,10 @@ std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t siz
     return got;
 }
 
+std::uint64_t FileReader::dataFrom(std::uint64_t offset) const
+{
+    // Every offset is read: a hole reads as the zeros it is.
+    return offset;
+}
+
 } // namespace platform

@@ -58,66 +58,64 @@ std::uint64_t endOfContent(const OutputFile& opened, platform::FileReader& file)
 // where the output's bytes were written and not yet synced.
 constexpr std::uint64_t kLostBlock = 4096;
 
-// The first block of the file's first `size` bytes that holds only zero bytes; size when there is none.
-std::uint64_t firstZeroBlock(platform::FileReader& file, std::uint64_t size)
+bool allZero(platform::FileReader& file, std::uint64_t from, std::uint64_t to)
 {
-    constexpr std::size_t kRead = std::size_t{1} << 20;
-    for (std::uint64_t start = 0; start < size; start += kRead) {
-        const std::string bytes = readPart(file, start, std::size_t(std::min<std::uint64_t>(kRead, size - start)));
-        for (std::size_t block = 0; block + kLostBlock <= bytes.size(); block += kLostBlock) {
-            if (bytes.find_first_not_of('\0', block) >= block + kLostBlock)
-                return start + block;
-        }
-    }
-    return size;
+    return readPart(file, from, std::size_t(to - from)).find_first_not_of('\0') == std::string::npos;
 }
 
 // Whether every block from `from` on up to `size` is either zeros or the
-// output's own bytes there, and at least one is the output's.
+// output's own bytes there, and at least one is the output's. Read a
+// megabyte at a time beside the output's bytes of the same range; holes are skipped.
 bool restIsTheOutputOrLost(platform::FileReader& file, const OutputShape& shape, std::uint64_t from, std::uint64_t size)
 {
+    constexpr std::uint64_t kRead = std::uint64_t{1} << 20;
     bool some = false;
-    for (std::uint64_t block = from; block < size; block += kLostBlock) {
-        const std::string bytes = readPart(file, block, std::size_t(std::min(kLostBlock, size - block)));
+    for (std::uint64_t start = from; start < size; start += kRead) {
+        start = std::max(start, file.dataFrom(start) / kLostBlock * kLostBlock);
+        if (start >= size)
+            break;
+        const std::string bytes = readPart(file, start, std::size_t(std::min(kRead, size - start)));
         if (bytes.find_first_not_of('\0') == std::string::npos)
             continue;
-        std::int64_t index = shape.lineAt(block);
         std::string expected;
-        for (std::uint64_t at = shape.offsetOf(index); at < block + bytes.size() && index < shape.end; ++index) {
+        std::int64_t index = shape.lineAt(start);
+        const std::uint64_t skip = start - shape.offsetOf(index);
+        for (; index < shape.end && shape.offsetOf(index) < start + bytes.size(); ++index)
             expected += shape.line(index);
-            at = shape.offsetOf(index + 1);
+        for (std::size_t block = 0; block < bytes.size(); block += kLostBlock) {
+            const std::size_t length = std::min<std::size_t>(kLostBlock, bytes.size() - block);
+            if (bytes.find_first_not_of('\0', block) >= block + length)
+                continue;
+            if (expected.size() < skip + block + length || expected.compare(skip + block, length, bytes, block, length) != 0)
+                return false;
+            some = true;
         }
-        const std::uint64_t skip = block - shape.offsetOf(shape.lineAt(block));
-        if (expected.size() < skip + bytes.size() || expected.compare(skip, bytes.size(), bytes) != 0)
-            return false;
-        some = true;
     }
     return some;
 }
 
-// Where a file goes on that a power cut left with blocks of zeros among the
-// output's bytes (written, not yet synced: the file system kept the later
-// ones and its length, and lost these): at the line that holds the first such
-// block. Only a file whose every other byte is the output's own, in its
-// place, is taken so; nothing otherwise.
+// Where a file goes on that a power cut left with zeros among the output's
+// bytes, where writes that were not yet synced were lost while later ones,
+// and the file's length, were kept: at the line that holds the first byte
+// lost. A file system loses whole blocks: the loss runs from there to the
+// end of its block, and every later block is zeros or the output's own bytes
+// in their place. Nothing otherwise.
 std::optional<ResumePoint> pointBeforeLostBlocks(const OutputFile& opened, const OutputShape& shape,
                                                  const ComparisonProgress& progress, LineMaking making)
 {
     platform::FileReader file(opened);
     const std::uint64_t size = endOfContent(opened, file);
-    const std::uint64_t lost = firstZeroBlock(file, size);
-    if (lost >= size || size > shape.size())
+    if (size > shape.size())
+        return std::nullopt;
+    const Agreement agreement = compareWithOutput(file, shape, progress, making);
+    if (!agreement.differs)
+        return std::nullopt;
+    const std::uint64_t lost = agreement.same;
+    const std::uint64_t blockEnd = std::min(size, (lost / kLostBlock + 1) * kLostBlock);
+    if (!allZero(file, lost, blockEnd) || !restIsTheOutputOrLost(file, shape, blockEnd, size))
         return std::nullopt;
     const std::int64_t next = shape.lineAt(lost);
-    const std::uint64_t offset = shape.offsetOf(next);
-    if (!restIsTheOutputOrLost(file, shape, lost, size))
-        return std::nullopt;
-    OutputShape kept = shape;
-    kept.end = next;
-    const Agreement agreement = compareWithOutput(file, kept, progress, making);
-    if (agreement.same != offset)
-        return std::nullopt;
-    return ResumePoint{next, offset};
+    return ResumePoint{next, shape.offsetOf(next)};
 }
 
 } // namespace

@@ -65,10 +65,11 @@ struct ResumePoint {
 // Proves that the file is a beginning of the output: every byte of its whole
 // lines is compared with the output, and what follows them may only be the
 // beginning of the next line, zero bytes (which a crash can leave), or both.
-// A file that a power cut left with whole blocks of zeros among the output's
-// bytes (lost, while later ones and its length were kept) goes on at the line
-// that holds the first such block, where every other byte is the output's own
-// in its place. Throws ResumeRefused when it is not.
+// A file that a power cut left with zeros among the output's bytes (blocks
+// not yet synced lost, while later ones and its length were kept) goes on at
+// the line that holds the first byte lost, where the zeros run to the end of
+// that block and every other byte is the output's own in its place. Throws
+// ResumeRefused when it is not.
 ResumePoint findResumePoint(const platform::OutputFile& file, const combination::OutputShape& shape,
                             const ComparisonProgress& progress = {}, LineMaking making = LineMaking::ThisThread);
 

@@ -192,12 +192,15 @@ fi
 # whole blocks of zeros among the output's bytes are lost lines, written again; zeros anywhere
 # else, or foreign bytes after them, are refused and change nothing.
 "$reference" 14 > "$work/full14"
-for case in "0 1 plain completed" "2 1 plain completed" "2 3 plain completed" "1 1 foreign refused" "0 0 shifted refused"; do
+for case in "0 1 plain completed" "2 1 plain completed" "2 3 plain completed" "0 0 to-a-block-end completed" \
+    "1 1 foreign refused" "0 0 shifted refused"; do
     read -r block count how expected <<< "$case"
     cp "$work/full14" "$work/lost.txt"
     case $how in
     foreign) printf 'Milý deníčku' | dd of="$work/lost.txt" bs=1 seek=20000 conv=notrunc status=none ;;
     shifted) printf '\0%.0s' $(seq 3000) | dd of="$work/lost.txt" bs=1 seek=100 conv=notrunc status=none ;;
+    # A resumed file's writes lost from the cut on, to the end of that block, the later blocks kept.
+    to-a-block-end) dd if=/dev/zero of="$work/lost.txt" bs=1 seek=29991 count=2777 conv=notrunc status=none ;;
     esac
     [ "$count" -gt 0 ] && dd if=/dev/zero of="$work/lost.txt" bs=4096 seek="$block" count="$count" conv=notrunc status=none
     cp "$work/lost.txt" "$work/lost.before"

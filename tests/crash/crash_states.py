@@ -363,7 +363,9 @@ def materialize(snapshot, pieces, kept):
 
 class Scenario:
     def __init__(self, name, length, arguments, setup=None, split=None, faults=None, stops=False, windows=False,
-                 models=None):
+                 models=None, in_place=False):
+        # The file is completed where it is: every state between its beginning and the whole output is its own.
+        self.in_place = in_place
         self.windows = windows
         self.models = models
         self.name = name
@@ -410,6 +412,8 @@ def scenarios(reference):
         Scenario("the resume of a stopped replacement", 12, ["--resume"],
                  setup=lambda f, run: (write(f + "/out.txt", b"old\n"),
                                        write(f + "/.out.txt.Ab3dEf.kombinace", output[12][:30000]))),
+        Scenario("the resume of a stopped new file", 12, ["--resume"], in_place=True,
+                 setup=lambda f, run: write(f + "/out.txt", output[12][:30000])),
         Scenario("a split set into new parts", 13, [], split="40K"),
         Scenario("a re-split over an older set of smaller parts", 13, [], split="40K",
                  setup=lambda f, run: run(["--split", "8K", "13", "out.txt"], f)),
@@ -440,7 +444,7 @@ def check_state(scenario, snapshot, final, state, done, run):
     problems = []
     old, new, now = target_of(snapshot, scenario.split), target_of(final, scenario.split), \
         target_of(state, scenario.split)
-    had_old = bool(old)
+    had_old = bool(old) and not scenario.in_place
     if had_old and not scenario.split and now not in (old, new):
         problems.append("the name holds neither the old file nor the output (%d B)" % len(now or b""))
     if done and now != new:
