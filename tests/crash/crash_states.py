@@ -497,8 +497,8 @@ def explore(cli, faults, scenario, model_names, jobs):
         # The run went as the scenario says: to its end, or stopped with a command that completes it.
         ended = any(op.kind == "done" for op in ops)
         if ended == scenario.stops or (scenario.stops and "Dokončíte ho příkazem" not in said):
-            raise RuntimeError("%s: the traced run did not %s: %s" % (
-                scenario.name, "stop" if scenario.stops else "end", said.strip().splitlines()[-1:]))
+            return None, "the traced run did not %s: %s" % ("stop" if scenario.stops else "end",
+                                                           said.strip().splitlines()[-1:])
         if scenario.windows:
             ops = as_on_windows(ops)
         # The output the states are judged against: the program's own files after a clean run
@@ -556,6 +556,10 @@ def main():
             print("%s: needs the fault module (--faults); not run" % scenario.name)
             continue
         results, final = explore(arguments.cli, arguments.faults, scenario, arguments.model, arguments.jobs)
+        if results is None:
+            print("%s: %s" % (scenario.name, final))
+            failed += 1
+            continue
         whole = b"".join(data for name, data in sorted(final.items()) if name == "out.txt" or is_part(name))
         if whole != reference(scenario.length):
             print("%s: the program's clean run is not the reference output" % scenario.name)
