@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -50,6 +51,8 @@ constexpr std::chrono::milliseconds kConversationLimit{30};
 constexpr double kDesignLineHeight = 15.0;
 // What a window manager's title bar needs beside the title: icon and buttons.
 constexpr int kTitleBarDecoration = 120;
+// How soon a signal that came while a box waits closes it.
+constexpr std::chrono::milliseconds kSignalWatchInterval{50};
 
 QFileDialog* createSaveDialog(QWidget* parent)
 {
@@ -134,6 +137,23 @@ TfmrMain::TfmrMain(QWidget* parent)
     connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
     // The end of the desktop session stops a run as a signal to end does.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { m_run.sessionEnds(); });
+    // A signal that comes while a box or the save dialog waits for an answer
+    // closes them all: the program is to end, not to wait.
+    auto* signalWatch = new QTimer(this);
+    signalWatch->setInterval(kSignalWatchInterval);
+    connect(signalWatch, &QTimer::timeout, this, [this] {
+        if (m_run.pendingSignal() != 0)
+            closeWaitingDialogs();
+    });
+    signalWatch->start();
+}
+
+void TfmrMain::closeWaitingDialogs()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 void TfmrMain::scaleToFont()

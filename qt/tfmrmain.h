@@ -76,6 +76,8 @@ private:
     // Scales the form's positions and sizes with the font, as dialog units do.
     void scaleToFont();
     void centreOnPrimaryScreen();
+    // Rejects every box and dialog that is open: a signal asks the program to end.
+    void closeWaitingDialogs();
     // The bar (here and on the taskbar) for a position, without pumping events.
     // The bar at a position; true when a screen reader is told of it now.
     bool showPosition(qint64 index, qint64 total);

@@ -86,6 +86,14 @@ void WindowRun::start()
         ThrottledWindow throttled(m_window, m_progressThrottle);
         result = run::runGeneration(throttled, options);
         m_interruptions = nullptr;
+        // A signal that came while a box or the save dialog was open, not while lines were written.
+        if (const int signal = interruptions.request().load(); signal > 0
+            && result.status != run::RunResult::Status::Interrupted) {
+            m_running = false;
+            m_window.runEnded();
+            m_window.finishProgram(platform::exitStatusForSignal(signal));
+            return;
+        }
     } catch (const std::exception& error) {
         // The error report pumps events while the guard is already gone.
         m_interruptions = nullptr;
@@ -127,6 +135,12 @@ bool WindowRun::closeRequested()
     else if (!stop)
         m_closeRequested = true;
     return false;
+}
+
+int WindowRun::pendingSignal() const
+{
+    const int request = m_interruptions ? m_interruptions->request().load() : 0;
+    return request > 0 ? request : 0;
 }
 
 void WindowRun::sessionEnds()

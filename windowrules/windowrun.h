@@ -59,6 +59,11 @@ public:
     // The session ends: a run stops on a whole line without a question.
     void sessionEnds();
     bool running() const { return m_running; }
+    // The signal (SIGTERM, SIGINT, SIGHUP; on Windows the console's or the
+    // session's end) that asked a run to stop, 0 while none has. While one has,
+    // the window closes every box and dialog it shows, so that the run stops
+    // on a whole line and the program ends with the signal's status.
+    int pendingSignal() const;
 
 private:
     Window& m_window;

@@ -12,9 +12,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -579,6 +581,53 @@ private slots:
         QVERIFY(bytes.size() > 1000000 && bytes.size() < 100000000);
         QVERIFY(bytes.endsWith("\r\n"));
         QVERIFY(referenceFile(22).startsWith(bytes));
+    }
+
+    // SIGTERM, SIGINT or SIGHUP while a box or the save dialog waits for an
+    // answer: every box closes and the program ends with the signal's status;
+    // a run that is writing stops on a whole line first.
+    void aSignalWhileABoxWaitsEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("waiting");
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            for (const char* waiting : {"the save dialog", "the end box", "the stop question"})
+                QTest::addRow("%s, %s", strsignal(signal), waiting) << signal << QString(waiting);
+        }
+    }
+    void aSignalWhileABoxWaitsEndsTheProgram()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, waiting);
+        QTemporaryDir folder;
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        w.sLen->setValue(waiting == "the stop question" ? 24 : 8);
+        w.dlgSave->setDirectory(folder.path());
+        const auto raiseIt = [signal](QDialog*) { std::raise(signal); };
+        std::unique_ptr<RunStartWatcher> closer;
+        if (waiting == "the save dialog") {
+            whenModal<QDialog>(&fixture.answers, raiseIt);
+        } else {
+            answerSaveDialog(&fixture.answers, "out.txt");
+            if (waiting == "the stop question")
+                closer = std::make_unique<RunStartWatcher>(w.btnGenerate, [&w] { w.close(); });
+            whenModal<QDialog>(&fixture.answers, raiseIt);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        fixture.clickGenerate();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+        QCOMPARE(fixture.endRequests.count(), 1);
+        QCOMPARE(fixture.endRequests.first().first().toInt(), 128 + signal);
+        QVERIFY(!waitingDialog<QDialog>());
+        const QByteArray bytes = contents(folder.filePath("out.txt"));
+        if (waiting == "the save dialog")
+            QVERIFY(!QFile::exists(folder.filePath("out.txt")));
+        else if (waiting == "the end box")
+            QVERIFY(bytes == referenceFile(8));
+        else
+            QVERIFY(bytes.endsWith("\r\n") && referenceFile(24).startsWith(bytes));
     }
 
     // A named pipe whose reader leaves: an error to report, not the program's end.
