@@ -67,8 +67,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Qt's own dialog texts (the save dialog) in the user's language.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+    # Qt's own dialog texts (the save dialog) in the user's language, and its
+    # Wayland plugin: without it a Wayland session shows the window through XWayland.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "For a length n from 8 to 32, kombinace shows how many strings of the
 characters I and l that length gives and how large their file will be, and
 writes all 2^n of them into a file, one numbered line each: up to

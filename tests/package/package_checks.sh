@@ -73,7 +73,8 @@ version=$(dpkg-deb -f "$deb" Version)
 check "kombinace-cli --version tells the package's version" \
     bash -c "'$root/usr/bin/kombinace-cli' --version | head -n 1 | grep -qx 'kombinace-cli $version'"
 check "the dependencies were computed" bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
-check "the package recommends Qt's translations" bash -c "dpkg-deb -f '$deb' Recommends | grep -qx qt6-translations-l10n"
+check "the package recommends Qt's translations and its Wayland plugin" \
+    bash -c "[ \"\$(dpkg-deb -f '$deb' Recommends)\" = 'qt6-translations-l10n, qt6-wayland' ]"
 for program in kombinace kombinace-cli; do
     check "/usr/bin/$program has no RUNPATH" bash -c "! readelf -d '$root/usr/bin/$program' | grep -q 'RUNPATH\|RPATH'"
     check "/usr/bin/$program is bound at start (BIND_NOW)" bash -c "readelf -d '$root/usr/bin/$program' | grep -q 'BIND_NOW\|FLAGS_1.*NOW'"
