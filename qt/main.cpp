@@ -1,6 +1,7 @@
 #include "tfmrmain.h"
 
 #include "displaycheck.h"
+#include "displayloss.h"
 #include "windowarguments.h"
 
 #include "command/version.h"
@@ -82,6 +83,7 @@ int main(int argc, char* argv[])
 
     TfmrMain fmrMain;
     QObject::connect(&fmrMain, &TfmrMain::endProgram, &application, &QCoreApplication::exit);
+    reportWhenTheDisplayIsLost([&fmrMain] { return fmrMain.abruptEndReport(); });
     fmrMain.show();
     return application.exec();
 }

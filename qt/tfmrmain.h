@@ -37,6 +37,8 @@ public:
     void sLenChange();
     void UpdateStats();
     void UpdateProgress(qint64 index, qint64 total);
+    // What standard error says if the program must end at once now (see WindowRun::abruptEndReport).
+    std::string abruptEndReport() const { return m_run.abruptEndReport(); }
 
 signals:
     // The program should end with this exit code (the window was closed

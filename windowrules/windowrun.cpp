@@ -11,19 +11,31 @@ namespace windowrules {
 namespace {
 
 // The window as the run sees it: its progress reports thinned by the throttle.
+template <typename SoFar>
 class ThrottledWindow : public run::RunFrontEnd {
 public:
-    ThrottledWindow(WindowRun::Window& window, run::ProgressThrottle& throttle)
+    ThrottledWindow(WindowRun::Window& window, run::ProgressThrottle& throttle, SoFar& soFar)
         : m_window(window)
         , m_throttle(throttle)
+        , m_soFar(soFar)
     {
     }
 
-    std::optional<run::OutputTarget> askOutputTarget() override { return m_window.askOutputTarget(); }
-    int readLength() override { return m_window.readLength(); }
+    std::optional<run::OutputTarget> askOutputTarget() override
+    {
+        m_soFar.target = m_window.askOutputTarget();
+        return m_soFar.target;
+    }
+    int readLength() override
+    {
+        m_soFar.length = m_window.readLength();
+        return m_soFar.length;
+    }
     void setStartEnabled(bool enabled) override { m_window.setStartEnabled(enabled); }
     void reportProgress(std::int64_t index, std::int64_t total) override
     {
+        m_soFar.index = index;
+        m_soFar.total = total;
         // The first line written is shown however recently the reservation was.
         if (std::exchange(m_reserving, false))
             m_throttle.restart();
@@ -57,6 +69,7 @@ private:
 
     WindowRun::Window& m_window;
     run::ProgressThrottle& m_throttle;
+    SoFar& m_soFar;
     Clock::time_point m_lastAnswered = Clock::now();
     bool m_reserving = false;
 };
@@ -83,7 +96,8 @@ void WindowRun::start()
         run::RunOptions options;
         options.stopRequest = &interruptions.request();
         m_progressThrottle.restart();
-        ThrottledWindow throttled(m_window, m_progressThrottle);
+        m_soFar = {};
+        ThrottledWindow throttled(m_window, m_progressThrottle, m_soFar);
         result = run::runGeneration(throttled, options);
         m_interruptions = nullptr;
         // A signal that came while a box or the save dialog was open, not while lines were written.
@@ -135,6 +149,22 @@ bool WindowRun::closeRequested()
     else if (!stop)
         m_closeRequested = true;
     return false;
+}
+
+std::string WindowRun::abruptEndReport() const
+{
+    if (!m_running || !m_soFar.target || m_soFar.target->standardOutput || m_soFar.length == 0)
+        return std::string();
+    run::RunResult result;
+    result.status = run::RunResult::Status::Interrupted;
+    result.target = *m_soFar.target;
+    result.length = m_soFar.length;
+    result.count = m_soFar.total;
+    result.lines = m_soFar.index;
+    result.lastFile = m_soFar.target->path;
+    return "kombinace: Spojení s obrazovkou se přerušilo a program skončil hned. Soubor může končit uprostřed "
+           "řádku; --resume ho opraví a dokončí.\nkombinace: "
+        + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
 }
 
 int WindowRun::pendingSignal() const

@@ -64,6 +64,11 @@ public:
     // the window closes every box and dialog it shows, so that the run stops
     // on a whole line and the program ends with the signal's status.
     int pendingSignal() const;
+    // What standard error says when the program must end at once in the
+    // middle of a run (the display's connection is gone): that the file may
+    // end in the middle of a line, and the command that completes it. Empty
+    // when no run is writing a file.
+    std::string abruptEndReport() const;
 
 private:
     Window& m_window;
@@ -73,6 +78,14 @@ private:
     run::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     // The running run's guard, while there is one.
     platform::InterruptionGuard* m_interruptions = nullptr;
+    // What the running run has been told and has told so far.
+    struct RunSoFar {
+        std::optional<run::OutputTarget> target;
+        int length = 0;
+        std::int64_t index = 0;
+        std::int64_t total = 0;
+    };
+    RunSoFar m_soFar;
 };
 
 } // namespace windowrules

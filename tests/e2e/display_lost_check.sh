@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The display's connection broken during a run (the X server gone, as a
+# compositor that dies takes Wayland's): Qt ends the process at once, and the
+# program says so first, with the command that completes the file, and ends
+# as after SIGHUP (129). Then the command completes the file.
+# Usage: display_lost_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
+set -euo pipefail
+program=$(realpath "$1")
+reference=$(realpath "$2")
+cli=$(realpath "$3")
+fault_injection=$(realpath "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+source "$here/../common/checks.sh"
+
+work=$(mktemp -d)
+window=
+trap 'kill $window 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+stop_at_first_failure=true
+
+start_x_session
+# Each write slowed by 20 ms, so that an n = 24 run lasts well beyond the display.
+(cd "$work" && LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS=write=20 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    PATH="$(dirname "$cli"):$PATH" exec "$program" 2> "$work/stderr") &
+window=$!
+main=$(wait_for_window "Generátor kombinací") || fail "the window did not appear"
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+d ctrl+a
+xdotool type --delay 40 24
+xdotool key alt+g
+wait_for_window "Kam to mám naklopit" > /dev/null || fail "the save dialog did not open"
+xdotool type --delay 40 spojeni.txt
+xdotool key Return
+for _ in $(seq 600); do
+    [ "$(stat -c %s "$work/spojeni.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
+    sleep 0.05
+done
+[ "$(stat -c %s "$work/spojeni.txt" 2> /dev/null || echo 0)" -gt 20000000 ] || fail "the run did not start"
+pass
+
+# The X server goes, as it does when a session's display dies.
+kill -9 "$XVFB_PID"
+code=0
+wait "$window" || code=$?
+window=
+[ "$code" -eq 129 ] || fail "the lost display ended the program with $code: $(cat "$work/stderr")"
+pass
+grep -q "^kombinace: Spojení s obrazovkou se přerušilo" "$work/stderr" ||
+    fail "standard error does not say that the display was lost: $(cat "$work/stderr")"
+pass
+printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$work/stderr")
+[ -n "$printed" ] || fail "standard error does not say how to complete the file: $(cat "$work/stderr")"
+(cd / && PATH="$(dirname "$cli"):$PATH" bash -c "$printed" > /dev/null 2>&1) || fail "'$printed' did not complete the file"
+"$reference" 24 | cmp -s - "$work/spojeni.txt" || fail "the completed file is not the output of 24"
+pass
+summary
