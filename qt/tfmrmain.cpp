@@ -117,6 +117,7 @@ TfmrMain::TfmrMain(QWidget* parent)
     , m_decimalSeparator(firstCharacter(QLocale::system().decimalPoint()))
     , m_launcherEntry(QStringLiteral("kombinace.desktop"))
     , m_syncingNotice(new ScreenReaderNotice(this))
+    , m_endNotice(new DesktopNotification(this))
 {
     static const bool accessibleWindow = (QAccessible::installFactory(windowAccessible), true);
     (void)accessibleWindow;
@@ -137,6 +138,16 @@ TfmrMain::TfmrMain(QWidget* parent)
     connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
     // The end of the desktop session stops a run as a signal to end does.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { m_run.sessionEnds(); });
+    // Back in the program, the user sees the box that waited for them.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_waitingForTheUser)
+            m_waitingForTheUser->quit();
+    });
+    // The notification of a run's end, clicked, brings the window (and with it the box) back.
+    connect(m_endNotice, &DesktopNotification::clicked, this, [this] {
+        raise();
+        activateWindow();
+    });
     // A signal that comes while a box or the save dialog waits for an answer
     // closes them all: the program is to end, not to wait.
     auto* signalWatch = new QTimer(this);
@@ -150,6 +161,8 @@ TfmrMain::TfmrMain(QWidget* parent)
 
 void TfmrMain::closeWaitingDialogs()
 {
+    if (m_waitingForTheUser)
+        m_waitingForTheUser->quit();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->reject();
@@ -289,20 +302,21 @@ bool TfmrMain::askToStopTheRun()
 int TfmrMain::execAtTheEndOfARun(QMessageBox& box)
 {
     // A run that ended while the user works in another program says so with the
-    // attention request and the dock; its box waits without taking the keyboard.
-    // A modal box would be activated as it maps, so this one is not modal: it
-    // comes to the front when the user comes back to the window.
-    if (isActiveWindow() || !isVisible())
-        return box.exec();
-    box.setWindowModality(Qt::NonModal);
-    box.setAttribute(Qt::WA_ShowWithoutActivating);
-    QEventLoop loop;
-    connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-    m_boxWaitingForTheUser = &box;
-    box.show();
-    loop.exec();
-    m_boxWaitingForTheUser = nullptr;
-    return box.result();
+    // attention request, the dock and a notification of the desktop, and opens
+    // no window: a compositor gives a new window the keyboard whatever the
+    // program asks. The box shows once the user comes back to the window.
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive && isVisible()) {
+        m_endNotice->show(box.text(), box.informativeText());
+        QEventLoop loop;
+        m_waitingForTheUser = &loop;
+        loop.exec();
+        m_waitingForTheUser = nullptr;
+        m_endNotice->withdraw();
+        // A signal came meanwhile: the program ends without the box.
+        if (m_run.pendingSignal() != 0)
+            return QMessageBox::Cancel;
+    }
+    return box.exec();
 }
 
 void TfmrMain::widenToTitle(QMessageBox& box)
@@ -470,10 +484,6 @@ void TfmrMain::runEnded()
 void TfmrMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_boxWaitingForTheUser) {
-        m_boxWaitingForTheUser->raise();
-        m_boxWaitingForTheUser->activateWindow();
-    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_urgent) {
         m_urgent = false;
         m_launcherEntry.setUrgent(false);

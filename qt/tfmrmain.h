@@ -1,10 +1,12 @@
 #pragma once
 
+#include "desktopnotification.h"
 #include "launcherentry.h"
 
 #include "windowrules/accessiblepace.h"
 #include "windowrules/windowrun.h"
 
+#include <QEventLoop>
 #include <QWidget>
 
 #include <cstdint>
@@ -123,7 +125,9 @@ private:
         std::uint64_t m_calls = 0;
     };
     CallCounter m_callsFromOutside;
-    // The box that waits, without the focus, for the user to come back.
-    QMessageBox* m_boxWaitingForTheUser = nullptr;
+    // While a run's end waits for the user to come back to the window: its
+    // box is shown only then, so that it takes no keyboard from another program.
+    QEventLoop* m_waitingForTheUser = nullptr;
+    DesktopNotification* const m_endNotice;
     windowrules::WindowRun m_run{*this};
 };

@@ -38,6 +38,7 @@ start_x_session
 /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
 bus=$!
 dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" > launcher.log 2> /dev/null &
+dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" > notifications.log 2> /dev/null &
 monitor=$!
 sleep 0.5
 
@@ -86,18 +87,27 @@ read -r value maximum < <(tree label "Čekám, až disk uloží zapsaná data…
 [ "${value:-0}" -eq "${maximum:--1}" ] || fail "the bar shows $value of $maximum during the final sync"
 pass
 
-# Another window takes the focus before the run ends: the window asks to be looked at.
+# Another window takes the focus before the run ends: the window asks to be looked at, and a
+# notification of the desktop says that the run has ended.
 xdotool windowactivate --sync "$otherwindow" > /dev/null 2>&1 || true
-box=$(wait_for_window "kombinace") || fail "no information box at the end of the run"
+for _ in $(seq 600); do
+    grep -q 'member=Notify' notifications.log && break
+    sleep 0.1
+done
+grep -q 'member=Notify' notifications.log && grep -q 'string "Dogenerováno!"' notifications.log ||
+    fail "no notification of the desktop at the end of the run: $(cat notifications.log)"
+pass
 sleep 0.3
 xprop -id "$main" _NET_WM_STATE WM_HINTS | grep -q "DEMANDS_ATTENTION\|urgent" || fail "no urgency hint after a run that ended in the background: $(xprop -id "$main" _NET_WM_STATE WM_HINTS)"
 pass
-# The box does not take the keyboard from the program the user went on with.
+# No box opens to take the keyboard from the program the user went on with.
+! window_shown kombinace || fail "a box opened at the end of the run while another program had the focus"
 [ "$(xdotool getactivewindow 2> /dev/null)" = "$otherwindow" ] ||
-    fail "the box at the end of the run took the focus from the other program (active: $(xdotool getactivewindow getwindowname 2> /dev/null))"
+    fail "the end of the run took the focus from the other program (active: $(xdotool getactivewindow getwindowname 2> /dev/null))"
 pass
-# Back in the window, the box comes to the front with the keyboard.
+# Back in the window, the box shows with the keyboard.
 xdotool windowactivate "$main" > /dev/null 2>&1 || true
+box=$(wait_for_window "kombinace") || fail "no information box once the window was active again"
 for _ in $(seq 50); do
     [ "$(xdotool getactivewindow 2> /dev/null)" = "$box" ] && break
     sleep 0.1
