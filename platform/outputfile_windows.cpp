@@ -155,19 +155,28 @@ namespace {
 constexpr DWORD kReplacementShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 constexpr DWORD kReplacementFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
 
-// Holds the old file that a replacement is to take the place of, with
-// `access` and the right to remove it where the file allows that
-// (`removable`): no other program then holds it in a way that would keep
-// the replacement out. Others may read it, and it may go once its
-// replacement is complete.
+// Holds the old file that a replacement is to take the place of. First a
+// look with `access` and the right to remove it, let go at once: whether this
+// user may write it, whether it may be removed (`removable`), and whether
+// another program holds it so that it cannot be replaced, which is said
+// before anything changes. Then it is held to be read, as readers may go on
+// reading it, and it may go once its replacement is complete.
 HANDLE holdOld(const std::filesystem::path& path, OutputFile::Mode mode, DWORD access, bool& removable)
 {
     const std::wstring name = extendedLengthPath(path);
-    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
-    HANDLE old = CreateFileW(name.c_str(), access | DELETE, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    removable = old != INVALID_HANDLE_VALUE;
-    if (old == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-        old = CreateFileW(name.c_str(), access, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE look = CreateFileW(name.c_str(), access | DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    removable = look != INVALID_HANDLE_VALUE;
+    if (look == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        look = CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (look == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+        throw refusedOpen(path, mode, ERROR_SHARING_VIOLATION);
+    if (look == INVALID_HANDLE_VALUE)
+        return look;
+    CloseHandle(look);
+    const HANDLE old = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (old == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
         throw refusedOpen(path, mode, ERROR_SHARING_VIOLATION);
     if (old == INVALID_HANDLE_VALUE)
