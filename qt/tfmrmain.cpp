@@ -118,6 +118,7 @@ TfmrMain::TfmrMain(QWidget* parent)
     , m_launcherEntry(QStringLiteral("kombinace.desktop"))
     , m_syncingNotice(new ScreenReaderNotice(this))
     , m_endNotice(new DesktopNotification(this))
+    , m_sessionWait(new SessionInhibitor(this))
 {
     static const bool accessibleWindow = (QAccessible::installFactory(windowAccessible), true);
     (void)accessibleWindow;
@@ -138,6 +139,8 @@ TfmrMain::TfmrMain(QWidget* parent)
     connect(sLen, &SpinEdit::changed, this, &TfmrMain::sLenChange);
     // The end of the desktop session stops a run as a signal to end does.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { m_run.sessionEnds(); });
+    // A shutdown or sleep that waits for the run stops it on a whole line, as the session's end does.
+    connect(m_sessionWait, &SessionInhibitor::shutdownComing, this, [this] { m_run.sessionEnds(); });
     // Back in the program, the user sees the box that waited for them.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_waitingForTheUser)
@@ -412,6 +415,11 @@ int TfmrMain::readLength()
 void TfmrMain::setStartEnabled(bool enabled)
 {
     btnGenerate->setEnabled(enabled);
+    // While the button is off, a run writes: the end of the session waits for it.
+    if (enabled)
+        m_sessionWait->end();
+    else
+        m_sessionWait->begin(QString::fromUtf8(windowrules::kSessionWaitReason));
 }
 
 void TfmrMain::reportProgress(std::int64_t index, std::int64_t total)

@@ -2,6 +2,7 @@
 
 #include "desktopnotification.h"
 #include "launcherentry.h"
+#include "sessioninhibitor.h"
 
 #include "windowrules/accessiblepace.h"
 #include "windowrules/windowrun.h"
@@ -129,5 +130,6 @@ private:
     // box is shown only then, so that it takes no keyboard from another program.
     QEventLoop* m_waitingForTheUser = nullptr;
     DesktopNotification* const m_endNotice;
+    SessionInhibitor* const m_sessionWait;
     windowrules::WindowRun m_run{*this};
 };

@@ -18,6 +18,8 @@ inline constexpr const char* kSaveFilterPattern = "*.txt";
 // The progress bar's name, for a screen reader.
 inline constexpr const char* kProgressBarName = "Průběh generování";
 inline constexpr const char* kStopQuestion = "Generování ještě neskončilo. Zastavit ho? Soubor pak nebude úplný.";
+// Why the end of the session or sleep waits while a run writes (the desktop shows it before a logout).
+inline constexpr const char* kSessionWaitReason = "Generátor kombinací zapisuje soubor; kdyby teď skončil, soubor by nebyl úplný.";
 inline constexpr const char* kStopButton = "&Zastavit";
 inline constexpr const char* kGoOnButton = "Pokračovat";
 // The button of the box after a stop that puts the command completing the file on the clipboard.

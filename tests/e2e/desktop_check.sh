@@ -31,7 +31,8 @@ other=
 others_writing=
 end_the_program() { kill $pid $other $others_writing 2> /dev/null || true; }
 stop_at_first_failure=end_the_program
-trap 'kill $pid $other $monitor $bus $others_writing 2> /dev/null || true; stop_x_session; rm -rf "$top"' EXIT
+portal=
+trap 'kill $pid $other $monitor $bus $portal $others_writing 2> /dev/null || true; stop_x_session; rm -rf "$top"' EXIT
 cd "$work"
 
 start_x_session
@@ -40,6 +41,10 @@ bus=$!
 dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" > launcher.log 2> /dev/null &
 dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" > notifications.log 2> /dev/null &
 monitor=$!
+# The desktop's portal, as a stand-in that records what the window asks of it.
+/usr/bin/python3 "$here/inhibit_portal.py" inhibit.log &
+portal=$!
+for _ in $(seq 100); do grep -q ready inhibit.log 2> /dev/null && break; sleep 0.05; done
 sleep 0.5
 
 # The final sync waits 5 s, as a slow disk's would: long enough to read the window meanwhile.
@@ -124,6 +129,13 @@ wait_until_gone kombinace || true
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
 sleep 0.3
 ! xprop -id "$main" _NET_WM_STATE WM_HINTS | grep -q "DEMANDS_ATTENTION\|urgent" || fail "the urgency hint stayed once the window was active"
+pass
+
+# Each run asked the session to wait for it while it wrote (logout and suspend, with its reason), and let it go.
+inhibits=$(grep -c '^Inhibit flags=5 reason=Generátor kombinací zapisuje soubor; kdyby teď skončil, soubor by nebyl úplný\.' inhibit.log || true)
+closes=$(grep -c '^Close ' inhibit.log || true)
+[ "$inhibits" -ge 1 ] && [ "$closes" -eq "$inhibits" ] ||
+    fail "the session was not asked to wait during each run and let go after it: $(cat inhibit.log)"
 pass
 
 # The launcher entry: progress shown during the run, urgent at its end, progress hidden after it.

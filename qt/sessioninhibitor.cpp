@@ -1,0 +1,139 @@
+#include "sessioninhibitor.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace {
+
+// The portal's and GNOME's flags: logging out, and suspending.
+constexpr uint kLogout = 1;
+constexpr uint kSuspend = 4;
+
+template <typename Reply>
+void whenAnswered(QObject* owner, const QDBusConnection& bus, const QDBusMessage& call,
+                  std::function<void(const Reply&)> answered)
+{
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), owner);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner, [answered](QDBusPendingCallWatcher* done) {
+        const Reply reply = *done;
+        if (reply.isValid())
+            answered(reply);
+        done->deleteLater();
+    });
+}
+
+} // namespace
+
+SessionInhibitor::SessionInhibitor(QObject* parent)
+    : QObject(parent)
+{
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected()) {
+        for (const char* signal : {"PrepareForShutdown", "PrepareForSleep"})
+            system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                           QStringLiteral("org.freedesktop.login1.Manager"), QString::fromLatin1(signal), this,
+                           SLOT(onPrepare(bool)));
+    }
+}
+
+SessionInhibitor::~SessionInhibitor()
+{
+    end();
+}
+
+void SessionInhibitor::begin(const QString& reason)
+{
+    if (m_active)
+        return;
+    m_active = true;
+    const unsigned generation = ++m_generation;
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        QDBusMessage portal = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
+        portal << QString() << (kLogout | kSuspend) << QVariantMap{{QStringLiteral("reason"), reason}};
+        auto* watcher = new QDBusPendingCallWatcher(session.asyncCall(portal), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, generation, reason, session](QDBusPendingCallWatcher* done) {
+                    const QDBusPendingReply<QDBusObjectPath> reply = *done;
+                    done->deleteLater();
+                    if (reply.isValid()) {
+                        if (generation == m_generation && m_active)
+                            m_portalHandle = reply.value().path();
+                        else
+                            releasePortal(reply.value().path());
+                        return;
+                    }
+                    if (generation != m_generation || !m_active)
+                        return;
+                    // No portal: GNOME's session manager, where there is one.
+                    QDBusMessage gnome = QDBusMessage::createMethodCall(
+                        QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+                        QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Inhibit"));
+                    gnome << QStringLiteral("kombinace") << uint(0) << reason << (kLogout | kSuspend);
+                    whenAnswered<QDBusPendingReply<uint>>(this, session, gnome,
+                                                          [this, generation](const QDBusPendingReply<uint>& cookie) {
+                                                              if (generation == m_generation && m_active)
+                                                                  m_sessionCookie = cookie.value();
+                                                              else
+                                                                  releaseSessionManager(cookie.value());
+                                                          });
+                });
+    }
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected()) {
+        QDBusMessage logind = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+        logind << QStringLiteral("shutdown:sleep") << QStringLiteral("kombinace") << reason << QStringLiteral("delay");
+        whenAnswered<QDBusPendingReply<QDBusUnixFileDescriptor>>(
+            this, system, logind, [this, generation](const QDBusPendingReply<QDBusUnixFileDescriptor>& fd) {
+                // A descriptor let go (an ended run's) ends its delay.
+                if (generation == m_generation && m_active)
+                    m_delay = fd.value();
+            });
+    }
+}
+
+void SessionInhibitor::end()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    ++m_generation;
+    if (!m_portalHandle.isEmpty())
+        releasePortal(std::exchange(m_portalHandle, QString()));
+    if (m_sessionCookie != 0)
+        releaseSessionManager(std::exchange(m_sessionCookie, 0u));
+    m_delay = QDBusUnixFileDescriptor();
+}
+
+void SessionInhibitor::releasePortal(const QString& handle)
+{
+    QDBusMessage close = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), handle,
+                                                        QStringLiteral("org.freedesktop.portal.Request"),
+                                                        QStringLiteral("Close"));
+    QDBusConnection::sessionBus().asyncCall(close);
+}
+
+void SessionInhibitor::releaseSessionManager(uint cookie)
+{
+    QDBusMessage uninhibit = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+        QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Uninhibit"));
+    uninhibit << cookie;
+    QDBusConnection::sessionBus().asyncCall(uninhibit);
+}
+
+void SessionInhibitor::onPrepare(bool coming)
+{
+    if (coming && m_active)
+        emit shutdownComing();
+}
