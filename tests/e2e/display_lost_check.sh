@@ -25,18 +25,7 @@ start_x_session
     PATH="$(dirname "$cli"):$PATH" exec "$program" 2> "$work/stderr") &
 window=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not appear"
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-xdotool key alt+d ctrl+a
-xdotool type --delay 40 24
-xdotool key alt+g
-wait_for_window "Kam to mám naklopit" > /dev/null || fail "the save dialog did not open"
-xdotool type --delay 40 spojeni.txt
-xdotool key Return
-for _ in $(seq 600); do
-    [ "$(stat -c %s "$work/spojeni.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
-    sleep 0.05
-done
-[ "$(stat -c %s "$work/spojeni.txt" 2> /dev/null || echo 0)" -gt 20000000 ] || fail "the run did not start"
+type_a_run "$main" 24 "$work/spojeni.txt" || fail "the run did not start"
 pass
 
 # The X server goes, as it does when a session's display dies.

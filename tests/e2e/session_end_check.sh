@@ -46,18 +46,7 @@ tr '\0' '\n' < "/proc/$(cat "$work/pid")/environ" | grep -q '^SESSION_MANAGER=.'
 pass
 
 # A run of n = 24 into relace.txt, typed as a person would.
-xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
-xdotool key alt+d ctrl+a
-xdotool type --delay 40 24
-xdotool key alt+g
-wait_for_window "Kam to mám naklopit" > /dev/null || fail "the save dialog did not open"
-xdotool type --delay 40 relace.txt
-xdotool key Return
-for _ in $(seq 600); do
-    [ "$(stat -c %s "$work/relace.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
-    sleep 0.05
-done
-[ "$(stat -c %s "$work/relace.txt" 2> /dev/null || echo 0)" -gt 20000000 ] || fail "the run did not start"
+type_a_run "$main" 24 "$work/relace.txt" || fail "the run did not start"
 pass
 
 # client_origin ID: where a window's client area is on the screen, as "X Y"

@@ -67,6 +67,24 @@ start_kombinace() {
     sleep 0.3
 }
 
+# type_a_run WINDOW LENGTH FILE: starts a run of LENGTH into FILE (a name in the program's
+# folder) as a person would: Alt+D, the length, Alt+G, the name in the save dialog, Enter.
+# False when the dialog does not open or the file does not pass 20 MB.
+type_a_run() {
+    xdotool windowactivate --sync "$1" > /dev/null 2>&1 || true
+    xdotool key alt+d ctrl+a
+    xdotool type --delay 40 "$2"
+    xdotool key alt+g
+    wait_for_window "Kam to mám naklopit" > /dev/null || return 1
+    xdotool type --delay 40 "$(basename "$3")"
+    xdotool key Return
+    for _ in $(seq 600); do
+        [ "$(stat -c %s "$3" 2> /dev/null || echo 0)" -gt 20000000 ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # close_idle_window PID WINDOW: closes an idle window with Alt+F4 as a person
 # would and waits for its program to end. A busy machine may drop the key or
 # give the focus back late: while the window is still shown, the key is pressed
