@@ -35,7 +35,7 @@ check "no DLL beside the programs" bash -c "! ls '$folder' | grep -qi '\\.dll$'"
 x86_64-w64-mingw32-objdump -p "$folder/kombinace.exe" > "$work/headers" 2> /dev/null
 check "kombinace.exe is a GUI program" grep -q "^Subsystem.*(Windows GUI)" "$work/headers"
 awk '/DLL Name:/ { print tolower($3) }' "$work/headers" | sort > "$work/dlls"
-check "kombinace.exe needs only system DLLs" bash -c "! grep -vxE 'comctl32.dll|comdlg32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|ole32.dll|oleacc.dll|oleaut32.dll|user32.dll' '$work/dlls'"
+check "kombinace.exe needs only system DLLs" bash -c "! grep -vxE 'advapi32.dll|comctl32.dll|comdlg32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|ole32.dll|oleacc.dll|oleaut32.dll|user32.dll' '$work/dlls'"
 x86_64-w64-mingw32-windres -J coff -O rc -i "$folder/kombinace.exe" > "$work/resources" 2> /dev/null
 check "kombinace.exe carries six icon images" [ "$(grep -c 'RT_ICON \*/' "$work/resources")" -eq 6 ]
 check "kombinace.exe carries MAINICON" grep -q '"MAINICON"' "$work/resources"
