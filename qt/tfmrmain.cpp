@@ -509,7 +509,10 @@ void TfmrMain::showStopped(const std::string& text, const std::string& command)
     // A button of the box closes it; this one only copies.
     copy->disconnect();
     const QString commandText = QString::fromStdString(command);
-    connect(copy, &QPushButton::clicked, &box, [commandText] { QGuiApplication::clipboard()->setText(commandText); });
+    connect(copy, &QPushButton::clicked, &box, [commandText, &box] {
+        QGuiApplication::clipboard()->setText(commandText);
+        box.setInformativeText(QString::fromUtf8(windowrules::kCopiedCommandNote));
+    });
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     widenToTitle(box);

@@ -120,6 +120,9 @@ void WindowRun::start()
 
     if (result.status == run::RunResult::Status::Interrupted) {
         if (result.stopSignal == platform::kStopAskedByUser) {
+            // Standard error keeps the command where the clipboard may not.
+            std::fputs(interruptionReport(result).c_str(), stderr);
+            std::fflush(stderr);
             m_window.askForAttention();
             m_window.showStopped(stoppedText(result), command::resumeCommand(result));
             m_window.finishProgram(0);

@@ -18,6 +18,11 @@ inline constexpr const char* kSaveFilterPattern = "*.txt";
 // The progress bar's name, for a screen reader.
 inline constexpr const char* kProgressBarName = "Průběh generování";
 inline constexpr const char* kStopQuestion = "Generování ještě neskončilo. Zastavit ho? Soubor pak nebude úplný.";
+// Said in the box of a stopped run once its command is copied: a desktop without a clipboard
+// manager lets the clipboard go with the program (Linux).
+inline constexpr const char* kCopiedCommandNote =
+    "Příkaz je ve schránce a také na standardním chybovém výstupu; ve schránce zůstane i po skončení programu "
+    "jen tam, kde ji drží správce schránky.";
 // Why the end of the session or sleep waits while a run writes (the desktop shows it before a logout).
 inline constexpr const char* kSessionWaitReason = "Generátor kombinací zapisuje soubor; kdyby teď skončil, soubor by nebyl úplný.";
 inline constexpr const char* kStopButton = "&Zastavit";

@@ -409,6 +409,7 @@ private slots:
                 }
                 *copied = QApplication::clipboard()->text();
                 *openAfterCopying = box->isVisible();
+                stopped->informativeText = box->informativeText();
                 box->button(QMessageBox::Ok)->click();
             });
         });
@@ -427,6 +428,9 @@ private slots:
                                     .arg(lines));
         QCOMPARE(stopped->buttonTexts, QStringList({"OK", "&Kopírovat příkaz"}));
         QCOMPARE(*copied, QString("kombinace-cli --resume 22 %1").arg(path));
+        QCOMPARE(stopped->informativeText, QString("Příkaz je ve schránce a také na standardním chybovém výstupu; ve "
+                                                   "schránce zůstane i po skončení programu jen tam, kde ji drží "
+                                                   "správce schránky."));
         QCOMPARE(stopped->clickedShortcut, QKeySequence(Qt::ALT | Qt::Key_K));
         QVERIFY(*openAfterCopying);
         QVERIFY(*selectable);
