@@ -219,10 +219,8 @@ OutputFile OutputFile::openInPlace(const std::filesystem::path& path, Handle hel
     CloseHandle(toHandle(held));
     const HANDLE handle = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        throw refusedOpen(path, Mode::Replace, error);
-    }
+    if (handle == INVALID_HANDLE_VALUE)
+        throw refusedOpen(path, Mode::Replace, GetLastError());
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
     BY_HANDLE_FILE_INFORMATION now {};
     if (!GetFileInformationByHandle(handle, &now) || !sameFile(before, now))

@@ -33,13 +33,6 @@ void whenAnswered(QObject* owner, const QDBusConnection& bus, const QDBusMessage
 SessionInhibitor::SessionInhibitor(QObject* parent)
     : QObject(parent)
 {
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (system.isConnected()) {
-        for (const char* signal : {"PrepareForShutdown", "PrepareForSleep"})
-            system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                           QStringLiteral("org.freedesktop.login1.Manager"), QString::fromLatin1(signal), this,
-                           SLOT(onPrepare(bool)));
-    }
 }
 
 SessionInhibitor::~SessionInhibitor()
@@ -87,7 +80,15 @@ void SessionInhibitor::begin(const QString& reason)
                                                           });
                 });
     }
+    // The system bus is reached with the first run, not as the window opens.
     QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected() && !m_listening) {
+        m_listening = true;
+        for (const char* signal : {"PrepareForShutdown", "PrepareForSleep"})
+            system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                           QStringLiteral("org.freedesktop.login1.Manager"), QString::fromLatin1(signal), this,
+                           SLOT(onPrepare(bool)));
+    }
     if (system.isConnected()) {
         QDBusMessage logind = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),

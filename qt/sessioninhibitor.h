@@ -36,6 +36,8 @@ private:
     // Which begin() an answer belongs to; an answer to an ended one is let go at once.
     unsigned m_generation = 0;
     bool m_active = false;
+    // Whether logind's PrepareForShutdown and PrepareForSleep reach onPrepare.
+    bool m_listening = false;
     QString m_portalHandle;
     uint m_sessionCookie = 0;
     QDBusUnixFileDescriptor m_delay;

@@ -119,6 +119,7 @@ TfmrMain::TfmrMain(QWidget* parent)
     , m_syncingNotice(new ScreenReaderNotice(this))
     , m_endNotice(new DesktopNotification(this))
     , m_sessionWait(new SessionInhibitor(this))
+    , m_signalWatch(new QTimer(this))
 {
     static const bool accessibleWindow = (QAccessible::installFactory(windowAccessible), true);
     (void)accessibleWindow;
@@ -153,13 +154,11 @@ TfmrMain::TfmrMain(QWidget* parent)
     });
     // A signal that comes while a box or the save dialog waits for an answer
     // closes them all: the program is to end, not to wait.
-    auto* signalWatch = new QTimer(this);
-    signalWatch->setInterval(kSignalWatchInterval);
-    connect(signalWatch, &QTimer::timeout, this, [this] {
+    m_signalWatch->setInterval(kSignalWatchInterval);
+    connect(m_signalWatch, &QTimer::timeout, this, [this] {
         if (m_run.pendingSignal() != 0)
             closeWaitingDialogs();
     });
-    signalWatch->start();
 }
 
 void TfmrMain::closeWaitingDialogs()
@@ -278,7 +277,10 @@ void TfmrMain::showProgress(qint64 index, qint64 total)
 
 void TfmrMain::btnGenerateClick()
 {
+    // Signals are the run's to take only while it lasts, boxes and dialog included.
+    m_signalWatch->start();
     m_run.start();
+    m_signalWatch->stop();
 }
 
 void TfmrMain::finishProgram(int exitCode)

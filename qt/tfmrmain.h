@@ -20,6 +20,7 @@ class QMessageBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class ScreenReaderNotice;
 class SpinEdit;
 
@@ -131,5 +132,7 @@ private:
     QEventLoop* m_waitingForTheUser = nullptr;
     DesktopNotification* const m_endNotice;
     SessionInhibitor* const m_sessionWait;
+    // While a run lasts: a signal then closes every box (closeWaitingDialogs).
+    QTimer* const m_signalWatch;
     windowrules::WindowRun m_run{*this};
 };

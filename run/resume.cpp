@@ -100,17 +100,22 @@ bool restIsTheOutputOrLost(platform::FileReader& file, const OutputShape& shape,
 // lost. A file system loses whole blocks: the loss runs from there to the
 // end of its block, and every later block is zeros or the output's own bytes
 // in their place. Nothing otherwise.
+// `firstDifference` is where the file was found to leave the output already, if it was.
 std::optional<ResumePoint> pointBeforeLostBlocks(const OutputFile& opened, const OutputShape& shape,
-                                                 const ComparisonProgress& progress, LineMaking making)
+                                                 const ComparisonProgress& progress, LineMaking making,
+                                                 std::optional<std::uint64_t> firstDifference)
 {
     platform::FileReader file(opened);
     const std::uint64_t size = endOfContent(opened, file);
     if (size > shape.size())
         return std::nullopt;
-    const Agreement agreement = compareWithOutput(file, shape, progress, making);
-    if (!agreement.differs)
-        return std::nullopt;
-    const std::uint64_t lost = agreement.same;
+    if (!firstDifference) {
+        const Agreement agreement = compareWithOutput(file, shape, progress, making);
+        if (!agreement.differs)
+            return std::nullopt;
+        firstDifference = agreement.same;
+    }
+    const std::uint64_t lost = *firstDifference;
     const std::uint64_t blockEnd = std::min(size, (lost / kLostBlock + 1) * kLostBlock);
     if (!allZero(file, lost, blockEnd) || !restIsTheOutputOrLost(file, shape, blockEnd, size))
         return std::nullopt;
@@ -187,8 +192,12 @@ ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, 
         throw ResumeRefused({ResumeRefused::Reason::NotARegularFile, shape.length});
     try {
         return pointAfterWholeLines(opened, shape, progress, making);
-    } catch (const ResumeRefused&) {
-        if (const std::optional<ResumePoint> point = pointBeforeLostBlocks(opened, shape, progress, making))
+    } catch (const ResumeRefused& refused) {
+        // A line that differs was found by reading the whole file up to it: it is not read again.
+        const std::optional<std::uint64_t> differs = refused.facts().reason == ResumeRefused::Reason::LineDiffers
+                                                         ? std::optional(refused.facts().byte)
+                                                         : std::nullopt;
+        if (const std::optional<ResumePoint> point = pointBeforeLostBlocks(opened, shape, progress, making, differs))
             return *point;
         throw;
     }

@@ -2,6 +2,7 @@
 
 #include "command/resumecommand.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <utility>
@@ -88,6 +89,8 @@ void WindowRun::start()
     m_running = true;
     bool goOn = true;
     bool failed = false;
+    // A signal that came while a box or the save dialog was open, not while lines were written.
+    int signalOutsideWriting = 0;
     run::RunResult result;
     try {
         // A signal to end the program (the session ends, say) stops the run on a whole line first.
@@ -100,14 +103,8 @@ void WindowRun::start()
         ThrottledWindow throttled(m_window, m_progressThrottle, m_soFar);
         result = run::runGeneration(throttled, options);
         m_interruptions = nullptr;
-        // A signal that came while a box or the save dialog was open, not while lines were written.
-        if (const int signal = interruptions.request().load(); signal > 0
-            && result.status != run::RunResult::Status::Interrupted) {
-            m_running = false;
-            m_window.runEnded();
-            m_window.finishProgram(platform::exitStatusForSignal(signal));
-            return;
-        }
+        if (result.status != run::RunResult::Status::Interrupted)
+            signalOutsideWriting = std::max(0, interruptions.request().load());
     } catch (const std::exception& error) {
         // The error report pumps events while the guard is already gone.
         m_interruptions = nullptr;
@@ -118,18 +115,20 @@ void WindowRun::start()
     m_running = false;
     m_window.runEnded();
 
+    if (signalOutsideWriting != 0) {
+        m_window.finishProgram(platform::exitStatusForSignal(signalOutsideWriting));
+        return;
+    }
     if (result.status == run::RunResult::Status::Interrupted) {
+        // Standard error keeps the command, also where the clipboard may not.
+        std::fputs(interruptionReport(result).c_str(), stderr);
+        std::fflush(stderr);
         if (result.stopSignal == platform::kStopAskedByUser) {
-            // Standard error keeps the command where the clipboard may not.
-            std::fputs(interruptionReport(result).c_str(), stderr);
-            std::fflush(stderr);
             m_window.askForAttention();
             m_window.showStopped(stoppedText(result), command::resumeCommand(result));
             m_window.finishProgram(0);
             return;
         }
-        std::fputs(interruptionReport(result).c_str(), stderr);
-        std::fflush(stderr);
         m_window.finishProgram(platform::exitStatusForSignal(result.stopSignal));
         return;
     }
