@@ -44,7 +44,8 @@ monitor=$!
 # The desktop's portal, as a stand-in that records what the window asks of it.
 /usr/bin/python3 "$here/inhibit_portal.py" inhibit.log &
 portal=$!
-for _ in $(seq 100); do grep -q ready inhibit.log 2> /dev/null && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q ready inhibit.log 2> /dev/null && break; sleep 0.05; done
+grep -q ready inhibit.log 2> /dev/null || fail "the stand-in portal did not take its name on the session bus"
 sleep 0.5
 
 # The final sync waits 5 s, as a slow disk's would: long enough to read the window meanwhile.
