@@ -41,7 +41,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return;
     std::fputs(report.c_str(), stderr);
     std::fflush(stderr);
-    // Nothing of the window is left to end in order; the file's bytes are the kernel's already.
+    // The file ends on a whole line and its bytes are the kernel's: nothing of the window is left to end in order.
     ::_exit(platform::exitStatusForSignal(SIGHUP));
 }
 

@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
 
     TfmrMain fmrMain;
     QObject::connect(&fmrMain, &TfmrMain::endProgram, &application, &QCoreApplication::exit);
-    reportWhenTheDisplayIsLost([&fmrMain] { return fmrMain.abruptEndReport(); });
+    reportWhenTheDisplayIsLost([&fmrMain] { return fmrMain.endTheRunAtOnce(); });
     fmrMain.show();
     return application.exec();
 }

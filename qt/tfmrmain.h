@@ -41,8 +41,8 @@ public:
     void sLenChange();
     void UpdateStats();
     void UpdateProgress(qint64 index, qint64 total);
-    // What standard error says if the program must end at once now (see WindowRun::abruptEndReport).
-    std::string abruptEndReport() const { return m_run.abruptEndReport(); }
+    // Ends a run that writes on a whole line for a program that must end at once (see WindowRun::endTheRunAtOnce).
+    std::string endTheRunAtOnce() const { return m_run.endTheRunAtOnce(); }
 
 signals:
     // The program should end with this exit code (the window was closed

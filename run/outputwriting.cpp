@@ -1,5 +1,6 @@
 #include "outputwriting.h"
 
+#include "abruptend.h"
 #include "outputblocks.h"
 #include "stalledreader.h"
 
@@ -134,7 +135,9 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
             const OutputShape part = pieces.shape(k);
             if (k != output.piece)
                 from = part.first;
+            WritingOfAPart writing(file, part, progress.whole.first, pieces.path(k));
             written.lines = writeWholeLines(file, k, part, from, standardOutput, progress, options);
+            writing.linesEnd(written.lines.end);
             try {
                 finishShowingTheWait(file, progress, written.lines.end);
                 if (written.lines.stopSignal != 0) {

@@ -1,6 +1,7 @@
 #include "windowrun.h"
 
 #include "command/resumecommand.h"
+#include "run/abruptend.h"
 
 #include <algorithm>
 #include <csignal>
@@ -153,19 +154,26 @@ bool WindowRun::closeRequested()
     return false;
 }
 
-std::string WindowRun::abruptEndReport() const
+std::string WindowRun::endTheRunAtOnce() const
 {
     if (!m_running || !m_soFar.target || m_soFar.target->standardOutput || m_soFar.length == 0)
         return std::string();
     run::RunResult result;
     result.status = run::RunResult::Status::Interrupted;
+    result.stopSignal = SIGHUP;
     result.target = *m_soFar.target;
     result.length = m_soFar.length;
     result.count = m_soFar.total;
+    if (const std::optional<run::EndedAtOnce> ended = run::endTheWritingNow()) {
+        result.lines = ended->lines;
+        result.lastFile = ended->lastFile;
+        result.unfinished = ended->unfinished;
+        return std::string(kDisplayLostReport) + "\n" + interruptionReport(result);
+    }
+    // Space is set aside, or a resumed file's kept part is compared: nothing was added to the file yet.
     result.lines = m_soFar.index;
-    result.lastFile = m_soFar.target->path;
-    return "kombinace: Spojení s obrazovkou se přerušilo a program skončil hned. Soubor může končit uprostřed "
-           "řádku; --resume ho opraví a dokončí.\nkombinace: "
+    result.lastFile = result.target.path;
+    return std::string(kDisplayLostReport) + "\nkombinace: "
         + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
 }
 

@@ -64,11 +64,11 @@ public:
     // the window closes every box and dialog it shows, so that the run stops
     // on a whole line and the program ends with the signal's status.
     int pendingSignal() const;
-    // What standard error says when the program must end at once in the
-    // middle of a run (the display's connection is gone): that the file may
-    // end in the middle of a line, and the command that completes it. Empty
-    // when no run is writing a file.
-    std::string abruptEndReport() const;
+    // For a program that must end at once in the middle of a run (the
+    // display's connection is gone): ends the file being written on a whole
+    // line and says what standard error says then, the interruption and the
+    // command that completes the file. Empty when no run is writing a file.
+    std::string endTheRunAtOnce() const;
 
 private:
     Window& m_window;

@@ -38,6 +38,9 @@ std::string deviceNameText(const std::filesystem::path& name);
 // What the information box says after the user stopped a run.
 std::string stoppedText(const run::RunResult& result);
 
+// What standard error says first when the display's connection broke during a run.
+inline constexpr const char* kDisplayLostReport = "kombinace: Spojení s obrazovkou se přerušilo.";
+
 // What the window writes to standard error when a signal (or the end of the
 // session) stopped a run.
 std::string interruptionReport(const run::RunResult& result);

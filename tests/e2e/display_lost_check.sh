@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The display's connection broken during a run (the X server gone, as a
 # compositor that dies takes Wayland's): Qt ends the process at once, and the
-# program says so first, with the command that completes the file, and ends
-# as after SIGHUP (129). Then the command completes the file.
+# program ends the file on a whole line first, says so with the command that
+# completes the file, and ends as after SIGHUP (129). Then the command completes the file.
 # Usage: display_lost_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
 program=$(realpath "$1")
@@ -37,6 +37,14 @@ window=
 pass
 grep -q "^kombinace: Spojení s obrazovkou se přerušilo" "$work/stderr" ||
     fail "standard error does not say that the display was lost: $(cat "$work/stderr")"
+pass
+grep -q "^kombinace: Přerušeno\. " "$work/stderr" || fail "standard error does not say the run was interrupted: $(cat "$work/stderr")"
+pass
+# The file ends on a whole line: a prefix of the output that ends with a line's end.
+size=$(stat -c %s "$work/spojeni.txt")
+[ "$size" -gt 0 ] && [ "$(tail -c 1 "$work/spojeni.txt" | od -An -c | tr -d ' ')" = '\n' ] &&
+    cmp -s -n "$size" <("$reference" 24) "$work/spojeni.txt" ||
+    fail "the file left by the lost display does not end on a whole line of the output ($size B)"
 pass
 printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$work/stderr")
 [ -n "$printed" ] || fail "standard error does not say how to complete the file: $(cat "$work/stderr")"
