@@ -395,17 +395,22 @@ std::optional<run::OutputTarget> TfmrMain::askOutputTarget()
 {
     const std::unique_ptr<QFileDialog> dialog = saveDialogLike(*dlgSave, this);
     // Every dialog after the first opens at the previous file.
-    if (!m_lastFileName.isEmpty())
-        dialog->selectFile(m_lastFileName);
+    if (!m_lastFile.empty()) {
+        const windowrules::SaveOffer offer = windowrules::saveOffer(m_lastFile);
+        if (offer.name)
+            dialog->selectFile(QString::fromStdString(platform::utf8Path(offer.folder / *offer.name)));
+        else
+            dialog->setDirectory(QString::fromStdString(platform::utf8Path(offer.folder)));
+    }
     const std::optional<std::filesystem::path> confirmed = askConfirmedPath(*dialog);
     // The next dialog opens in the folder this one was left in.
     dlgSave->setDirectory(dialog->directory());
     if (!confirmed)
         return std::nullopt;
-    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(*confirmed);
+    const std::optional<std::filesystem::path> path = windowrules::completeSavePath(*confirmed, m_lastFile);
     if (!path)
         return std::nullopt;
-    m_lastFileName = QString::fromStdString(platform::utf8Path(*path));
+    m_lastFile = *path;
     return run::OutputTarget{*path};
 }
 
@@ -494,6 +499,13 @@ void TfmrMain::runEnded()
 void TfmrMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // The form has one size. A title bar that Qt draws itself (under Wayland
+    // where the compositor draws none, as Weston) offers maximize whatever
+    // the window's flags say: the request is undone.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        });
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_urgent) {
         m_urgent = false;
         m_launcherEntry.setUrgent(false);

@@ -106,7 +106,8 @@ public:
 
 private:
     QString m_decimalSeparator;
-    QString m_lastFileName;
+    // The file the previous run wrote, which the next save dialog offers.
+    std::filesystem::path m_lastFile;
     bool m_shownOnce = false;
     bool m_centredByFrame = false;
     LauncherEntry m_launcherEntry;

@@ -33,6 +33,29 @@ std::optional<std::filesystem::path> completeSavePath(const std::filesystem::pat
     return path;
 }
 
+SaveOffer saveOffer(const std::filesystem::path& previous)
+{
+    SaveOffer offer{previous.parent_path(), std::nullopt};
+    const auto name = previous.filename().native();
+    // A dot that begins the name (".profile") is part of it.
+    const auto dot = name.rfind('.');
+    const auto stem = dot != decltype(name)::npos && dot > 0 && dot + 1 < name.size() ? name.substr(0, dot) : name;
+    if (!stem.empty() && stem.find('.', 1) == decltype(stem)::npos)
+        offer.name = stem;
+    return offer;
+}
+
+std::optional<std::filesystem::path> completeSavePath(const std::filesystem::path& confirmed,
+                                                      const std::filesystem::path& previous)
+{
+    if (const SaveOffer offer = saveOffer(previous); offer.name && !previous.empty()) {
+        std::error_code error;
+        if (std::filesystem::absolute(confirmed, error) == offer.folder / *offer.name && !error)
+            return previous;
+    }
+    return completeSavePath(confirmed);
+}
+
 bool namesADevice(const std::filesystem::path& confirmed)
 {
     return platform::namesADevice(confirmed);

@@ -138,6 +138,19 @@ private slots:
         QCOMPARE(fixture.endRequests.count(), 0);
     }
 
+    // A title bar that Qt draws itself offers maximize whatever the flags say
+    // (Weston): the window keeps its one size.
+    void aMaximizeRequestIsUndone()
+    {
+        Window fixture;
+        TfmrMain& w = fixture.window;
+        for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+            w.setWindowState(state);
+            QTRY_VERIFY_WITH_TIMEOUT(!(w.windowState() & state), 5000);
+            QCOMPARE(w.size(), QSize(320, 147));
+        }
+    }
+
     void anArrowFillsTheStatistics()
     {
         Window fixture;
@@ -198,13 +211,15 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(fixture.endRequests.count(), 0);
 
-        // The next dialog opens at the file just written, and replaces it without asking.
+        // The next dialog opens at the file just written, offered without its
+        // extension; the offer confirmed as it stands replaces that file without asking.
         auto openedWith = std::make_shared<QString>();
         QFile::resize(folder.filePath(written), 5);
-        answerSaveDialog(&fixture.answers, written, openedWith);
+        const QString offered = QFileInfo(written).completeBaseName();
+        answerSaveDialog(&fixture.answers, offered, openedWith);
         answerNextBox(&fixture.answers, box, QMessageBox::Ok);
         fixture.clickGenerate();
-        QCOMPARE(*openedWith, folder.filePath(written));
+        QCOMPARE(*openedWith, folder.filePath(offered));
         QVERIFY(contents(folder.filePath(written)) == referenceFile(length));
     }
 

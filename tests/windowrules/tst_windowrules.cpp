@@ -158,6 +158,27 @@ void savePaths()
     CHECK_EQ(missingFolderText("/tmp/no such"),
              "Slo\xC5\xBEka " + platform::quotedName("/tmp/no such") + " neexistuje. Zvolte jinou.");
 
+    // A later dialog offers the previous file without its extension, so that
+    // a name typed over it is not joined to the kept ".txt"; the offer kept is that file.
+    const struct {
+        const char* previous;
+        const char* offered;
+    } offers[] = {{"a1.txt", "a1"}, {"data.csv", "data"}, {"plain", "plain"}, {"v\xC3\xBDstup.txt", "v\xC3\xBDstup"},
+                  {"run.v2.txt", nullptr}, {".profile", ".profile"}};
+    for (const auto& offer : offers) {
+        const std::filesystem::path previous = folder / platform::pathFromUtf8(offer.previous);
+        const SaveOffer made = saveOffer(previous);
+        CHECK_EQ(platform::utf8Path(made.folder), platform::utf8Path(folder));
+        CHECK_EQ(made.name ? platform::utf8Path(*made.name) : std::string("<nothing>"),
+                 std::string(offer.offered ? offer.offered : "<nothing>"));
+        if (made.name)
+            CHECK_EQ(shownPath(completeSavePath(folder / *made.name, previous)), in(offer.previous));
+    }
+    // A name typed over the offer is completed as any other.
+    CHECK_EQ(shownPath(completeSavePath(folder / "b2", folder / "a1.txt")), in("b2.txt"));
+    CHECK_EQ(shownPath(completeSavePath(folder / "b2.txt", folder / "a1.txt")), in("b2.txt"));
+    CHECK_EQ(shownPath(completeSavePath(folder / "out", std::filesystem::path())), in("out.txt"));
+
     // A name without a folder is taken in the current one.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
