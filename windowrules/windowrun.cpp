@@ -53,6 +53,7 @@ public:
     }
     void reportCompletion(run::Completion completion) override
     {
+        m_soFar.complete = true;
         m_window.askForAttention();
         m_window.reportCompletion(completion);
     }
@@ -156,7 +157,7 @@ bool WindowRun::closeRequested()
 
 std::string WindowRun::endTheRunAtOnce() const
 {
-    if (!m_running || !m_soFar.target || m_soFar.target->standardOutput || m_soFar.length == 0)
+    if (!m_running || !m_soFar.target || m_soFar.target->standardOutput || m_soFar.length == 0 || m_soFar.complete)
         return std::string();
     run::RunResult result;
     result.status = run::RunResult::Status::Interrupted;

@@ -84,6 +84,8 @@ private:
         int length = 0;
         std::int64_t index = 0;
         std::int64_t total = 0;
+        // Every line is written and the file is in its place: only the end box is left.
+        bool complete = false;
     };
     RunSoFar m_soFar;
 };

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The window under GNOME's own compositor (mutter, headless, Wayland only),
+# keys through mutter's RemoteDesktop service and the window read over AT-SPI:
+# a run by keyboard, a run that ends while another program has the keyboard,
+# a signal with the save dialog open, and the compositor gone during a run.
+# Usage (on a session bus of its own): mutter_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
+set -euo pipefail
+program=$(realpath "$1")
+reference=$(realpath "$2")
+cli=$(realpath "$3")
+KOMBINACE_FAULT_INJECTION=$(realpath "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../common/checks.sh"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' || { echo "FAIL: python3-gi with AT-SPI is missing"; exit 1; }
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pid=
+mutter_pid=
+helpers=()
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2> /dev/null || true
+    for helper in "${helpers[@]}"; do kill "$helper" 2> /dev/null || true; done
+    [ -n "$mutter_pid" ] && kill "$mutter_pid" 2> /dev/null || true
+    wait 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+stop_at_first_failure=true
+session() { /usr/bin/python3 "$here/mutter_session.py" "$@"; }
+on_failure() {
+    session windows 2> /dev/null | sed 's/^/  window: /' || true
+    for log in "$work"/stderr.*; do [ -s "$log" ] && sed "s|^|  $(basename "$log"): |" "$log"; done
+    return 0
+}
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+helpers+=($!)
+# The desktop's portal, as a stand-in that records what the window asks of it.
+/usr/bin/python3 "$here/inhibit_portal.py" "$work/inhibit.log" &
+helpers+=($!)
+wait_for grep -qs ready "$work/inhibit.log" || fail "the stand-in portal did not take its name on the session bus"
+dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" > "$work/notifications.log" 2> /dev/null &
+helpers+=($!)
+mutter --headless --wayland --no-x11 --virtual-monitor 1280x900 --wayland-display=wayland-mutter > "$work/mutter.log" 2>&1 &
+mutter_pid=$!
+wait_for test -S "$XDG_RUNTIME_DIR/wayland-mutter" || { cat "$work/mutter.log"; fail "mutter did not start"; exit 1; }
+export WAYLAND_DISPLAY=wayland-mutter QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# window_line NAME: the line of kombinace's shown window of that name.
+window_line() { session windows 2> /dev/null | awk -F '\t' -v name="$1" '$1 == name { print; found = 1 } END { exit !found }'; }
+shown() { window_line "$1" > /dev/null; }
+not_shown() { ! shown "$1"; }
+active() { window_line "$1" | grep -q $'\tactive'; }
+end_box_shown() { window_line kombinace | grep -q 'Dogenerováno!'; }
+notified() { grep -q 'Dogenerováno!' "$work/notifications.log"; }
+# close_the_end_box: Enter, as a person presses it once the box is there; again while it stays.
+close_the_end_box() {
+    for _ in $(seq 5); do
+        sleep 0.5
+        session keys Return
+        wait_for_tenths 30 not_shown kombinace && return 0
+    done
+    return 1
+}
+wait_for_tenths() {
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+start_window() {
+    faulted_env write=20
+    (cd "$work" && PATH="$(dirname "$cli"):$PATH" LANG=C.UTF-8 exec "${faulted[@]}" "$program" 2> "$work/stderr.$1") &
+    pid=$!
+    wait_for active "Generátor kombinací"
+}
+# type_a_run LENGTH NAME: Alt+D, the length, Alt+G, NAME (in the program's folder) and Enter.
+type_a_run() {
+    session keys alt+d ctrl+a "$1" alt+g
+    wait_for shown "Kam to mám naklopit" || return 1
+    sleep 0.3
+    session keys "$2" Return
+}
+ended_with() {
+    local code=0
+    for _ in $(seq 600); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2> /dev/null && { echo "still running" >&2; return 1; }
+    wait "$pid" || code=$?
+    pid=
+    [ "$code" -eq "$1" ] || { echo "ended with $code" >&2; return 1; }
+}
+whole_lines_of() {
+    local size
+    size=$(stat -c %s "$2")
+    [ "$size" -gt 0 ] && [ "$(tail -c 1 "$2" | od -An -tx1 | tr -d ' ')" = 0a ] &&
+        cmp -s -n "$size" <("$reference" "$1") "$2"
+}
+completes() {
+    local printed
+    printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$1")
+    [ -n "$printed" ] && (cd / && PATH="$(dirname "$cli"):$PATH" bash -c "$printed" > /dev/null 2>&1) &&
+        "$reference" "$2" | cmp -s - "$3"
+}
+
+# --- A run by keyboard in the active window -------------------------------------
+start_window runs || fail "the window did not appear active under mutter"
+type_a_run 16 one.txt || fail "the save dialog did not open"
+check "the end box of a run in the active window shows at once" wait_for end_box_shown
+check "Enter closed the end box" close_the_end_box
+check "the run wrote the output of 16" cmp -s <("$reference" 16) "$work/one.txt"
+check "the run asked the portal to hold the session and let it go: $(tr '\n' ' ' < "$work/inhibit.log")" \
+    test "$(grep -c '^Inhibit ' "$work/inhibit.log"):$(grep -c '^Close' "$work/inhibit.log")" = 1:1
+
+# --- The end of a run while another program has the keyboard -------------------
+type_a_run 22 two.txt || fail "the second save dialog did not open"
+wait_for has_bytes "$work/two.txt" || fail "the second run did not start"
+# A program started now gets the keyboard from mutter, as one the user opens does.
+foot --app-id otherprogram > /dev/null 2>&1 &
+other=$!
+helpers+=($other)
+for _ in $(seq 200); do window_line "Generátor kombinací" | grep -q $'\tinactive' && break; sleep 0.05; done
+check "a notification said Dogenerováno! when the run ended" wait_for notified
+sleep 1
+check "no box opened while the user worked in the other program" not_shown kombinace
+kill "$other"
+check "the end box shows once the user is back in the window" wait_for end_box_shown
+check "Enter closed the waiting end box" close_the_end_box
+check "the run that ended unseen wrote the output of 22" cmp -s <("$reference" 22) "$work/two.txt"
+
+# --- A signal with the save dialog open ------------------------------------------
+session keys alt+g
+wait_for shown "Kam to mám naklopit" || fail "the save dialog did not open for the signal"
+kill -TERM "$pid"
+check "SIGTERM with the save dialog open ends the program with 143" ended_with 143
+
+# --- The compositor gone during a run ---------------------------------------------
+start_window lost || fail "the window did not appear again"
+type_a_run 24 three.txt || fail "the save dialog did not open"
+for _ in $(seq 600); do [ "$(stat -c %s "$work/three.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break; sleep 0.05; done
+kill -9 "$mutter_pid"
+wait "$mutter_pid" 2> /dev/null || true
+mutter_pid=
+check "the compositor gone during a run ends the program with 129" ended_with 129
+check "standard error says Přerušeno" grep -q '^kombinace: Přerušeno' "$work/stderr.lost"
+check "the file ends on a whole line" whole_lines_of 24 "$work/three.txt"
+check "the printed command completes the file" completes "$work/stderr.lost" 24 "$work/three.txt"
+
+summary
