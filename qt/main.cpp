@@ -7,6 +7,7 @@
 #include "command/version.h"
 #include "platform/standardstreams.h"
 #include "windowrules/clilocation.h"
+#include "windowrules/windowtexts.h"
 #include "texts/sizetext.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -83,7 +85,10 @@ int main(int argc, char* argv[])
 
     TfmrMain fmrMain;
     QObject::connect(&fmrMain, &TfmrMain::endProgram, &application, &QCoreApplication::exit);
-    reportWhenTheDisplayIsLost([&fmrMain] { return fmrMain.endTheRunAtOnce(); });
+    reportWhenTheDisplayIsLost([&fmrMain] {
+        const std::string report = fmrMain.endTheRunAtOnce(SIGHUP);
+        return report.empty() ? report : std::string(windowrules::kDisplayLostReport) + "\n" + report;
+    });
     fmrMain.show();
     return application.exec();
 }

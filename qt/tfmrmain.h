@@ -42,7 +42,7 @@ public:
     void UpdateStats();
     void UpdateProgress(qint64 index, qint64 total);
     // Ends a run that writes on a whole line for a program that must end at once (see WindowRun::endTheRunAtOnce).
-    std::string endTheRunAtOnce() const { return m_run.endTheRunAtOnce(); }
+    std::string endTheRunAtOnce(int signal) const { return m_run.endTheRunAtOnce(signal); }
 
 signals:
     // The program should end with this exit code (the window was closed

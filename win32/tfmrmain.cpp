@@ -14,6 +14,9 @@
 
 #include <commctrl.h>
 
+#include <csignal>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -295,6 +298,18 @@ LRESULT TfmrMain::handle(UINT message, WPARAM wParam, LPARAM lParam)
             m_run.sessionEnds();
         }
         return TRUE;
+    case WM_ENDSESSION:
+        // A box or the save dialog was open: its own loop answers this, and
+        // the system ends the process as soon as it has. The run waits beneath
+        // the box, so its file is ended on a whole line here, and the program
+        // ends first, as after a signal to end.
+        if (wParam && m_sessionEnding) {
+            const std::string report = m_run.endTheRunAtOnce(SIGTERM);
+            std::fputs(report.c_str(), stderr);
+            std::fflush(stderr);
+            ExitProcess(UINT(platform::exitStatusForSignal(SIGTERM)));
+        }
+        break;
     case WM_DESTROY:
         PostQuitMessage(m_exitCode);
         return 0;

@@ -155,13 +155,13 @@ bool WindowRun::closeRequested()
     return false;
 }
 
-std::string WindowRun::endTheRunAtOnce() const
+std::string WindowRun::endTheRunAtOnce(int signal) const
 {
     if (!m_running || !m_soFar.target || m_soFar.target->standardOutput || m_soFar.length == 0 || m_soFar.complete)
         return std::string();
     run::RunResult result;
     result.status = run::RunResult::Status::Interrupted;
-    result.stopSignal = SIGHUP;
+    result.stopSignal = signal;
     result.target = *m_soFar.target;
     result.length = m_soFar.length;
     result.count = m_soFar.total;
@@ -169,13 +169,13 @@ std::string WindowRun::endTheRunAtOnce() const
         result.lines = ended->lines;
         result.lastFile = ended->lastFile;
         result.unfinished = ended->unfinished;
-        return std::string(kDisplayLostReport) + "\n" + interruptionReport(result);
+        return interruptionReport(result);
     }
-    // Space is set aside, or a resumed file's kept part is compared: nothing was added to the file yet.
+    // Space is set aside, a resumed file's kept part is compared, or a failure was reported:
+    // no lines are being added to the file.
     result.lines = m_soFar.index;
     result.lastFile = result.target.path;
-    return std::string(kDisplayLostReport) + "\nkombinace: "
-        + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
+    return "kombinace: " + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
 }
 
 int WindowRun::pendingSignal() const

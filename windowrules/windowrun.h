@@ -64,11 +64,12 @@ public:
     // the window closes every box and dialog it shows, so that the run stops
     // on a whole line and the program ends with the signal's status.
     int pendingSignal() const;
-    // For a program that must end at once in the middle of a run (the
-    // display's connection is gone): ends the file being written on a whole
-    // line and says what standard error says then, the interruption and the
-    // command that completes the file. Empty when no run is writing a file.
-    std::string endTheRunAtOnce() const;
+    // For a program that must end at once in the middle of a run, for
+    // `signal` (the display's connection is gone; on Windows the session ends
+    // while a box waits): ends the file being written on a whole line and says
+    // what standard error says then, the interruption and the command that
+    // completes the file. Empty when no run has begun a file or it is complete.
+    std::string endTheRunAtOnce(int signal) const;
 
 private:
     Window& m_window;

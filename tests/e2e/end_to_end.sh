@@ -221,6 +221,10 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$stopped" ] || fail "no information box after Zastavit"
+# A clipboard manager (parcellite, which takes over what a program that ends leaves on the clipboard).
+HOME="$work" parcellite -n > /dev/null 2>&1 &
+clipboard_manager=$!
+sleep 1
 # "Kopírovat příkaz" (Alt+K) puts the command on the clipboard and leaves the box open.
 # The window of a build tree names the tree's kombinace-cli by its path, as PATH does not find it.
 command_copied=
@@ -254,6 +258,11 @@ done
 kill -0 "$pid" 2> /dev/null && fail "the program did not end after Zastavit (OK pressed $attempt times)"
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code after Zastavit"
+sleep 1
+kept=$(timeout 5 xclip -selection clipboard -o 2> /dev/null || true)
+kill "$clipboard_manager" 2> /dev/null || true
+[ "$kept" = "$cli --resume 24 $work/velky.txt" ] ||
+    fail "the copied command did not outlive the program under a clipboard manager: \"$kept\""
 size=$(stat -c %s velky.txt)
 [ "$size" -lt 609645882 ] || fail "the stopped file is complete"
 [ "$(tail -c 2 velky.txt | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the stopped file does not end in CR LF"

@@ -572,6 +572,47 @@ printed=$(tr -d '\r' < "$work/stderr" | sed -n 's/^kombinace: Dokončíte ho př
 rm -f "$work/relace.txt"
 pass
 
+# The end of the session while a box waits, whose own loop answers it: with the
+# stop question open during a run, the run's file is ended on a whole line
+# first; with the end box or the save dialog open there is nothing to end. The
+# program ends at once, as after a signal to end (143), before the system ends it.
+slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=20")
+start_program
+slow_writes=()
+type_length 24
+wait_until "Generátor kombinací" "Počet kombinací: 16777216," || fail "typing 24 did not refresh the statistics"
+run_to "otázka"
+wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run before the question did not start"
+for _ in $(seq 300); do
+    [ "$(stat -c %s "$work/otázka.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
+    sleep 0.1
+done
+close_during_run "session's"
+timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+program_ends_with 143 "the end of the session with the stop question open"
+tr -d '\r' < "$work/stderr" | grep -q "^kombinace: Přerušeno. Soubor .*otázka\.txt.* není úplný" ||
+    fail "standard error does not say that the run stopped under the question: $(cat "$work/stderr")"
+[ "$(tail -c 2 "$work/otázka.txt" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+    fail "the file left under the question does not end on a whole line"
+pass
+printed=$(tr -d '\r' < "$work/stderr" | sed -n 's/^kombinace: Dokončíte ho příkazem: //p')
+(cd / && wine cmd /c "$printed" > /dev/null 2>&1) || fail "'$printed' did not complete the file left under the question"
+"$reference" 24 | cmp -s - "$work/otázka.txt" || fail "the file completed after the question is not the reference for 24"
+rm -f "$work/otázka.txt"
+pass
+
+start_program
+run_to "konec"
+wait_until kombinace "Dogenerováno!" || fail "no end box before the end of the session"
+timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+program_ends_with 143 "the end of the session with the end box open"
+
+start_program
+xdotool mousemove --window "$main" 268 66 click 1
+wine_window "Kam to mám naklopit" > /dev/null || fail "no save dialog before the end of the session"
+timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+program_ends_with 143 "the end of the session with the save dialog open"
+
 # Stress: a few hundred random keys, clicks, typed and pasted texts, during a
 # run and in the idle window, bounded in time: the window neither ends nor
 # crashes, and no unhandled exception leaves its line. The runs that random
