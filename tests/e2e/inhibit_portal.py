@@ -1,10 +1,20 @@
 #!/usr/bin/python3
-"""A stand-in for xdg-desktop-portal's Inhibit on the session bus: records each
-Inhibit call (its flags and reason) and each Close of the request it returned,
-one line each, in the file given.
+"""Stand-ins for what a desktop asks when a program holds its session, each
+recording what it is asked, one line each, in the file given:
+  portal  xdg-desktop-portal's Inhibit on the session bus: each Inhibit call
+          (its flags and reason) and each Close of the request it returned;
+  gnome   GNOME's session manager on the session bus: each Inhibit (flags,
+          reason) and Uninhibit;
+  bare    a portal with no Inhibit (its desktop's backend has none): it only holds
+          the portal's name, so that every call of the program fails;
+  logind  systemd-logind's Manager on the system bus: each Inhibit (what, mode,
+          reason) and when the descriptor it gave went; a line "shutdown" on
+          standard input then sends PrepareForShutdown(true).
+It writes "ready" once it has its name.
 
-Usage: inhibit_portal.py LOG
+Usage: inhibit_portal.py LOG [portal|bare|gnome|logind]
 """
+import os
 import sys
 
 import gi
@@ -29,9 +39,40 @@ REQUEST = """
     <method name="Close"/>
   </interface>
 </node>"""
+GNOME = """
+<node>
+  <interface name="org.gnome.SessionManager">
+    <method name="Inhibit">
+      <arg type="s" name="app_id" direction="in"/>
+      <arg type="u" name="toplevel_xid" direction="in"/>
+      <arg type="s" name="reason" direction="in"/>
+      <arg type="u" name="flags" direction="in"/>
+      <arg type="u" name="cookie" direction="out"/>
+    </method>
+    <method name="Uninhibit">
+      <arg type="u" name="cookie" direction="in"/>
+    </method>
+  </interface>
+</node>"""
+LOGIND = """
+<node>
+  <interface name="org.freedesktop.login1.Manager">
+    <method name="Inhibit">
+      <arg type="s" name="what" direction="in"/>
+      <arg type="s" name="who" direction="in"/>
+      <arg type="s" name="why" direction="in"/>
+      <arg type="s" name="mode" direction="in"/>
+      <arg type="h" name="fd" direction="out"/>
+    </method>
+    <signal name="PrepareForShutdown"><arg type="b" name="start"/></signal>
+    <signal name="PrepareForSleep"><arg type="b" name="start"/></signal>
+  </interface>
+</node>"""
 
 log = open(sys.argv[1], "a", buffering=1)
+mode = sys.argv[2] if len(sys.argv) > 2 else "portal"
 requests = 0
+bus = None
 
 
 def on_request_call(connection, sender, path, interface, method, parameters, invocation):
@@ -49,11 +90,71 @@ def on_portal_call(connection, sender, path, interface, method, parameters, invo
     invocation.return_value(GLib.Variant("(o)", (handle,)))
 
 
+def on_gnome_call(connection, sender, path, interface, method, parameters, invocation):
+    global requests
+    if method == "Inhibit":
+        app_id, xid, reason, flags = parameters.unpack()
+        requests += 1
+        log.write("Inhibit flags=%d reason=%s app=%s cookie=%d\n" % (flags, reason, app_id, requests))
+        invocation.return_value(GLib.Variant("(u)", (requests,)))
+    else:
+        log.write("Close cookie=%d\n" % parameters.unpack()[0])
+        invocation.return_value(None)
+
+
+def watch_descriptor(fd):
+    # The program's end of the pipe is the one it holds: its going is the release.
+    def gone(source, condition):
+        log.write("Close delay\n")
+        os.close(source)
+        return False
+    GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, fd, GLib.IOCondition.HUP | GLib.IOCondition.ERR, gone)
+
+
+def on_logind_call(connection, sender, path, interface, method, parameters, invocation):
+    what, who, why, how = parameters.unpack()
+    log.write("Inhibit what=%s mode=%s reason=%s\n" % (what, how, why))
+    ours, theirs = os.pipe()
+    watch_descriptor(ours)
+    fds = Gio.UnixFDList.new()
+    fds.append(theirs)
+    os.close(theirs)
+    invocation.return_value_with_unix_fd_list(GLib.Variant("(h)", (0,)), fds)
+
+
+def on_stdin(source, condition):
+    line = sys.stdin.readline()
+    if not line:
+        return False
+    if line.strip() == "shutdown" and bus is not None:
+        bus.emit_signal(None, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown",
+                        GLib.Variant("(b)", (True,)))
+        log.write("PrepareForShutdown\n")
+    return True
+
+
 def on_bus(connection, name):
-    connection.register_object("/org/freedesktop/portal/desktop",
-                               Gio.DBusNodeInfo.new_for_xml(PORTAL).interfaces[0], on_portal_call)
+    global bus
+    bus = connection
+    if mode == "portal":
+        connection.register_object("/org/freedesktop/portal/desktop",
+                                   Gio.DBusNodeInfo.new_for_xml(PORTAL).interfaces[0], on_portal_call)
+    elif mode == "bare":
+        pass
+    elif mode == "gnome":
+        connection.register_object("/org/gnome/SessionManager", Gio.DBusNodeInfo.new_for_xml(GNOME).interfaces[0],
+                                   on_gnome_call)
+    else:
+        connection.register_object("/org/freedesktop/login1", Gio.DBusNodeInfo.new_for_xml(LOGIND).interfaces[0],
+                                   on_logind_call)
+        GLib.io_add_watch(sys.stdin.fileno(), GLib.IOCondition.IN | GLib.IOCondition.HUP, on_stdin)
 
 
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
-                 on_bus, lambda *a: log.write("ready\n"), lambda *a: sys.exit(1))
+names = {"portal": (Gio.BusType.SESSION, "org.freedesktop.portal.Desktop"),
+         "bare": (Gio.BusType.SESSION, "org.freedesktop.portal.Desktop"),
+         "gnome": (Gio.BusType.SESSION, "org.gnome.SessionManager"),
+         "logind": (Gio.BusType.SYSTEM, "org.freedesktop.login1")}
+bus_type, name = names[mode]
+Gio.bus_own_name(bus_type, name, Gio.BusNameOwnerFlags.NONE, on_bus, lambda *a: log.write("ready\n"),
+                 lambda *a: sys.exit(1))
 GLib.MainLoop().run()

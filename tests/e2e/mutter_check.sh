@@ -37,10 +37,26 @@ on_failure() {
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
 helpers+=($!)
-# The desktop's portal, as a stand-in that records what the window asks of it.
-/usr/bin/python3 "$here/inhibit_portal.py" "$work/inhibit.log" &
+# GNOME's session manager and logind (on a system bus of the check's own), as
+# stand-ins that record what the window asks of them; the stand-in logind sends
+# PrepareForShutdown when told.
+/usr/bin/python3 "$here/inhibit_portal.py" "$work/gnome.log" gnome &
 helpers+=($!)
-wait_for grep -qs ready "$work/inhibit.log" || fail "the stand-in portal did not take its name on the session bus"
+# A portal without Inhibit, as where the desktop's portal backend offers none.
+/usr/bin/python3 "$here/inhibit_portal.py" "$work/portal.log" bare &
+helpers+=($!)
+dbus-daemon --session --nofork --address="unix:path=$work/system_bus" > /dev/null 2>&1 &
+helpers+=($!)
+wait_for test -S "$work/system_bus" || fail "the check's system bus did not start"
+system_bus="unix:path=$work/system_bus"
+mkfifo "$work/logind.in"
+exec 7<> "$work/logind.in"
+DBUS_SYSTEM_BUS_ADDRESS="$system_bus" /usr/bin/python3 "$here/inhibit_portal.py" "$work/logind.log" logind \
+    < "$work/logind.in" &
+helpers+=($!)
+wait_for grep -qs ready "$work/gnome.log" || fail "the stand-in session manager did not take its name"
+wait_for grep -qs ready "$work/portal.log" || fail "the stand-in portal did not take its name"
+wait_for grep -qs ready "$work/logind.log" || fail "the stand-in logind did not take its name"
 dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" > "$work/notifications.log" 2> /dev/null &
 helpers+=($!)
 mutter --headless --wayland --no-x11 --virtual-monitor 1280x900 --wayland-display=wayland-mutter > "$work/mutter.log" 2>&1 &
@@ -73,7 +89,8 @@ wait_for_tenths() {
 
 start_window() {
     faulted_env write=20
-    (cd "$work" && PATH="$(dirname "$cli"):$PATH" LANG=C.UTF-8 exec "${faulted[@]}" "$program" 2> "$work/stderr.$1") &
+    (cd "$work" && PATH="$(dirname "$cli"):$PATH" LANG=C.UTF-8 DBUS_SYSTEM_BUS_ADDRESS="$system_bus" \
+        exec "${faulted[@]}" "$program" 2> "$work/stderr.$1") &
     pid=$!
     wait_for active "Generátor kombinací"
 }
@@ -111,8 +128,10 @@ type_a_run 16 one.txt || fail "the save dialog did not open"
 check "the end box of a run in the active window shows at once" wait_for end_box_shown
 check "Enter closed the end box" close_the_end_box
 check "the run wrote the output of 16" cmp -s <("$reference" 16) "$work/one.txt"
-check "the run asked the portal to hold the session and let it go: $(tr '\n' ' ' < "$work/inhibit.log")" \
-    test "$(grep -c '^Inhibit ' "$work/inhibit.log"):$(grep -c '^Close' "$work/inhibit.log")" = 1:1
+check "the run asked GNOME's session manager to hold the session and let it go: $(tr '\n' ' ' < "$work/gnome.log")" \
+    test "$(grep -c '^Inhibit flags=5 reason=Generátor kombinací zapisuje' "$work/gnome.log"):$(grep -c '^Close cookie=1' "$work/gnome.log")" = 1:1
+check "the run asked logind to delay a shutdown or sleep and let it go: $(tr '\n' ' ' < "$work/logind.log")" \
+    test "$(grep -c '^Inhibit what=shutdown:sleep mode=delay' "$work/logind.log"):$(grep -c '^Close delay' "$work/logind.log")" = 1:1
 
 # --- The end of a run while another program has the keyboard -------------------
 type_a_run 22 two.txt || fail "the second save dialog did not open"
@@ -135,6 +154,17 @@ session keys alt+g
 wait_for shown "Kam to mám naklopit" || fail "the save dialog did not open for the signal"
 kill -TERM "$pid"
 check "SIGTERM with the save dialog open ends the program with 143" ended_with 143
+
+# --- A shutdown during a run: logind's PrepareForShutdown stops it on a whole line -
+start_window shutdown || fail "the window did not appear again"
+type_a_run 24 shutdown.txt || fail "the save dialog did not open"
+for _ in $(seq 600); do [ "$(stat -c %s "$work/shutdown.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break; sleep 0.05; done
+echo shutdown >&7
+check "a shutdown during a run ends the program as a signal to end does (143)" ended_with 143
+check "standard error says Přerušeno after the shutdown's notice" grep -q '^kombinace: Přerušeno' "$work/stderr.shutdown"
+check "the file ends on a whole line before the shutdown goes on" whole_lines_of 24 "$work/shutdown.txt"
+check "the delay was let go as the program ended" wait_for test "$(grep -c '^Close delay' "$work/logind.log")" -ge 3
+check "the printed command completes the file" completes "$work/stderr.shutdown" 24 "$work/shutdown.txt"
 
 # --- The compositor gone during a run ---------------------------------------------
 start_window lost || fail "the window did not appear again"
