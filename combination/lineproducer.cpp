@@ -8,6 +8,8 @@ namespace combination {
 
 namespace {
 
+constexpr int kSeparatorSize = int(line::kSeparator.size());
+
 using Vec32 = unsigned char __attribute__((vector_size(32)));
 using Vec16 = unsigned char __attribute__((vector_size(16)));
 
@@ -46,7 +48,7 @@ LineProducer::LineProducer(int length, std::int64_t first, std::int64_t end, Lin
     for (int j = 0; j < 256; ++j) {
         std::memset(m_low[j].bytes, 0, sizeof m_low[j].bytes);
         for (int bit = 7; bit >= 0; --bit)
-            m_low[j].bytes[length - 1 - bit] = ((j >> bit) & 1) ? 'I' : 'l';
+            m_low[j].bytes[length - 1 - bit] = ((j >> bit) & 1) ? line::kOne : line::kZero;
     }
     restartAt(first);
 }
@@ -62,12 +64,11 @@ void LineProducer::restartAt(std::int64_t index)
     }
     // Plain lines end right after the combination; nothing in the tail changes.
     std::memset(m_tail.bytes, 0, sizeof m_tail.bytes);
-    m_tail.bytes[0] = '\n';
+    std::memcpy(m_tail.bytes, line::kPlainEnd.data(), line::kPlainEnd.size());
     for (Chunk16& add : m_lastDigitAdd)
         std::memset(add.bytes, 0, sizeof add.bytes);
     std::memset(m_tensAdd.bytes, 0, sizeof m_tensAdd.bytes);
-    // A line is the combination, the digits and 5 more bytes: here one byte, LF.
-    m_digits = -4;
+    m_digits = 0;
 }
 
 void LineProducer::setHighPart(std::int64_t index)
@@ -75,7 +76,7 @@ void LineProducer::setHighPart(std::int64_t index)
     std::memset(m_high.bytes, 0, sizeof m_high.bytes);
     for (int position = 0; position < m_length - 8; ++position) {
         const int bit = m_length - 1 - position;
-        m_high.bytes[position] = ((index >> bit) & 1) ? 'I' : 'l';
+        m_high.bytes[position] = ((index >> bit) & 1) ? line::kOne : line::kZero;
     }
 }
 
@@ -86,13 +87,14 @@ void LineProducer::startGroup(std::int64_t groupStart)
     const auto result = std::to_chars(digits, digits + sizeof digits, groupStart);
     m_digits = static_cast<int>(result.ptr - digits);
 
+    // The separator, the longest index and the line's end are one chunk of the tail.
+    static_assert(line::kSeparator.size() + line::kMaxIndexDigits + line::kNumberedEnd.size() <= sizeof m_tail.bytes);
     std::memset(m_tail.bytes, 0, sizeof m_tail.bytes);
-    std::memcpy(m_tail.bytes, " - ", 3);
-    std::memcpy(m_tail.bytes + 3, digits, static_cast<std::size_t>(m_digits));
-    m_tail.bytes[3 + m_digits] = '\r';
-    m_tail.bytes[4 + m_digits] = '\n';
+    std::memcpy(m_tail.bytes, line::kSeparator.data(), kSeparatorSize);
+    std::memcpy(m_tail.bytes + kSeparatorSize, digits, static_cast<std::size_t>(m_digits));
+    std::memcpy(m_tail.bytes + kSeparatorSize + m_digits, line::kNumberedEnd.data(), line::kNumberedEnd.size());
 
-    const int lastPosition = 3 + m_digits - 1;
+    const int lastPosition = kSeparatorSize + m_digits - 1;
     for (int d = 0; d < 10; ++d) {
         std::memset(m_lastDigitAdd[d].bytes, 0, sizeof m_lastDigitAdd[d].bytes);
         m_lastDigitAdd[d].bytes[lastPosition] = static_cast<unsigned char>(d);
@@ -112,11 +114,11 @@ void LineProducer::nextHigh()
     // The bits above the lowest eight count up by one: the 'I's at their end
     // become 'l' and the 'l' before them 'I', as a binary carry.
     for (int position = m_length - 9; position >= 0; --position) {
-        if (m_high.bytes[position] == 'l') {
-            m_high.bytes[position] = 'I';
+        if (m_high.bytes[position] == line::kZero) {
+            m_high.bytes[position] = line::kOne;
             return;
         }
-        m_high.bytes[position] = 'l';
+        m_high.bytes[position] = line::kZero;
     }
 }
 
@@ -126,9 +128,9 @@ void LineProducer::nextHundred()
     // it; only a number that gains a digit needs its tail made anew.
     m_groupStart += 10;
     m_tensDigit = 0;
-    for (int position = 3 + m_digits - 2; position >= 3; --position) {
+    for (int position = kSeparatorSize + m_digits - 2; position >= kSeparatorSize; --position) {
         if (m_tail.bytes[position] != '9') {
-            for (int zero = position + 1; zero <= 3 + m_digits - 2; ++zero)
+            for (int zero = position + 1; zero <= kSeparatorSize + m_digits - 2; ++zero)
                 m_tail.bytes[zero] = '0';
             ++m_tail.bytes[position];
             return;
@@ -153,7 +155,8 @@ struct LineProducerKernel {
 
         Vec32 high = load32(self.m_high.bytes);
         Vec16 tail = load16(self.m_tail.bytes);
-        std::size_t lineLength = static_cast<std::size_t>(length + self.m_digits + 5);
+        const LineFormat format = self.m_plain ? LineFormat::Plain : LineFormat::Numbered;
+        std::size_t lineLength = static_cast<std::size_t>(line::size(length, self.m_digits, format));
         auto linesThatFit = [&]() -> std::int64_t {
             const auto room = static_cast<std::size_t>(limit - p);
             return room < reach ? 0 : static_cast<std::int64_t>((room - reach) / lineLength + 1);
@@ -201,7 +204,7 @@ struct LineProducerKernel {
                     self.nextHundred();
                     tail = load16(self.m_tail.bytes);
                     if (self.m_digits != digitsBefore) {
-                        lineLength = static_cast<std::size_t>(length + self.m_digits + 5);
+                        lineLength = static_cast<std::size_t>(line::size(length, self.m_digits, format));
                         fit = linesThatFit();
                     }
                 }

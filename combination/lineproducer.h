@@ -54,7 +54,7 @@ private:
     // Characters of the lowest eight bits, placed at the end of the combination.
     Chunk32 m_low[256];
 
-    // " - " and the digits of the current group of ten (last digit '0'), then CR LF.
+    // The separator and the digits of the current group of ten (last digit '0'), then the line's end.
     Chunk16 m_tail;
     // The last digit's increments 0..9, and the tens digit's single increment.
     Chunk16 m_lastDigitAdd[10];

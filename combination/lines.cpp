@@ -16,15 +16,17 @@ std::string BuildCombination(std::int64_t index, int length)
 {
     std::string result;
     for (int k = length - 1; k >= 0; --k)
-        result += IsBitSet(index, static_cast<std::uint8_t>(k)) ? 'I' : 'l';
+        result += IsBitSet(index, static_cast<std::uint8_t>(k)) ? line::kOne : line::kZero;
     return result;
 }
 
 std::string buildLine(std::int64_t index, int length, LineFormat format)
 {
-    if (format == LineFormat::Plain)
-        return BuildCombination(index, length) + "\n";
-    return BuildCombination(index, length) + " - " + std::to_string(index) + "\r\n";
+    std::string text = BuildCombination(index, length);
+    if (format == LineFormat::Numbered)
+        (text += line::kSeparator) += std::to_string(index);
+    text += line::end(format);
+    return text;
 }
 
 int decimalDigits(std::int64_t value)
@@ -40,8 +42,8 @@ int decimalDigits(std::int64_t value)
 std::int64_t exactSizeBefore(std::int64_t index, int length, LineFormat format)
 {
     if (format == LineFormat::Plain)
-        return index * (length + 1);
-    const std::int64_t fixedPart = length + 3 + 2;
+        return index * line::size(length, 0, format);
+    const std::int64_t fixedPart = line::size(length, 0, format);
     std::int64_t total = 0;
     std::int64_t rangeStart = 0;
     std::int64_t rangeEnd = 10;
@@ -78,9 +80,9 @@ std::optional<std::int64_t> indexOfCombination(std::string_view combination)
         return std::nullopt;
     std::int64_t index = 0;
     for (const char c : combination) {
-        if (c != 'I' && c != 'l')
+        if (c != line::kOne && c != line::kZero)
             return std::nullopt;
-        index = index * 2 + (c == 'I' ? 1 : 0);
+        index = index * 2 + (c == line::kOne ? 1 : 0);
     }
     return index;
 }

@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace combination {
+#include "lineformat.h"
 
-constexpr int kMinLength = 8;
-constexpr int kMaxLength = 32;
-// The longest line of any output: 32 characters, " - ", ten digits, CR LF.
-constexpr std::size_t kMaxLineLength = 32 + 3 + 10 + 2;
+namespace combination {
 
 // 2^length; every length the program accepts fits easily in 64 bits.
 std::int64_t combinationCount(int length);
@@ -26,14 +23,6 @@ std::string BuildCombination(std::int64_t index, int length);
 // ('I' for 1, 'l' for 0); nothing when it is empty, longer than the longest
 // combination, or holds any other character.
 std::optional<std::int64_t> indexOfCombination(std::string_view combination);
-
-// How the lines of an output look.
-enum class LineFormat {
-    // "<combination> - <index>\r\n", the program's own file.
-    Numbered,
-    // "<combination>\n", the strings alone, as other wordlist generators write them.
-    Plain,
-};
 
 // "<combination> - <index>\r\n", or "<combination>\n" when plain.
 std::string buildLine(std::int64_t index, int length, LineFormat format = LineFormat::Numbered);

@@ -139,7 +139,7 @@ ResumePoint pointAfterWholeLines(const OutputFile& opened, const OutputShape& sh
     platform::FileReader file(opened);
     const std::uint64_t size = endOfContent(opened, file);
     const std::string firstLine = shape.line(shape.first);
-    const std::string_view lineEnd = shape.format == LineFormat::Plain ? "\n" : "\r\n";
+    const std::string_view lineEnd = combination::line::end(shape.format);
 
     const std::string head = readPart(file, 0, std::size_t(std::min<std::uint64_t>(firstLine.size(), size)));
     if (head.size() < firstLine.size()) {

@@ -1,3 +1,4 @@
+#include "combination/estimate.h"
 #include "combination/lines.h"
 
 #include <QTest>
@@ -51,6 +52,32 @@ private slots:
         QCOMPARE(buildLine(1023, 10), std::string("IIIIIIIIII - 1023\r\n"));
         QCOMPARE(buildLine(4294967295, 32), std::string(32, 'I') + " - 4294967295\r\n");
         QCOMPARE(buildLine(2147483648, 32), "I" + std::string(31, 'l') + " - 2147483648\r\n");
+    }
+
+    // Every line's length, the longest line, the exact sizes and the estimate
+    // follow the one description of a line, in both formats: a change of it
+    // that one of them missed fails here.
+    void everythingFollowsTheLineDescription()
+    {
+        for (const LineFormat format : {LineFormat::Numbered, LineFormat::Plain}) {
+            for (const std::int64_t index : {0LL, 9LL, 10LL, 99999LL, 4294967295LL}) {
+                const std::string text = buildLine(index, 32, format);
+                QCOMPARE(int(text.size()), line::size(32, decimalDigits(index), format));
+                QVERIFY(text.ends_with(line::end(format)));
+                QCOMPARE(text.find(line::kSeparator) == 32, format == LineFormat::Numbered);
+            }
+            std::int64_t sum = 0;
+            for (std::int64_t i = 0; i < combinationCount(12); ++i)
+                sum += std::int64_t(buildLine(i, 12, format).size());
+            QCOMPARE(exactSizeBefore(combinationCount(12), 12, format), sum);
+        }
+        QCOMPARE(kMaxLineLength, buildLine(combinationCount(kMaxLength) - 1, kMaxLength).size());
+        // The estimate counts every line as long as a line numbered with the count would be.
+        for (const int length : {kMinLength, 20, kMaxLength}) {
+            const Estimate estimate = estimateOutput(length);
+            QCOMPARE(estimate.estimatedBytes,
+                     std::int64_t(buildLine(estimate.count, length).size()) * estimate.count);
+        }
     }
 
     // A text that begins with a whole line of an output tells its index; a
