@@ -119,10 +119,6 @@ void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int6
 
 } // namespace
 
-// Writes every part from the prepared one on; a stop request ends the part
-// being written on a whole line, and the empty parts after it are removed.
-// Every part written is on the disk, and confirmed to be whole where its name
-// says, when this returns; the files are held until then.
 PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool standardOutput, ProgressCounter& progress,
                            const RunOptions& options)
 {
