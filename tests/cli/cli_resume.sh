@@ -141,6 +141,32 @@ check "--resume of a complete file says so" grep -q "už je úplný" "$work/err"
 check "--resume of a complete file leaves it" cmp -s "$work/full23" "$work/torn.txt"
 rm -f "$work/full23" "$work/torn.txt" "$work"/cut*
 
+# A file cut anywhere inside a line of the longest kind (n = 32, a ten-digit
+# number: 47 bytes) is completed, whatever the cut's length: the resume's look
+# at the file's tail reaches back over two whole lines of any length.
+kc --first 4294967000 32 "$work/ten-digits-ref.txt" 2> /dev/null
+for cut in 1 9 23 40 45 46; do
+    head -c $((100 * 47 + cut)) "$work/ten-digits-ref.txt" > "$work/ten-digits.txt"
+    kc --resume --first 4294967000 32 "$work/ten-digits.txt" 2> /dev/null
+    check "--resume completes an n = 32 file cut $cut bytes into a ten-digit line" \
+        cmp -s "$work/ten-digits-ref.txt" "$work/ten-digits.txt"
+done
+rm -f "$work"/ten-digits*
+
+# Text after the last line of a range is not the output's, even the beginning
+# of the line that would follow it: the resume refuses and leaves it.
+kc --last 999 23 "$work/range.txt" 2> /dev/null
+for more in $'poznámka\r\n' "$(kc --first 1000 --last 1000 23 2> /dev/null | head -c 12)"; do
+    cp "$work/range.txt" "$work/range-more.txt"
+    printf '%s' "$more" >> "$work/range-more.txt"
+    cp "$work/range-more.txt" "$work/range-before.txt"
+    kc --resume --last 999 23 "$work/range-more.txt" 2> "$work/err"
+    check "--resume of a --last range with more text after it: exit 2" [ $? -eq 2 ]
+    check "--resume of a --last range with more text after it leaves the file" \
+        cmp -s "$work/range-before.txt" "$work/range-more.txt"
+done
+rm -f "$work"/range*.txt
+
 "$reference" 11 | head -c 20000 > "$work/eleven.txt"
 cp "$work/eleven.txt" "$work/eleven.before"
 expect_failure "--resume of another length" 2 "nezačíná prvním řádkem" --resume 10 "$work/eleven.txt"

@@ -79,6 +79,20 @@ check "--check of a split set with a part past it: exit 1" [ $? -eq 1 ]
 check "--check of a split set with a part past it names it" grep -q "o\.009\.txt'\?: díl navíc" "$work/err"
 rm -rf "$work/resplit"
 
+# A split run that fails: the part it failed in stays for the resume, no
+# empty part after it is left behind, and the printed command completes the set.
+if native; then
+    mkdir "$work/failed"
+    with_faults "write#3=ENOSPC" "$cli" --split 100K 20 "$work/failed/f.txt" > /dev/null 2> "$work/err"
+    check "a split run whose third write fails: exit 1" [ $? -eq 1 ]
+    check "a failed split run leaves its parts up to the failing one, and no empty part after it ($(ls "$work/failed" | wc -l) parts)" \
+        [ "$(ls "$work/failed")" = "$(printf 'f.001.txt\nf.002.txt\nf.003.txt')" ]
+    check "the printed command completes the failed split set" run_printed_command "$work/err"
+    kc --check --split 100K 20 "$work/failed/f.txt" > /dev/null 2>&1
+    check "the completed set is the output of 20" [ $? -eq 0 ]
+    rm -rf "$work/failed"
+fi
+
 expect_failure "--split below one line" 2 "nepojme ani jeden řádek" --split 25 16 "$work/split/out.txt"
 expect_failure "--split of no size" 2 "není velikost" --split 12X 16 "$work/split/out.txt"
 expect_failure "--split to standard output" 2 "--split potřebuje SOUBOR" --split 1M 16
