@@ -16,9 +16,8 @@ interrupt_run() { # interrupt_run SIGNAL FILE [OPTIONS]: a run of 23 stopped by 
     set -m
     # Not through kc: a shell between would take the signal and end first. Each
     # block waits 1 ms, so that a busy machine cannot finish the run before the signal.
-    env LD_PRELOAD="${KOMBINACE_FAULT_INJECTION:-}" KOMBINACE_FAULTS="write=1" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-        "${runner[@]}" "$cli" "${@:3}" 23 "$2" 2> "$work/err-$1" &
+    faulted_env "write=1"
+    "${faulted[@]}" "${runner[@]}" "$cli" "${@:3}" 23 "$2" 2> "$work/err-$1" &
     local pid=$!
     set +m
     for _ in $(seq 2000); do

@@ -30,8 +30,7 @@ in_terminal() {
     rm -f "$work/ended"
     # The pane stays after the run, with nothing of tmux's own on it.
     tm new-session -d -x "$columns" -y 20 \
-        "env LD_PRELOAD='$KOMBINACE_FAULT_INJECTION' KOMBINACE_FAULTS='$faults' \
-            ASAN_OPTIONS='${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0' '$cli' $*; touch '$work/ended'; sleep 600"
+        "$(faulted_env "$faults" && printf '%q ' "${faulted[@]}" "$cli") $*; touch '$work/ended'; sleep 600"
 }
 ended() { [ -e "$work/ended" ]; }
 # The screen's rows with text.

@@ -14,8 +14,8 @@ with_faults flock=3000 "$cli" 12 "$f" > /dev/null 2> "$work/err-a" &
 a=$!
 wait_for test -e "$f"
 # B's writes are slowed so that it still holds the file when A's lock comes, however fast the build.
-(exec env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS=write=20 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$cli" 22 "$f" > /dev/null 2> "$work/err-b") &
+faulted_env write=20
+(exec "${faulted[@]}" "$cli" 22 "$f" > /dev/null 2> "$work/err-b") &
 b=$!
 wait_for replacement_has_bytes "$work/race1.txt"
 kill -STOP "$b"

@@ -44,7 +44,7 @@ has_bytes() { [ -s "$1" ]; }
 # faulted_env SPEC: sets the array faulted to the command words that run a
 # program with SPEC's faults (env, so that the program keeps the process id).
 faulted_env() {
-    faulted=(env LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="$1"
+    faulted=(env LD_PRELOAD="${KOMBINACE_FAULT_INJECTION:-}" KOMBINACE_FAULTS="$1"
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 }
 with_faults() {

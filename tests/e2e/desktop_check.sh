@@ -50,9 +50,8 @@ sleep 0.5
 
 # The final sync waits 5 s, as a slow disk's would: long enough to read the window meanwhile.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="fdatasync=5000" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
+faulted_env "fdatasync=5000"
+LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "${faulted[@]}" "$program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací")
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
@@ -161,9 +160,8 @@ pass
 # can follow: at most a few events a second (the bar by whole percents, the
 # label a few times a second), however fast the run goes, and nothing of what
 # other programs change meanwhile beside the file and in the folder around it.
-LD_PRELOAD="$KOMBINACE_FAULT_INJECTION" KOMBINACE_FAULTS="write=20" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
+faulted_env "write=20"
+LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "${faulted[@]}" "$program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not open for the run of 24"
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true

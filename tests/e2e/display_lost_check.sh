@@ -8,7 +8,7 @@ set -euo pipefail
 program=$(realpath "$1")
 reference=$(realpath "$2")
 cli=$(realpath "$3")
-fault_injection=$(realpath "$4")
+KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
@@ -20,9 +20,8 @@ stop_at_first_failure=true
 
 start_x_session
 # Each write slowed by 20 ms, so that an n = 24 run lasts well beyond the display.
-(cd "$work" && LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS=write=20 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    PATH="$(dirname "$cli"):$PATH" exec "$program" 2> "$work/stderr") &
+faulted_env write=20
+(cd "$work" && PATH="$(dirname "$cli"):$PATH" exec "${faulted[@]}" "$program" 2> "$work/stderr") &
 window=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not appear"
 type_a_run "$main" 24 "$work/spojeni.txt" || fail "the run did not start"

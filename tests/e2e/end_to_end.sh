@@ -185,8 +185,8 @@ pass
 
 # A long run (n = 24, 610 MB, every 1 MiB write slowed to 20 ms), closed, let
 # go on, closed again and stopped with "Zastavit" (Alt+Z).
-printf '#!/bin/sh\nexec env LD_PRELOAD="%s" KOMBINACE_FAULTS=write=20 ASAN_OPTIONS="%s" "%s" "$@"\n' \
-    "$fault_injection" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program" > slow-kombinace
+KOMBINACE_FAULT_INJECTION=$fault_injection faulted_env write=20
+printf '#!/bin/bash\nexec %s "$@"\n' "$(printf '%q ' "${faulted[@]}" "$program")" > slow-kombinace
 chmod +x slow-kombinace
 start_kombinace "$work/slow-kombinace" "$work"
 pid=$KOMBINACE_PID

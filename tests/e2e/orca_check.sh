@@ -48,8 +48,8 @@ spoken "Screen reader on" 60 || fail "Orca did not start: $(tail -n 5 orca.err)"
 
 # Each write of the run waits 6 ms: an n = 27 run lasts about half a minute, long enough for a key during
 # it; the final wait for the disk lasts 3 s.
-LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=6,fdatasync=3000" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LANG=C.UTF-8 "$program" &
+KOMBINACE_FAULT_INJECTION=$fault_injection faulted_env "write=6,fdatasync=3000"
+LANG=C.UTF-8 "${faulted[@]}" "$program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not open"
 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true

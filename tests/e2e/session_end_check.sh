@@ -24,11 +24,11 @@ stop_at_first_failure=true
 # n = 24 run lasts well beyond the shutdown. Its process id, what it says and
 # how it ends go to files.
 mkdir "$work/home"
+KOMBINACE_FAULT_INJECTION=$fault_injection faulted_env write=20
 cat > "$work/client.sh" << CLIENT
 #!/usr/bin/env bash
 cd "$work"
-LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS=write=20 \
-    ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0" "$program" 2> "$work/stderr" &
+$(printf '%q ' "${faulted[@]}" "$program") 2> "$work/stderr" &
 echo \$! > "$work/pid"
 wait \$!
 echo \$? > "$work/code"
