@@ -4,8 +4,11 @@
 // (the Windows programs under Wine): each failure is printed with its line,
 // and the program's exit code says whether any failed.
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace check {
 
@@ -13,6 +16,56 @@ inline int& failures()
 {
     static int count = 0;
     return count;
+}
+
+template <typename T>
+std::string shown(const T& value);
+
+inline std::string shown(bool value)
+{
+    return value ? "true" : "false";
+}
+
+template <typename A, typename B>
+std::string shown(const std::pair<A, B>& value)
+{
+    std::string text = "(";
+    text += shown(value.first);
+    text += ", ";
+    text += shown(value.second);
+    text += ")";
+    return text;
+}
+
+template <typename T>
+std::string shown(const std::optional<T>& value)
+{
+    return value ? shown(*value) : std::string("<nothing>");
+}
+
+template <typename T>
+std::string shown(const std::vector<T>& values)
+{
+    std::string text = "[";
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0)
+            text += ", ";
+        text += shown(static_cast<const T&>(values[k]));
+    }
+    text += "]";
+    return text;
+}
+
+inline std::string shown(const std::vector<bool>& values)
+{
+    std::string text = "[";
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0)
+            text += ", ";
+        text += shown(bool(values[k]));
+    }
+    text += "]";
+    return text;
 }
 
 template <typename T>
@@ -33,6 +86,15 @@ void equal(const A& actual, const B& expected, const char* what, const char* fil
                 shown(expected).c_str());
 }
 
+// A condition that has no two values to show: its text is shown instead.
+inline void holds(bool condition, const char* what, const char* file, int line)
+{
+    if (condition)
+        return;
+    ++failures();
+    std::printf("FAIL %s:%d: %s does not hold\n", file, line, what);
+}
+
 inline int result(const char* suite)
 {
     if (failures() == 0)
@@ -45,3 +107,4 @@ inline int result(const char* suite)
 } // namespace check
 
 #define CHECK_EQ(actual, expected) check::equal((actual), (expected), #actual " == " #expected, __FILE__, __LINE__)
+#define CHECK(condition) check::holds(bool(condition), #condition, __FILE__, __LINE__)

@@ -33,8 +33,13 @@ ask_and_type() {
     sleep 0.5
     [ -z "$1" ] || xdotool type --delay 40 "$1"
     sleep 0.5
-    xdotool key "$2"
-    wait_until_gone "Kam to mám naklopit" "$dialog"
+    # A busy machine may give the chooser the keyboard late: while it stays, the key is pressed again.
+    for _ in 1 2 3; do
+        xdotool key "$2"
+        wait_until_gone "Kam to mám naklopit" "$dialog" && return 0
+        xdotool windowactivate --sync "$dialog" > /dev/null 2>&1 || true
+    done
+    return 1
 }
 close_the_end_box() {
     local box

@@ -11,6 +11,10 @@ cli=$(realpath "$3")
 KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common/checks.sh"
+# Under the sanitizers, libwayland-client's allocations and those of a library Qt's Wayland
+# plugin loads and lets go of are reported as leaks at every exit, which would end the
+# program with 1: leaks are not looked for here (the X11 checks look for the program's own).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' || { echo "FAIL: python3-gi with AT-SPI is missing"; exit 1; }
 
 work=$(mktemp -d)

@@ -35,13 +35,13 @@ void theOldFileStaysUntilItsReplacementIsComplete()
     writeFile(path, "older and longer contents");
     OutputFile file = OutputFile::open(path);
     const std::filesystem::path replacement = file.pendingReplacement();
-    CHECK_EQ(file.created(), true);
-    CHECK_EQ(file.isRegularFile(), true);
+    CHECK(file.created());
+    CHECK(file.isRegularFile());
     CHECK_EQ(file.size(), std::uint64_t(0));
-    CHECK_EQ(replacement.parent_path() == folder.path, true);
-    CHECK_EQ(beginsWith(replacement.filename().native(),
-                        std::filesystem::u8path(".Příliš žluťoučký kůň.txt.").native()), true);
-    CHECK_EQ(platform::isReplacementName(path, replacement), true);
+    CHECK_EQ(replacement.parent_path(), folder.path);
+    CHECK(beginsWith(replacement.filename().native(),
+                        std::filesystem::u8path(".Příliš žluťoučký kůň.txt.").native()));
+    CHECK(platform::isReplacementName(path, replacement));
     file.write("abc\r\n", 5);
     file.finish();
     CHECK_EQ(contents(path), std::string("older and longer contents"));
@@ -49,9 +49,9 @@ void theOldFileStaysUntilItsReplacementIsComplete()
     file.confirmWhole(5);
     file.putInPlace();
     CHECK_EQ(contents(path), std::string("abc\r\n"));
-    CHECK_EQ(std::filesystem::exists(replacement), false);
+    CHECK(!std::filesystem::exists(replacement));
     file.close();
-    CHECK_EQ(file.isOpen(), false);
+    CHECK(!file.isOpen());
 }
 
 std::optional<OutputFile> pendingOf(const std::filesystem::path& path, std::vector<platform::ForeignReplacement>& leftAlone,
@@ -83,14 +83,14 @@ void aStoppedReplacementIsResumedAndARefusedOneGoes()
     }
     CHECK_EQ(contents(path), std::string("older and longer contents"));
     CHECK_EQ(contents(replacement), std::string("abc\r\n"));
-    CHECK_EQ(OutputFile::hasReplacementBeside(path), true);
+    CHECK(OutputFile::hasReplacementBeside(path));
     {
         std::vector<platform::ForeignReplacement> leftAlone;
         std::optional<OutputFile> resumed = pendingOf(path, leftAlone);
-        CHECK_EQ(resumed.has_value(), true);
+        CHECK(resumed.has_value());
         CHECK_EQ(leftAlone.size(), std::size_t(0));
         CHECK_EQ(resumed->size(), std::uint64_t(5));
-        CHECK_EQ(resumed->pendingReplacement() == replacement, true);
+        CHECK_EQ(resumed->pendingReplacement(), replacement);
         resumed->beginAt(5);
         resumed->write("de\r\n", 4);
         resumed->finish();
@@ -99,13 +99,13 @@ void aStoppedReplacementIsResumedAndARefusedOneGoes()
         resumed->close();
     }
     CHECK_EQ(contents(path), std::string("abc\r\nde\r\n"));
-    CHECK_EQ(std::filesystem::exists(replacement), false);
+    CHECK(!std::filesystem::exists(replacement));
 
     OutputFile refused = OutputFile::open(path);
     const std::filesystem::path made = refused.pendingReplacement();
-    CHECK_EQ(std::filesystem::exists(made), true);
+    CHECK(std::filesystem::exists(made));
     refused.discard();
-    CHECK_EQ(std::filesystem::exists(made), false);
+    CHECK(!std::filesystem::exists(made));
     CHECK_EQ(contents(path), std::string("abc\r\nde\r\n"));
 }
 
@@ -121,7 +121,7 @@ void aFileUnderAReplacementsNameIsLeftAlone()
     writeFile(planted, "precious");
     {
         OutputFile file = OutputFile::open(path);
-        CHECK_EQ(file.pendingReplacement() == planted, false);
+        CHECK(file.pendingReplacement() != planted);
         file.write("abc\n", 4);
         file.finish();
         file.confirmWhole(4);
@@ -131,16 +131,16 @@ void aFileUnderAReplacementsNameIsLeftAlone()
     CHECK_EQ(contents(path), std::string("abc\n"));
     CHECK_EQ(contents(planted), std::string("precious"));
     std::vector<platform::ForeignReplacement> leftAlone;
-    CHECK_EQ(pendingOf(path, leftAlone).has_value(), false);
+    CHECK(!pendingOf(path, leftAlone).has_value());
     CHECK_EQ(leftAlone.size(), std::size_t(1));
-    CHECK_EQ(leftAlone.empty() || leftAlone.front().path == planted, true);
-    CHECK_EQ(leftAlone.empty() || leftAlone.front().why == platform::ForeignReplacement::Why::NotThisOutput, true);
+    CHECK(leftAlone.empty() || leftAlone.front().path == planted);
+    CHECK(leftAlone.empty() || leftAlone.front().why == platform::ForeignReplacement::Why::NotThisOutput);
     CHECK_EQ(contents(planted), std::string("precious"));
     CHECK_EQ(contents(path), std::string("abc\n"));
     // Names that only look alike are not looked at at all.
-    CHECK_EQ(platform::isReplacementName(path, folder.path / ".out.txt.kombinace"), false);
-    CHECK_EQ(platform::isReplacementName(path, folder.path / ".out.txt.AAAAA!.kombinace"), false);
-    CHECK_EQ(platform::isReplacementName(path, folder.path / ".out.txtAAAAAAA.kombinace"), false);
+    CHECK(!platform::isReplacementName(path, folder.path / ".out.txt.kombinace"));
+    CHECK(!platform::isReplacementName(path, folder.path / ".out.txt.AAAAA!.kombinace"));
+    CHECK(!platform::isReplacementName(path, folder.path / ".out.txtAAAAAAA.kombinace"));
 }
 
 // A folder listed once answers for each of its files what a listing of its
@@ -163,8 +163,8 @@ void aFolderListedOnceFindsEachFilesReplacements()
         std::vector<std::filesystem::path> wanted;
         for (const char* name : expected)
             wanted.push_back(folder.path / name);
-        CHECK_EQ(listed.beside(folder.path / file) == wanted, true);
-        CHECK_EQ(platform::replacementsBeside(folder.path / file) == wanted, true);
+        CHECK(listed.beside(folder.path / file) == wanted);
+        CHECK(platform::replacementsBeside(folder.path / file) == wanted);
     }
 }
 
@@ -182,13 +182,13 @@ void aLongNameIsReplacedUnderAShorterOne()
         stopped.write("abc\n", 4);
         stopped.close();
     }
-    CHECK_EQ(replacement.filename().native().size() <= 255, true);
+    CHECK(replacement.filename().native().size() <= 255);
     CHECK_EQ(contents(replacement), std::string("abc\n"));
-    CHECK_EQ(platform::isReplacementName(path, replacement), true);
-    CHECK_EQ(platform::isReplacementName(folder.path / (std::string(246, 'a') + ".txx"), replacement), false);
+    CHECK(platform::isReplacementName(path, replacement));
+    CHECK(!(platform::isReplacementName(folder.path / (std::string(246, 'a') + ".txx"), replacement)));
     std::vector<platform::ForeignReplacement> leftAlone;
     std::optional<OutputFile> resumed = pendingOf(path, leftAlone);
-    CHECK_EQ(resumed.has_value(), true);
+    CHECK(resumed.has_value());
     if (resumed) {
         resumed->finish();
         resumed->confirmWhole(4);
@@ -206,7 +206,7 @@ void aResumeReadsAnywhereAndAppendsAfterACut()
     writeFile(path, "line one\r\nline tw");
     OutputFile file = OutputFile::open(path, OutputFile::Mode::Resume);
     FileReader reader(file);
-    CHECK_EQ(reader.readsAnywhere(), true);
+    CHECK(reader.readsAnywhere());
     char bytes[8];
     CHECK_EQ(reader.readAt(5, bytes, sizeof bytes), std::size_t(8));
     CHECK_EQ(std::string(bytes, 8), std::string("one\r\nlin"));
@@ -226,9 +226,9 @@ void aDiscardRemovesOnlyWhatItCreated()
     const TemporaryFolder folder;
     const std::filesystem::path fresh = folder.path / "new.txt";
     OutputFile created = OutputFile::open(fresh);
-    CHECK_EQ(created.created(), true);
+    CHECK(created.created());
     created.discard();
-    CHECK_EQ(std::filesystem::exists(fresh), false);
+    CHECK(!std::filesystem::exists(fresh));
 
     const std::filesystem::path old = folder.path / "old.txt";
     writeFile(old, "keep me");
@@ -269,9 +269,9 @@ void aFileBeingWrittenIsRefusedToOthers()
         }
         return finding;
     };
-    CHECK_EQ(refusal(OutputFile::Mode::Replace) == OutputError::Finding::WrittenByAnotherRun, true);
-    CHECK_EQ(refusal(OutputFile::Mode::Resume) == OutputError::Finding::WrittenByAnotherRun, true);
-    CHECK_EQ(refusal(OutputFile::Mode::Read) == OutputError::Finding::StillBeingWritten, true);
+    CHECK(refusal(OutputFile::Mode::Replace) == OutputError::Finding::WrittenByAnotherRun);
+    CHECK(refusal(OutputFile::Mode::Resume) == OutputError::Finding::WrittenByAnotherRun);
+    CHECK(refusal(OutputFile::Mode::Read) == OutputError::Finding::StillBeingWritten);
     writer.close();
     CHECK_EQ(contents(path), std::string("first run\r\n"));
     OutputFile reader = OutputFile::open(path, OutputFile::Mode::Read);

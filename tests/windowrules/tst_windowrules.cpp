@@ -101,9 +101,9 @@ void lengthRules()
     CHECK_EQ(lengthTextAsTyped("1e3").value_or("<refused>"), std::string("<refused>"));
 
     for (const char32_t allowed : {U'0', U'5', U'9', U'+', U'-'})
-        CHECK_EQ(isTypedCharacterAllowed(allowed), true);
+        CHECK(isTypedCharacterAllowed(allowed));
     for (const char32_t refused : {U'a', U' ', U'.', U',', U'/', U':', U'\u011B', U'\uFF11', U'\u0663'})
-        CHECK_EQ(isTypedCharacterAllowed(refused), false);
+        CHECK(!isTypedCharacterAllowed(refused));
 
     const int steps[][3] = {{10, 1, 11}, {10, -1, 9}, {32, 1, 32}, {8, -1, 8}, {31, 5, 32}, {9, -5, 8},
                             {20, INT_MAX, 32}, {20, INT_MIN, 8}};
@@ -194,7 +194,7 @@ void progressBar()
         CHECK_EQ(progressShift(c[0]), int(c[1]));
     // The scaled position never passes the scaled maximum.
     const int shift = progressShift(4294967296);
-    CHECK_EQ((std::int64_t{4294967296} >> shift) <= INT_MAX, true);
+    CHECK((std::int64_t{4294967296} >> shift) <= INT_MAX);
 }
 
 void progressThrottle()
@@ -203,18 +203,18 @@ void progressThrottle()
     run::ProgressThrottle throttle(30ms);
     const auto start = run::ProgressThrottle::Clock::time_point{} + 1h;
     const std::int64_t total = 1 << 20;
-    CHECK_EQ(throttle.shouldShow(0, total, start), true);
-    CHECK_EQ(throttle.shouldShow(1000, total, start + 10ms), false);
-    CHECK_EQ(throttle.shouldShow(2000, total, start + 29ms), false);
-    CHECK_EQ(throttle.shouldShow(3000, total, start + 30ms), true);
-    CHECK_EQ(throttle.shouldShow(4000, total, start + 45ms), false);
+    CHECK(throttle.shouldShow(0, total, start));
+    CHECK(!throttle.shouldShow(1000, total, start + 10ms));
+    CHECK(!throttle.shouldShow(2000, total, start + 29ms));
+    CHECK(throttle.shouldShow(3000, total, start + 30ms));
+    CHECK(!throttle.shouldShow(4000, total, start + 45ms));
     // The final report always shows, however soon it comes.
-    CHECK_EQ(throttle.shouldShow(total, total, start + 46ms), true);
+    CHECK(throttle.shouldShow(total, total, start + 46ms));
     // A new run shows its first report at once.
-    CHECK_EQ(throttle.shouldShow(0, total, start + 47ms), false);
+    CHECK(!throttle.shouldShow(0, total, start + 47ms));
     throttle.restart();
-    CHECK_EQ(throttle.shouldShow(5000, total, start + 47ms), true);
-    CHECK_EQ(throttle.shouldShow(6000, total, start + 48ms), false);
+    CHECK(throttle.shouldShow(5000, total, start + 47ms));
+    CHECK(!throttle.shouldShow(6000, total, start + 48ms));
 }
 
 // A screen reader hears of a run at the first and the last report, and
@@ -243,14 +243,14 @@ void accessiblePace()
     for (const Step& step : steps)
         CHECK_EQ(pace.shouldTell(step.index, total, start + step.at), step.told);
     // The next run (another total, or from its beginning again) is told at once.
-    CHECK_EQ(pace.shouldTell(0, 2 * total, start + 702ms), true);
-    CHECK_EQ(pace.shouldTell(1000, 2 * total, start + 703ms), false);
-    CHECK_EQ(pace.shouldTell(0, 2 * total, start + 704ms), true);
+    CHECK(pace.shouldTell(0, 2 * total, start + 702ms));
+    CHECK(!pace.shouldTell(1000, 2 * total, start + 703ms));
+    CHECK(pace.shouldTell(0, 2 * total, start + 704ms));
     // n = 32: the percent of 4294967295 lines needs 64 bits.
     const std::int64_t longest = std::int64_t(1) << 32;
-    CHECK_EQ(pace.shouldTell(0, longest, start + 1s), true);
-    CHECK_EQ(pace.shouldTell(longest / 2, longest, start + 2s), true);
-    CHECK_EQ(pace.shouldTell(longest / 2 + 1000, longest, start + 3s), false);
+    CHECK(pace.shouldTell(0, longest, start + 1s));
+    CHECK(pace.shouldTell(longest / 2, longest, start + 2s));
+    CHECK(!pace.shouldTell(longest / 2 + 1000, longest, start + 3s));
 }
 
 void windowTexts()
@@ -273,7 +273,7 @@ void windowTexts()
                  "kombinace: Dokon\xC4\x8D\xC3\xADte ho p\xC5\x99\xC3\xADkazem: kombinace-cli --resume 22 " + name + "\n");
     // A name that begins with - is not read as an option.
     result.target.path = "-x.txt";
-    CHECK_EQ(stoppedText(result).ends_with("kombinace-cli --resume 22 -- -x.txt"), true);
+    CHECK(stoppedText(result).ends_with("kombinace-cli --resume 22 -- -x.txt"));
 
     const platform::OutputError denied(platform::OutputError::Kind::AccessDenied, "/tmp/x.txt",
                                           "Permission denied");
@@ -367,84 +367,89 @@ std::string endsWith(const std::string& text, std::size_t count)
     return text.size() < count ? text : text.substr(text.size() - count);
 }
 
-void runsFromTheWindow()
+// A whole run; a second click while it runs is not a second run.
+void aWholeRunFromTheWindow()
 {
     const TemporaryFolder folder;
-    const std::string whole = reference(10);
+    FakeWindow window;
+    WindowRun run(window);
+    window.target = folder.path / "out.txt";
+    window.onProgress = [&] { run.start(); };
+    CHECK(run.closeRequested());
+    run.start();
+    CHECK(contents(folder.path / "out.txt") == reference(10));
+    CHECK_EQ(window.targetsAsked, 1);
+    CHECK_EQ(window.informations, std::vector<std::string>{"Dogenerov\xC3\xA1no!"});
+    CHECK_EQ(window.startEnabled, std::vector<bool>({false, true}));
+    CHECK_EQ(window.exitCode, std::optional<int>());
+    CHECK(!run.running());
+    // The wait for the disk comes with every line written and before the final report
+    // (again every 100 ms while it lasts, on a busy disk).
+    const std::int64_t total = combination::combinationCount(10);
+    CHECK(!window.syncing.empty());
+    using Report = std::pair<std::int64_t, std::int64_t>;
+    CHECK_EQ(window.syncing, std::vector<Report>(window.syncing.size(), Report{total, total}));
+    CHECK_EQ(window.progressBeforeSyncing,
+             std::vector<std::size_t>(window.progressBeforeSyncing.size(), window.progress.size() - 1));
+    CHECK_EQ(window.attentionAsked, 1);
+    CHECK_EQ(window.runsEnded, 1);
+}
 
-    {
-        // A whole run; a second click while it runs is not a second run.
-        FakeWindow window;
-        WindowRun run(window);
-        window.target = folder.path / "out.txt";
-        window.onProgress = [&] { run.start(); };
-        CHECK_EQ(run.closeRequested(), true);
-        run.start();
-        CHECK_EQ(contents(folder.path / "out.txt") == whole, true);
-        CHECK_EQ(window.targetsAsked, 1);
-        CHECK_EQ(window.informations.size(), std::size_t(1));
-        CHECK_EQ(window.informations.at(0), std::string("Dogenerov\xC3\xA1no!"));
-        CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
-        CHECK_EQ(window.exitCode.has_value(), false);
-        CHECK_EQ(run.running(), false);
-        // The wait for the disk comes with every line written and before the final report
-        // (again every 100 ms while it lasts, on a busy disk).
-        const std::int64_t total = combination::combinationCount(10);
-        const std::pair<std::int64_t, std::int64_t> whole{total, total};
-        CHECK_EQ(!window.syncing.empty()
-                     && std::all_of(window.syncing.begin(), window.syncing.end(),
-                                    [&](const auto& report) { return report == whole; }),
-                 true);
-        CHECK_EQ(std::all_of(window.progressBeforeSyncing.begin(), window.progressBeforeSyncing.end(),
-                             [&](std::size_t before) { return before == window.progress.size() - 1; }),
-                 true);
-        CHECK_EQ(window.attentionAsked, 1);
-        CHECK_EQ(window.runsEnded, 1);
-    }
-    {
-        // The window sees the first and the final report and few between:
-        // the run's 1049 reports at n = 20 take far less than 30 ms each.
-        FakeWindow window;
-        WindowRun run(window);
-        window.length = 20;
-        window.target = folder.path / "n20.txt";
-        run.start();
-        const std::int64_t total = combination::combinationCount(20);
-        CHECK_EQ(window.progress.empty() ? -1 : window.progress.front().first, std::int64_t{0});
-        CHECK_EQ(window.progress.empty() ? -1 : window.progress.back().first, total);
-        CHECK_EQ(window.progress.size() < std::size_t(100), true);
-        // A second run starts its reports afresh.
-        window.progress.clear();
-        window.target = folder.path / "n20-again.txt";
-        run.start();
-        CHECK_EQ(window.progress.empty() ? -1 : window.progress.front().first, std::int64_t{0});
-    }
-    {
-        // The space is set aside in steps the window can pump its events between,
-        // all before the first line: the 292 MB of n = 23 in five steps of 64 MiB.
-        FakeWindow window;
-        WindowRun run(window);
-        window.length = 23;
-        window.target = folder.path / "n23.txt";
-        run.start();
-        const std::uint64_t size = std::uint64_t(combination::exactFileSize(23));
-        CHECK_EQ(window.reserving.empty() ? std::uint64_t(1) : window.reserving.front().first, std::uint64_t(0));
-        CHECK_EQ(window.reserving.empty() ? std::uint64_t(0) : window.reserving.back().first, size);
-        CHECK_EQ(window.reserving.size() >= std::size_t(2) && window.reserving.size() <= std::size_t(6), true);
-        CHECK_EQ(window.progressBeforeReserved, std::size_t(0));
-        CHECK_EQ(window.progress.empty() ? std::int64_t(-1) : window.progress.front().first, std::int64_t(0));
-        std::filesystem::remove(folder.path / "n23.txt");
-    }
-    {
-        // Cancelled in the dialog: nothing to look at.
-        FakeWindow window;
-        WindowRun run(window);
-        run.start();
-        CHECK_EQ(window.targetsAsked, 1);
-        CHECK_EQ(window.informations.empty() && window.errors.empty() && !window.exitCode, true);
-        CHECK_EQ(window.attentionAsked, 0);
-    }
-    // The error report: OK goes on with the button enabled, Cancel ends with 1.
+// The window sees the first and the final report and few between: the run's
+// 1049 reports at n = 20 take far less than 30 ms each. A second run starts its reports afresh.
+void theWindowSeesFewProgressReports()
+{
+    const TemporaryFolder folder;
+    FakeWindow window;
+    WindowRun run(window);
+    window.length = 20;
+    window.target = folder.path / "n20.txt";
+    run.start();
+    const std::int64_t total = combination::combinationCount(20);
+    CHECK_EQ(window.progress.empty() ? -1 : window.progress.front().first, std::int64_t{0});
+    CHECK_EQ(window.progress.empty() ? -1 : window.progress.back().first, total);
+    CHECK(window.progress.size() < std::size_t(100));
+    window.progress.clear();
+    window.target = folder.path / "n20-again.txt";
+    run.start();
+    CHECK_EQ(window.progress.empty() ? -1 : window.progress.front().first, std::int64_t{0});
+}
+
+// The space is set aside in steps the window can pump its events between,
+// all before the first line: the 292 MB of n = 23 in five steps of 64 MiB.
+void theSpaceIsSetAsideInSteps()
+{
+    const TemporaryFolder folder;
+    FakeWindow window;
+    WindowRun run(window);
+    window.length = 23;
+    window.target = folder.path / "n23.txt";
+    run.start();
+    const std::uint64_t size = std::uint64_t(combination::exactFileSize(23));
+    CHECK_EQ(window.reserving.empty() ? std::uint64_t(1) : window.reserving.front().first, std::uint64_t(0));
+    CHECK_EQ(window.reserving.empty() ? std::uint64_t(0) : window.reserving.back().first, size);
+    CHECK(window.reserving.size() >= std::size_t(2) && window.reserving.size() <= std::size_t(6));
+    CHECK_EQ(window.progressBeforeReserved, std::size_t(0));
+    CHECK_EQ(window.progress.empty() ? std::int64_t(-1) : window.progress.front().first, std::int64_t(0));
+}
+
+// Cancelled in the dialog: nothing to look at.
+void aCancelledDialogShowsNothing()
+{
+    FakeWindow window;
+    WindowRun run(window);
+    run.start();
+    CHECK_EQ(window.targetsAsked, 1);
+    CHECK_EQ(window.informations.size(), std::size_t(0));
+    CHECK_EQ(window.errors.size(), std::size_t(0));
+    CHECK_EQ(window.exitCode, std::optional<int>());
+    CHECK_EQ(window.attentionAsked, 0);
+}
+
+// The error report: OK goes on with the button enabled, Cancel ends with 1.
+void theErrorReportGoesOnOrEnds()
+{
+    const TemporaryFolder folder;
     for (const bool goOn : {true, false}) {
         FakeWindow window;
         WindowRun run(window);
@@ -452,11 +457,11 @@ void runsFromTheWindow()
         window.goOnAfterError = goOn;
         run.start();
         CHECK_EQ(window.errors.size(), std::size_t(1));
-        CHECK_EQ(window.errors.at(0).message, std::string("Access denied."));
-        CHECK_EQ(window.errors.at(0).details.find("out.txt") != std::string::npos, true);
+        CHECK_EQ(window.errors.empty() ? std::string() : window.errors.at(0).message, std::string("Access denied."));
+        CHECK(!window.errors.empty() && window.errors.at(0).details.find("out.txt") != std::string::npos);
         // Refused before its first line: the window's progress is not touched.
-        CHECK_EQ(window.progress.empty(), true);
-        CHECK_EQ(window.startEnabled.empty() ? false : bool(window.startEnabled.back()), true);
+        CHECK_EQ(window.progress.size(), std::size_t(0));
+        CHECK(window.startEnabled.empty() ? false : bool(window.startEnabled.back()));
         CHECK_EQ(window.exitCode.value_or(-1), goOn ? -1 : 1);
         CHECK_EQ(window.attentionAsked, 1);
         CHECK_EQ(window.runsEnded, 1);
@@ -482,7 +487,7 @@ void oneWriterPerFile()
     CHECK_EQ(window.errors.empty() ? std::string() : window.errors.at(0).details,
              platform::quotedPath(path) + "\nSoubor právě zapisuje jiný běh kombinace.");
     CHECK_EQ(contents(path), std::string("the other run's lines"));
-    CHECK_EQ(window.startEnabled == std::vector<bool>({false, true}), true);
+    CHECK_EQ(window.startEnabled, std::vector<bool>({false, true}));
 
     std::optional<platform::OutputError::Finding> finding;
     try {
@@ -490,28 +495,32 @@ void oneWriterPerFile()
     } catch (const platform::OutputError& error) {
         finding = error.finding();
     }
-    CHECK_EQ(finding == platform::OutputError::Finding::StillBeingWritten, true);
+    CHECK(finding == platform::OutputError::Finding::StillBeingWritten);
     writer.close();
-    CHECK_EQ(run::checkOutput(path, combination::OutputShape::whole(10)).exact(), false);
+    CHECK(!(run::checkOutput(path, combination::OutputShape::whole(10)).exact()));
 }
 
-void closingDuringARun()
+// Going on: every close during the run asks again, the file is whole, then the program ends with 0.
+void closingDuringARunAndGoingOn()
 {
     const TemporaryFolder folder;
-    {
-        // Going on: every close during the run asks again, the file is whole, then the program ends with 0.
-        FakeWindow window;
-        WindowRun run(window);
-        window.target = folder.path / "goes-on.txt";
-        window.onProgress = [&] { CHECK_EQ(run.closeRequested(), false); };
-        run.start();
-        CHECK_EQ(window.questions >= 2 && std::size_t(window.questions) == window.progress.size(), true);
-        CHECK_EQ(contents(folder.path / "goes-on.txt") == reference(10), true);
-        CHECK_EQ(window.informations.size(), std::size_t(1));
-        CHECK_EQ(window.exitCode.value_or(-1), 0);
-    }
-    // Stopping at the first question, and at the second after going on at the first:
-    // whole lines, the box says how to complete the file, exit code 0.
+    FakeWindow window;
+    WindowRun run(window);
+    window.target = folder.path / "goes-on.txt";
+    window.onProgress = [&] { CHECK(!run.closeRequested()); };
+    run.start();
+    CHECK(window.questions >= 2);
+    CHECK_EQ(std::size_t(window.questions), window.progress.size());
+    CHECK(contents(folder.path / "goes-on.txt") == reference(10));
+    CHECK_EQ(window.informations.size(), std::size_t(1));
+    CHECK_EQ(window.exitCode.value_or(-1), 0);
+}
+
+// Stopping at the first question, and at the second after going on at the first:
+// whole lines, the box says how to complete the file, exit code 0.
+void closingDuringARunAndStopping()
+{
+    const TemporaryFolder folder;
     for (const bool firstGoesOn : {false, true}) {
         FakeWindow window;
         WindowRun run(window);
@@ -530,37 +539,40 @@ void closingDuringARun()
         CHECK_EQ(window.questions, firstGoesOn ? 2 : 1);
         CHECK_EQ(window.attentionAsked, 1);
         const std::string written = contents(path);
-        CHECK_EQ(written.size() < std::size_t(combination::exactFileSize(20)), true);
+        CHECK(written.size() < std::size_t(combination::exactFileSize(20)));
         CHECK_EQ(reference(20).compare(0, written.size(), written), 0);
         CHECK_EQ(endsWith(written, 2), std::string("\r\n"));
         CHECK_EQ(window.informations.size(), std::size_t(1));
         const std::string text = window.informations.empty() ? std::string() : window.informations.at(0);
         CHECK_EQ(text.rfind("Generov\xC3\xA1n\xC3\xAD zastaveno. Soubor ", 0), std::size_t(0));
         const std::string command = "kombinace-cli --resume 20 " + platform::quotedPath(path);
-        CHECK_EQ(window.commands.size() == 1 && window.commands.at(0) == command, true);
-        CHECK_EQ(text.ends_with(command), true);
+        CHECK_EQ(window.commands, std::vector<std::string>{command});
+        CHECK(text.ends_with(command));
         CHECK_EQ(window.exitCode.value_or(-1), 0);
     }
-    {
-        // The end of the session: whole lines and 128 + SIGTERM, without a question,
-        // also when the desktop then closes the window (a session manager's end
-        // does, through the toolkit's quit) while the run stops.
-        FakeWindow window;
-        WindowRun run(window);
-        window.length = 20;
-        window.target = folder.path / "session.txt";
-        window.onProgress = [&] {
-            run.sessionEnds();
-            CHECK_EQ(run.closeRequested(), false);
-        };
-        run.start();
-        const std::string written = contents(folder.path / "session.txt");
-        CHECK_EQ(written.size() < std::size_t(combination::exactFileSize(20)), true);
-        CHECK_EQ(endsWith(written, 2), std::string("\r\n"));
-        CHECK_EQ(window.questions, 0);
-        CHECK_EQ(window.informations.empty(), true);
-        CHECK_EQ(window.exitCode.value_or(-1), 128 + SIGTERM);
-    }
+}
+
+// The end of the session: whole lines and 128 + SIGTERM, without a question,
+// also when the desktop then closes the window (a session manager's end does,
+// through the toolkit's quit) while the run stops.
+void theEndOfTheSessionDuringARun()
+{
+    const TemporaryFolder folder;
+    FakeWindow window;
+    WindowRun run(window);
+    window.length = 20;
+    window.target = folder.path / "session.txt";
+    window.onProgress = [&] {
+        run.sessionEnds();
+        CHECK(!run.closeRequested());
+    };
+    run.start();
+    const std::string written = contents(folder.path / "session.txt");
+    CHECK(written.size() < std::size_t(combination::exactFileSize(20)));
+    CHECK_EQ(endsWith(written, 2), std::string("\r\n"));
+    CHECK_EQ(window.questions, 0);
+    CHECK_EQ(window.informations.size(), std::size_t(0));
+    CHECK_EQ(window.exitCode.value_or(-1), 128 + SIGTERM);
 }
 
 } // namespace
@@ -573,8 +585,14 @@ int main()
     progressThrottle();
     accessiblePace();
     windowTexts();
-    runsFromTheWindow();
-    closingDuringARun();
+    aWholeRunFromTheWindow();
+    theWindowSeesFewProgressReports();
+    theSpaceIsSetAsideInSteps();
+    aCancelledDialogShowsNothing();
+    theErrorReportGoesOnOrEnds();
+    closingDuringARunAndGoingOn();
+    closingDuringARunAndStopping();
+    theEndOfTheSessionDuringARun();
     oneWriterPerFile();
     return check::result("tst_windowrules");
 }
