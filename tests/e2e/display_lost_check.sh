@@ -12,6 +12,7 @@ KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
+source "$here/windowruns.sh"
 
 work=$(mktemp -d)
 window=
@@ -37,17 +38,7 @@ pass
 grep -q "^kombinace: Spojení s obrazovkou se přerušilo" "$work/stderr" ||
     fail "standard error does not say that the display was lost: $(cat "$work/stderr")"
 pass
-grep -q "^kombinace: Přerušeno\. " "$work/stderr" || fail "standard error does not say the run was interrupted: $(cat "$work/stderr")"
-pass
-# The file ends on a whole line: a prefix of the output that ends with a line's end.
-size=$(stat -c %s "$work/spojeni.txt")
-[ "$size" -gt 0 ] && [ "$(tail -c 1 "$work/spojeni.txt" | od -An -c | tr -d ' ')" = '\n' ] &&
-    cmp -s -n "$size" <("$reference" 24) "$work/spojeni.txt" ||
-    fail "the file left by the lost display does not end on a whole line of the output ($size B)"
-pass
-printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$work/stderr")
-[ -n "$printed" ] || fail "standard error does not say how to complete the file: $(cat "$work/stderr")"
-(cd / && PATH="$(dirname "$cli"):$PATH" bash -c "$printed" > /dev/null 2>&1) || fail "'$printed' did not complete the file"
-"$reference" 24 | cmp -s - "$work/spojeni.txt" || fail "the completed file is not the output of 24"
-pass
+check "standard error says the run was interrupted" said_interrupted "$work/stderr"
+check "the file left by the lost display ends on a whole line of the output" whole_lines_of 24 "$work/spojeni.txt"
+check "the printed command completes the file" completes "$work/stderr" 24 "$work/spojeni.txt"
 summary

@@ -11,6 +11,7 @@ cli=$(realpath "$3")
 KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common/checks.sh"
+source "$here/windowruns.sh"
 # Under the sanitizers, libwayland-client's allocations and those of a library Qt's Wayland
 # plugin loads and lets go of are reported as leaks at every exit, which would end the
 # program with 1: leaks are not looked for here (the X11 checks look for the program's own).
@@ -105,27 +106,6 @@ type_a_run() {
     sleep 0.3
     session keys "$2" Return
 }
-ended_with() {
-    local code=0
-    for _ in $(seq 600); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
-    kill -0 "$pid" 2> /dev/null && { echo "still running" >&2; return 1; }
-    wait "$pid" || code=$?
-    pid=
-    [ "$code" -eq "$1" ] || { echo "ended with $code" >&2; return 1; }
-}
-whole_lines_of() {
-    local size
-    size=$(stat -c %s "$2")
-    [ "$size" -gt 0 ] && [ "$(tail -c 1 "$2" | od -An -tx1 | tr -d ' ')" = 0a ] &&
-        cmp -s -n "$size" <("$reference" "$1") "$2"
-}
-completes() {
-    local printed
-    printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$1")
-    [ -n "$printed" ] && (cd / && PATH="$(dirname "$cli"):$PATH" bash -c "$printed" > /dev/null 2>&1) &&
-        "$reference" "$2" | cmp -s - "$3"
-}
-
 # --- A run by keyboard in the active window -------------------------------------
 start_window runs || fail "the window did not appear active under mutter"
 type_a_run 16 one.txt || fail "the save dialog did not open"
@@ -165,7 +145,7 @@ type_a_run 24 shutdown.txt || fail "the save dialog did not open"
 for _ in $(seq 600); do [ "$(stat -c %s "$work/shutdown.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break; sleep 0.05; done
 echo shutdown >&7
 check "a shutdown during a run ends the program as a signal to end does (143)" ended_with 143
-check "standard error says Přerušeno after the shutdown's notice" grep -q '^kombinace: Přerušeno' "$work/stderr.shutdown"
+check "standard error says Přerušeno after the shutdown's notice" said_interrupted "$work/stderr.shutdown"
 check "the file ends on a whole line before the shutdown goes on" whole_lines_of 24 "$work/shutdown.txt"
 check "the delay was let go as the program ended" wait_for test "$(grep -c '^Close delay' "$work/logind.log")" -ge 3
 check "the printed command completes the file" completes "$work/stderr.shutdown" 24 "$work/shutdown.txt"
@@ -178,7 +158,7 @@ kill -9 "$mutter_pid"
 wait "$mutter_pid" 2> /dev/null || true
 mutter_pid=
 check "the compositor gone during a run ends the program with 129" ended_with 129
-check "standard error says Přerušeno" grep -q '^kombinace: Přerušeno' "$work/stderr.lost"
+check "standard error says Přerušeno" said_interrupted "$work/stderr.lost"
 check "the file ends on a whole line" whole_lines_of 24 "$work/three.txt"
 check "the printed command completes the file" completes "$work/stderr.lost" 24 "$work/three.txt"
 

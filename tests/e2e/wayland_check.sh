@@ -12,6 +12,7 @@ KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/swaysession.sh"
 source "$here/../common/checks.sh"
+source "$here/windowruns.sh"
 # Under the sanitizers, libwayland-client's allocations and those of a library Qt's Wayland
 # plugin loads and lets go of are reported as leaks at every exit, which would end the
 # program with 1: leaks are not looked for here (the X11 checks look for the program's own).
@@ -60,42 +61,9 @@ start_window() {
     wait_for_sway_window "Generátor kombinací" 300
 }
 
-# ended_with STATUS: the program ends within 30 s with STATUS.
-ended_with() {
-    local code=0
-    for _ in $(seq 600); do
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$pid" 2> /dev/null; then
-        echo "still running" >&2
-        return 1
-    fi
-    wait "$pid" || code=$?
-    pid=
-    [ "$code" -eq "$1" ] || { echo "ended with $code" >&2; return 1; }
-}
-
-# whole_lines_of LENGTH FILE: FILE is a prefix of the output of LENGTH that ends with a line's end.
-whole_lines_of() {
-    local size
-    size=$(stat -c %s "$2")
-    [ "$size" -gt 0 ] && [ "$(tail -c 1 "$2" | od -An -tx1 | tr -d ' ')" = 0a ] &&
-        cmp -s -n "$size" <("$reference" "$1") "$2"
-}
-
-# completes STDERR LENGTH FILE: the command that standard error printed completes FILE.
-completes() {
-    local printed
-    printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$1")
-    [ -n "$printed" ] && (cd / && PATH="$(dirname "$cli"):$PATH" bash -c "$printed" > /dev/null 2>&1) &&
-        "$reference" "$2" | cmp -s - "$3"
-}
-
 notified() { makoctl list 2> /dev/null | grep -q 'Dogenerováno!'; }
 no_notification() { ! notified; }
 no_box() { ! sway_window kombinace > /dev/null; }
-said_interrupted() { grep -q '^kombinace: Přerušeno' "$1"; }
 
 # --- A native Wayland window, runs typed into it --------------------------------
 start_window runs || fail "the window did not appear under sway"

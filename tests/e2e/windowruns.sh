@@ -1,0 +1,38 @@
+# Sourced by the checks that drive the window's runs: how the program ended
+# and what a run left. They read pid (the program), reference (reference-lines)
+# and cli (kombinace-cli).
+
+# ended_with STATUS: the program ends within 30 s with STATUS; pid is cleared.
+ended_with() {
+    local code=0
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pid" 2> /dev/null; then
+        echo "still running" >&2
+        return 1
+    fi
+    wait "$pid" || code=$?
+    pid=
+    [ "$code" -eq "$1" ] || { echo "ended with $code" >&2; return 1; }
+}
+
+# whole_lines_of LENGTH FILE: FILE is a beginning of the output of LENGTH that ends with a line's end.
+whole_lines_of() {
+    local size
+    size=$(stat -c %s "$2")
+    [ "$size" -gt 0 ] && [ "$(tail -c 1 "$2" | od -An -tx1 | tr -d ' ')" = 0a ] &&
+        cmp -s -n "$size" <("$reference" "$1") "$2"
+}
+
+# completes STDERR LENGTH FILE: the command that standard error printed, run from
+# another folder, completes FILE as the output of LENGTH.
+completes() {
+    local printed
+    printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$1")
+    [ -n "$printed" ] && (cd / && PATH="$(dirname "$cli"):$PATH" bash -c "$printed" > /dev/null 2>&1) &&
+        "$reference" "$2" | cmp -s - "$3"
+}
+
+said_interrupted() { grep -q '^kombinace: Přerušeno' "$1"; }
