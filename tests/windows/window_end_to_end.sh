@@ -544,17 +544,22 @@ pass
 # signing out or shutting down): the run stops on a whole line, standard error
 # says how to complete the file, the program ends as after a signal to end
 # (143), and the command completes the file.
-slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=20")
-start_program
-slow_writes=()
-type_length 24
-wait_until "Generátor kombinací" "Počet kombinací: 16777216," || fail "typing 24 did not refresh the statistics"
-run_to "relace"
-wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run before the end of the session did not start"
-for _ in $(seq 300); do
-    [ "$(stat -c %s "$work/relace.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
-    sleep 0.1
-done
+# start_a_slow_run NAME: a new window whose writes wait 20 ms each, an n = 24 run
+# into NAME.txt started in it, and 20 MB of it written.
+start_a_slow_run() {
+    slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=20")
+    start_program
+    slow_writes=()
+    type_length 24
+    wait_until "Generátor kombinací" "Počet kombinací: 16777216," || fail "typing 24 did not refresh the statistics"
+    run_to "$1"
+    wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run into $1.txt did not start"
+    for _ in $(seq 300); do
+        [ "$(stat -c %s "$work/$1.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
+        sleep 0.1
+    done
+}
+start_a_slow_run "relace"
 timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
 program_ends_with 143 "the end of the session"
 tr -d '\r' < "$work/stderr" | grep -q "^kombinace: Přerušeno. Soubor .*relace\.txt.* není úplný" ||
@@ -576,17 +581,7 @@ pass
 # stop question open during a run, the run's file is ended on a whole line
 # first; with the end box or the save dialog open there is nothing to end. The
 # program ends at once, as after a signal to end (143), before the system ends it.
-slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=20")
-start_program
-slow_writes=()
-type_length 24
-wait_until "Generátor kombinací" "Počet kombinací: 16777216," || fail "typing 24 did not refresh the statistics"
-run_to "otázka"
-wait_until "Generátor kombinací" "Button [0-9]+ disabled .* &Generuj$" || fail "the run before the question did not start"
-for _ in $(seq 300); do
-    [ "$(stat -c %s "$work/otázka.txt" 2> /dev/null || echo 0)" -gt 20000000 ] && break
-    sleep 0.1
-done
+start_a_slow_run "otázka"
 close_during_run "session's"
 timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
 program_ends_with 143 "the end of the session with the stop question open"
