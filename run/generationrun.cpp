@@ -66,14 +66,14 @@ std::optional<std::filesystem::path> missingResumeFile(const OutputTarget& targe
 {
     if (!target.resume || target.standardOutput)
         return std::nullopt;
-    const Pieces pieces(target, shapeOf(target, length));
-    const std::filesystem::path first = pieces.path(0);
+    const OutputParts parts(target, shapeOf(target, length));
+    const std::filesystem::path first = parts.path(0);
     std::error_code error;
     if (std::filesystem::exists(first, error) || error || platform::OutputFile::hasReplacementBeside(first))
         return std::nullopt;
     // A crash can keep the names of a set's later parts and lose the first one's.
-    for (std::int64_t k = 1; k < pieces.count(); ++k) {
-        if (std::filesystem::exists(pieces.path(k), error) || error)
+    for (std::int64_t k = 1; k < parts.count(); ++k) {
+        if (std::filesystem::exists(parts.path(k), error) || error)
             return std::nullopt;
     }
     return first;
@@ -103,14 +103,14 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     result.length = frontEnd.readLength();
     const OutputShape shape = shapeOf(*target, result.length);
     result.count = shape.count();
-    const Pieces pieces(*target, shape);
-    PreparedOutput output = prepareOutput(*target, pieces, shape, options, frontEnd);
-    result.lastFile = pieces.path(output.piece);
+    const OutputParts parts(*target, shape);
+    PreparedOutput output = prepareOutput(*target, parts, shape, options, frontEnd);
+    result.lastFile = parts.path(output.startPart);
     if (output.first == shape.end) {
         // A complete replacement that a stop kept from its place takes it now.
-        OutputFile& file = output.files[output.piece];
+        OutputFile& file = output.files[output.startPart];
         file.finish();
-        file.confirmWhole(pieces.shape(output.piece).size());
+        file.confirmWhole(parts.shape(output.startPart).size());
         file.putInPlace();
         output.files.closeAll();
         removeStrayParts(output);
@@ -123,16 +123,16 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     ProgressCounter progress{frontEnd, shape, progressStride(shape.count()), output.first - shape.first};
     PartsWritten written;
     try {
-        written = writeAllParts(output, pieces, target->standardOutput, progress, options);
+        written = writeAllParts(output, parts, target->standardOutput, progress, options);
     } catch (const CutAfterFailure& cut) {
         result.status = RunResult::Status::Failed;
         result.lines = cut.end() - shape.first;
-        result.lastFile = pieces.path(cut.part());
+        result.lastFile = parts.path(cut.part());
         result.unfinished = cut.unfinished();
         throw IncompleteOutput(cut.error(), result, cut.cutFailed());
     }
     result.lines = written.lines.end - shape.first;
-    result.lastFile = pieces.path(written.lastPart);
+    result.lastFile = parts.path(written.lastPart);
     result.unfinished = written.unfinished;
     if (written.lines.stopSignal != 0) {
         result.status = RunResult::Status::Interrupted;

@@ -52,7 +52,7 @@ struct ProofProgress {
 
 // Whether the file holds whole lines of the output, one after another from
 // its first line on: a part of an earlier split of the same output.
-bool isPieceOfTheOutput(const OutputFile& file, const OutputShape& whole)
+bool isPartOfAnEarlierSplit(const OutputFile& file, const OutputShape& whole)
 {
     // Its first combination says which line it begins with; the proof does the rest.
     platform::FileReader reader(file);
@@ -74,7 +74,7 @@ bool isPieceOfTheOutput(const OutputFile& file, const OutputShape& whole)
 // Where a resumed output goes on: the part, how it is opened, and where in it
 // when that is known already.
 struct ResumeStart {
-    std::int64_t piece = 0;
+    std::int64_t startPart = 0;
     OutputFile::Mode mode = OutputFile::Mode::Resume;
     std::optional<ResumePoint> point = std::nullopt;
 };
@@ -121,10 +121,10 @@ std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::pa
     return PendingReplacement{std::move(*file), *point};
 }
 
-bool anyPartAfter(const Pieces& pieces, std::int64_t k)
+bool anyPartAfter(const OutputParts& parts, std::int64_t k)
 {
-    for (std::int64_t later = k + 1; later < pieces.count(); ++later) {
-        if (pathExists(pieces.path(later)))
+    for (std::int64_t later = k + 1; later < parts.count(); ++later) {
+        if (pathExists(parts.path(later)))
             return true;
     }
     return false;
@@ -136,39 +136,39 @@ bool anyPartAfter(const Pieces& pieces, std::int64_t k)
 // lines (or its unfinished replacement is), and written anew where it is a
 // part of an earlier split with other sizes; anything else is refused, and
 // nothing has changed.
-ResumeStart partToResume(const Pieces& pieces, const OutputShape& whole, HeldFiles& files, ProofProgress& proof,
+ResumeStart partToResume(const OutputParts& parts, const OutputShape& whole, HeldFiles& files, ProofProgress& proof,
                          LineMaking making)
 {
-    for (std::int64_t k = 0; k < pieces.count() && pathExists(pieces.path(k)); ++k)
-        proof.total += sizeOf(pieces.path(k));
+    for (std::int64_t k = 0; k < parts.count() && pathExists(parts.path(k)); ++k)
+        proof.total += sizeOf(parts.path(k));
     std::uint64_t proven = 0;
-    const platform::ReplacementsInFolder listed(pieces.path(0));
+    const platform::ReplacementsInFolder listed(parts.path(0));
     for (std::int64_t k = 0;; ++k) {
         proof.before = proven;
-        const OutputShape shape = pieces.shape(k);
+        const OutputShape shape = parts.shape(k);
         if (std::optional<PendingReplacement> pending =
-                pendingReplacementOf(pieces.path(k), shape, proof, making, nullptr, &listed)) {
+                pendingReplacementOf(parts.path(k), shape, proof, making, nullptr, &listed)) {
             files.hold(k, std::move(pending->file));
             return {k, OutputFile::Mode::Resume, pending->point};
         }
         // A crash can keep later parts' names and lose the first one's: the set starts anew.
-        if (!pathExists(pieces.path(k)) && (k > 0 || anyPartAfter(pieces, 0)))
+        if (!pathExists(parts.path(k)) && (k > 0 || anyPartAfter(parts, 0)))
             return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
-        OutputFile& part = files.hold(k, OutputFile::open(pieces.path(k), OutputFile::Mode::Resume));
+        OutputFile& part = files.hold(k, OutputFile::open(parts.path(k), OutputFile::Mode::Resume));
         try {
             const ResumePoint point = findResumePoint(part, shape, proof.from(proven), making);
             const bool whole = point.nextIndex == shape.end && part.size() == shape.size();
-            if (!whole || k + 1 == pieces.count())
+            if (!whole || k + 1 == parts.count())
                 return {k, OutputFile::Mode::Resume, point};
             proven += shape.size();
         } catch (const ResumeRefused& refused) {
-            if (isPieceOfTheOutput(part, whole)) {
+            if (isPartOfAnEarlierSplit(part, whole)) {
                 files.release(k);
                 return {k, OutputFile::Mode::Replace, ResumePoint{shape.first, 0}};
             }
             // A part is refused by its first byte that differs from the output.
             ResumeRefused::Facts facts = refused.facts();
-            facts.part = pieces.path(k).filename();
+            facts.part = parts.path(k).filename();
             if (facts.reason != ResumeRefused::Reason::LineDiffers && facts.reason != ResumeRefused::Reason::NotARegularFile) {
                 platform::FileReader reader(part);
                 const Agreement agreement = compareWithOutput(reader, shape, {}, making);
@@ -232,27 +232,27 @@ void refuseAnOverwriteWithoutSpace(const OutputFile& file, const RunOptions& opt
 // Proves that the run can finish in the open file from `point` on and in the
 // parts after it before anything in them changes. The later parts that exist
 // are held from here on, with their replacements.
-void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+void proveRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t startPart, const ResumePoint& point,
                   const RunOptions& options, ProofProgress* resumed)
 {
-    OutputFile& file = files[piece];
+    OutputFile& file = files[startPart];
     platform::SpaceNeed need;
     need.kept = point.offset;
-    need.finalSize = pieces.shape(piece).size();
+    need.finalSize = parts.shape(startPart).size();
     need.replaced = file.replacedBytes();
     const std::optional<platform::ReplacementsInFolder> listed =
-        resumed && piece + 1 < pieces.count() ? std::optional(platform::ReplacementsInFolder(pieces.path(piece + 1)))
+        resumed && startPart + 1 < parts.count() ? std::optional(platform::ReplacementsInFolder(parts.path(startPart + 1)))
                                               : std::nullopt;
-    for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
-        need.laterSizes.push_back(pieces.shape(k).size());
+    for (std::int64_t k = startPart + 1; k < parts.count(); ++k) {
+        need.laterSizes.push_back(parts.shape(k).size());
         // A resume writes a later part anew in the replacement that the stopped
         // run set aside for it (one that holds the beginning of that part, or nothing).
         std::optional<PendingReplacement> pending =
-            resumed ? pendingReplacementOf(pieces.path(k), pieces.shape(k), *resumed, options.lineMaking, nullptr, &*listed)
+            resumed ? pendingReplacementOf(parts.path(k), parts.shape(k), *resumed, options.lineMaking, nullptr, &*listed)
                     : std::nullopt;
-        if (!pending && !pathExists(pieces.path(k)))
+        if (!pending && !pathExists(parts.path(k)))
             continue;
-        const OutputFile& later = files.hold(k, pending ? std::move(pending->file) : OutputFile::open(pieces.path(k)));
+        const OutputFile& later = files.hold(k, pending ? std::move(pending->file) : OutputFile::open(parts.path(k)));
         // An unfinished replacement of an earlier run is written anew.
         need.givenBack += later.allocatedBytes();
         need.replaced += later.replacedBytes();
@@ -265,16 +265,16 @@ void proveRunFits(HeldFiles& files, const Pieces& pieces, std::int64_t piece, co
 // the open file's reservation lies past the bytes it keeps; every later part
 // is a new file (or the replacement of one that exists), emptied and reserved
 // whole. Every new part is created and held here.
-void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, const ResumePoint& point,
+void setSpaceAside(HeldFiles& files, const OutputParts& parts, std::int64_t startPart, const ResumePoint& point,
                    bool reserveSpace, RunFrontEnd& frontEnd)
 {
     // Reserving 11 GB takes more than a second even on tmpfs: in steps, with a report after each.
     constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
-    OutputFile& file = files[piece];
-    const std::uint64_t end = pieces.shape(piece).size();
+    OutputFile& file = files[startPart];
+    const std::uint64_t end = parts.shape(startPart).size();
     std::uint64_t total = end - point.offset;
-    for (std::int64_t k = piece + 1; k < pieces.count(); ++k)
-        total += pieces.shape(k).size();
+    for (std::int64_t k = startPart + 1; k < parts.count(); ++k)
+        total += parts.shape(k).size();
     std::uint64_t done = 0;
     if (reserveSpace) {
         frontEnd.reportReserving(done, total);
@@ -288,16 +288,16 @@ void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, c
                 break;
         }
     }
-    for (std::int64_t k = piece + 1; k < pieces.count(); ++k) {
-        OutputFile& part = files.holds(k) ? files[k] : files.hold(k, OutputFile::open(pieces.path(k)));
+    for (std::int64_t k = startPart + 1; k < parts.count(); ++k) {
+        OutputFile& part = files.holds(k) ? files[k] : files.hold(k, OutputFile::open(parts.path(k)));
         // A part that is no regular file (a named pipe) is written as it comes.
         if (!part.isRegularFile())
             continue;
         part.truncate(0);
         if (!reserveSpace)
             continue;
-        part.reserve(0, pieces.shape(k).size());
-        done += pieces.shape(k).size();
+        part.reserve(0, parts.shape(k).size());
+        done += parts.shape(k).size();
         frontEnd.reportReserving(done, total);
     }
 }
@@ -305,11 +305,11 @@ void setSpaceAside(HeldFiles& files, const Pieces& pieces, std::int64_t piece, c
 // The parts of an earlier split that lie past this plan, held until the
 // output is complete. A file named like a part that is no part of an output
 // is refused: nothing has changed yet.
-std::vector<OutputFile> holdStrayParts(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape)
+std::vector<OutputFile> holdStrayParts(const OutputTarget& target, const OutputParts& parts, const OutputShape& shape)
 {
-    if (!pieces.split())
+    if (!parts.split())
         return {};
-    const StrayParts strays = findStrayParts(*pieces.plan(), shape, target.path);
+    const StrayParts strays = findStrayParts(*parts.plan(), shape, target.path);
     if (!strays.ofAnotherOutput.empty())
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, strays.ofAnotherOutput.front(),
                                     platform::OutputError::Finding::PartOfAnotherOutput);
@@ -327,32 +327,32 @@ std::vector<OutputFile> holdStrayParts(const OutputTarget& target, const Pieces&
 // Until every check has passed and the space of every part is set aside, no
 // file that exists changes. An existing file is never written: its
 // replacement is, beside it.
-PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, const OutputShape& shape,
+PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& parts, const OutputShape& shape,
                              const RunOptions& options, RunFrontEnd& frontEnd)
 {
     if (target.standardOutput)
         return prepareStandardOutput(target, shape, options);
     // Every part of a set shares the name before its first dot, which alone makes a device.
-    const std::filesystem::path& name = pieces.path(0);
-    if (platform::namesADevice(name) && !(options.nullDeviceAllowed && !pieces.split() && platform::isNullDeviceName(name)))
+    const std::filesystem::path& name = parts.path(0);
+    if (platform::namesADevice(name) && !(options.nullDeviceAllowed && !parts.split() && platform::isNullDeviceName(name)))
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, name,
                                     platform::OutputError::Finding::DeviceName);
-    HeldFiles files(pieces.count(), name);
+    HeldFiles files(parts.count(), name);
     try {
         ProofProgress proof{frontEnd};
         std::optional<ResumeRefused::Facts> damaged;
         const ResumeStart start = !target.resume ? ResumeStart{0, OutputFile::Mode::Replace}
-            : pieces.split() ? partToResume(pieces, shape, files, proof, options.lineMaking)
+            : parts.split() ? partToResume(parts, shape, files, proof, options.lineMaking)
                              : fileToResume(name, shape, files, proof, options.lineMaking, damaged);
-        const std::int64_t piece = start.piece;
-        OutputFile& file = files.holds(piece) ? files[piece] : files.hold(piece, OutputFile::open(pieces.path(piece), start.mode));
-        const OutputShape pieceShape = pieces.shape(piece);
-        ResumePoint point{pieceShape.first, 0};
+        const std::int64_t startPart = start.startPart;
+        OutputFile& file = files.holds(startPart) ? files[startPart] : files.hold(startPart, OutputFile::open(parts.path(startPart), start.mode));
+        const OutputShape startShape = parts.shape(startPart);
+        ResumePoint point{startShape.first, 0};
         if (start.point) {
             point = *start.point;
         } else if (start.mode == OutputFile::Mode::Resume) {
             try {
-                point = findResumePoint(file, pieceShape, proof.from(proof.before), options.lineMaking);
+                point = findResumePoint(file, startShape, proof.from(proof.before), options.lineMaking);
             } catch (const ResumeRefused&) {
                 // The old file is no beginning either: what was wrong with the replacement is the news.
                 if (damaged)
@@ -361,18 +361,18 @@ PreparedOutput prepareOutput(const OutputTarget& target, const Pieces& pieces, c
             }
         }
         refuseAnOverwriteWithoutSpace(file, options);
-        std::vector<OutputFile> strays = holdStrayParts(target, pieces, shape);
-        proveRunFits(files, pieces, piece, point, options, target.resume ? &proof : nullptr);
+        std::vector<OutputFile> strays = holdStrayParts(target, parts, shape);
+        proveRunFits(files, parts, startPart, point, options, target.resume ? &proof : nullptr);
         if (file.isRegularFile()) {
             // A resumed file loses what follows its last whole line; a new one holds nothing.
             file.beginAt(point.offset);
-            setSpaceAside(files, pieces, piece, point, options.reserveSpace, frontEnd);
+            setSpaceAside(files, parts, startPart, point, options.reserveSpace, frontEnd);
         }
-        for (std::int64_t k = 0; k < pieces.count(); ++k) {
+        for (std::int64_t k = 0; k < parts.count(); ++k) {
             if (files.holds(k) && files[k].writtenInPlace() != platform::InPlaceReason::None)
                 frontEnd.reportWrittenInPlace(files[k].path(), files[k].writtenInPlace());
         }
-        return {std::move(files), std::move(strays), piece, point.nextIndex};
+        return {std::move(files), std::move(strays), startPart, point.nextIndex};
     } catch (...) {
         files.discardAll();
         throw;

@@ -119,19 +119,19 @@ void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int6
 
 } // namespace
 
-PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool standardOutput, ProgressCounter& progress,
+PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, bool standardOutput, ProgressCounter& progress,
                            const RunOptions& options)
 {
-    PartsWritten written{{}, output.piece};
+    PartsWritten written{{}, output.startPart};
     std::int64_t& k = written.lastPart;
     try {
-        for (std::int64_t from = output.first; k < pieces.count(); ++k) {
+        for (std::int64_t from = output.first; k < parts.count(); ++k) {
             OutputFile& file = output.files[k];
             file.whileWaitingForTheDisk([&progress] { progress.frontEnd.stayLive(); });
-            const OutputShape part = pieces.shape(k);
-            if (k != output.piece)
+            const OutputShape part = parts.shape(k);
+            if (k != output.startPart)
                 from = part.first;
-            WritingOfAPart writing(file, part, progress.whole.first, pieces.path(k));
+            WritingOfAPart writing(file, part, progress.whole.first, parts.path(k));
             written.lines = writeWholeLines(file, k, part, from, standardOutput, progress, options);
             writing.linesEnd(written.lines.end);
             try {
@@ -155,22 +155,22 @@ PartsWritten writeAllParts(PreparedOutput& output, const Pieces& pieces, bool st
                 throw CutAfterFailure(error, k, written.lines.end, false, unfinished);
             }
             // A part that a single block held saw no stop request: it ends here, between parts.
-            if (k + 1 < pieces.count() && options.stopRequest) {
+            if (k + 1 < parts.count() && options.stopRequest) {
                 if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {
                     written.lines.stopSignal = signal;
                     break;
                 }
             }
         }
-        k = std::min(k, pieces.count() - 1);
-        if (pieces.split() && written.lines.stopSignal != 0)
+        k = std::min(k, parts.count() - 1);
+        if (parts.split() && written.lines.stopSignal != 0)
             output.files.removeEmptyAfter(k);
         output.files.closeAll();
         if (written.lines.stopSignal == 0)
             removeStrayParts(output);
     } catch (...) {
-        if (pieces.split())
-            output.files.removeEmptyAfter(std::min(k, pieces.count() - 1));
+        if (parts.split())
+            output.files.removeEmptyAfter(std::min(k, parts.count() - 1));
         throw;
     }
     return written;

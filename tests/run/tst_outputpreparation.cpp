@@ -94,9 +94,9 @@ private slots:
         writeFile(fourthReplacement, whole.mid(qsizetype(shape.offsetOf(plan.part(3).first)), 3000));
 
         SilentFrontEnd frontEnd;
-        const Pieces pieces(splitTarget(base, 100000, true), shape);
-        PreparedOutput output = prepareOutput(splitTarget(base, 100000, true), pieces, shape, {}, frontEnd);
-        QCOMPARE(output.piece, std::int64_t(2));
+        const OutputParts parts(splitTarget(base, 100000, true), shape);
+        PreparedOutput output = prepareOutput(splitTarget(base, 100000, true), parts, shape, {}, frontEnd);
+        QCOMPARE(output.startPart, std::int64_t(2));
         QCOMPARE(output.files[2].pendingReplacement(), pathOf(thirdReplacement));
         // The replacement keeps its whole lines; the line it cut is written again.
         QVERIFY(output.first > plan.part(2).first);
@@ -134,9 +134,9 @@ private slots:
         writeFile(QString::fromStdString(smaller.partPath(pathOf(base), 0).string()),
                   whole.mid(0, qsizetype(smaller.part(0).size())));
         SilentFrontEnd frontEnd;
-        const Pieces pieces(splitTarget(base, 60000, true), shape);
-        PreparedOutput output = prepareOutput(splitTarget(base, 60000, true), pieces, shape, {}, frontEnd);
-        QCOMPARE(output.piece, std::int64_t(1));
+        const OutputParts parts(splitTarget(base, 60000, true), shape);
+        PreparedOutput output = prepareOutput(splitTarget(base, 60000, true), parts, shape, {}, frontEnd);
+        QCOMPARE(output.startPart, std::int64_t(1));
         QCOMPARE(output.first, smaller.part(1).first);
         QCOMPARE(output.files[1].size(), std::uint64_t(0));
         QVERIFY(!output.files[1].pendingReplacement().empty());
@@ -161,9 +161,9 @@ private slots:
             return facts;
         };
         SilentFrontEnd frontEnd;
-        const Pieces pieces(splitTarget(base, 50000), shape);
+        const OutputParts parts(splitTarget(base, 50000), shape);
         try {
-            prepareOutput(splitTarget(base, 50000), pieces, shape, options, frontEnd);
+            prepareOutput(splitTarget(base, 50000), parts, shape, options, frontEnd);
             QFAIL("a set of 382 KB was prepared in 1000 bytes");
         } catch (const OutputError& error) {
             QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
@@ -188,9 +188,9 @@ private slots:
         second.close();
         QVERIFY(QFile::remove(folder.filePath("s.004.txt")));
         SilentFrontEnd frontEnd;
-        const Pieces pieces(splitTarget(base, 100000, true), shape);
+        const OutputParts parts(splitTarget(base, 100000, true), shape);
         try {
-            prepareOutput(splitTarget(base, 100000, true), pieces, shape, {}, frontEnd);
+            prepareOutput(splitTarget(base, 100000, true), parts, shape, {}, frontEnd);
             QFAIL("a set with a changed part was resumed");
         } catch (const ResumeRefused& refused) {
             QCOMPARE(refused.facts().reason, ResumeRefused::Reason::LineDiffers);

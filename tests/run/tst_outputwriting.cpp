@@ -74,32 +74,32 @@ private slots:
         const QString base = folder.filePath("s.txt");
         const OutputShape shape = OutputShape::whole(14);
         const OutputTarget target = splitTarget(base, 80000);
-        const Pieces pieces(target, shape);
-        QCOMPARE(pieces.count(), std::int64_t(5));
+        const OutputParts parts(target, shape);
+        QCOMPARE(parts.count(), std::int64_t(5));
         RecordingFrontEnd frontEnd;
-        frontEnd.stopAt = pieces.shape(1).first;
+        frontEnd.stopAt = parts.shape(1).first;
         RunOptions options;
         options.stopRequest = &frontEnd.stop;
-        PreparedOutput output = prepareOutput(target, pieces, shape, options, frontEnd);
+        PreparedOutput output = prepareOutput(target, parts, shape, options, frontEnd);
         ProgressCounter progress{frontEnd, shape, 1000, 0};
 
-        const PartsWritten written = writeAllParts(output, pieces, false, progress, options);
+        const PartsWritten written = writeAllParts(output, parts, false, progress, options);
         QCOMPARE(written.lastPart, std::int64_t(1));
         QCOMPARE(written.lines.stopSignal, SIGTERM);
-        QCOMPARE(written.lines.end, pieces.shape(1).end);
+        QCOMPARE(written.lines.end, parts.shape(1).end);
         const QByteArray whole = referenceFile(14);
-        for (std::int64_t k = 0; k < pieces.count(); ++k) {
-            const QString part = QString::fromStdString(pieces.path(k).string());
+        for (std::int64_t k = 0; k < parts.count(); ++k) {
+            const QString part = QString::fromStdString(parts.path(k).string());
             if (k <= 1)
-                QCOMPARE(contents(part), partOf(whole, shape, pieces.shape(k)));
+                QCOMPARE(contents(part), partOf(whole, shape, parts.shape(k)));
             else
                 QVERIFY2(!QFile::exists(part), qPrintable(part));
         }
         std::vector<std::int64_t> strides;
-        for (std::int64_t index = 0; index < pieces.shape(1).end; index += 1000)
+        for (std::int64_t index = 0; index < parts.shape(1).end; index += 1000)
             strides.push_back(index);
         QCOMPARE(frontEnd.progress, strides);
-        QCOMPARE(frontEnd.syncing, (std::vector<std::int64_t>{pieces.shape(0).end, pieces.shape(1).end}));
+        QCOMPARE(frontEnd.syncing, (std::vector<std::int64_t>{parts.shape(0).end, parts.shape(1).end}));
     }
 
     // A write that the system refuses midway (here the process's file size
@@ -112,9 +112,9 @@ private slots:
         const OutputShape shape = OutputShape::whole(18);
         OutputTarget target;
         target.path = pathOf(path);
-        const Pieces pieces(target, shape);
-        PreparedOutput output{HeldFiles(1, pieces.path(0)), {}, 0, shape.first};
-        output.files.hold(0, OutputFile::open(pieces.path(0)));
+        const OutputParts parts(target, shape);
+        PreparedOutput output{HeldFiles(1, parts.path(0)), {}, 0, shape.first};
+        output.files.hold(0, OutputFile::open(parts.path(0)));
         RecordingFrontEnd frontEnd;
         ProgressCounter progress{frontEnd, shape, 1000, 0};
 
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         std::optional<CutAfterFailure> failure;
         try {
-            writeAllParts(output, pieces, false, progress, RunOptions{});
+            writeAllParts(output, parts, false, progress, RunOptions{});
         } catch (const CutAfterFailure& cut) {
             failure = cut;
         }
