@@ -241,8 +241,9 @@ void proveRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t start
     need.finalSize = parts.shape(startPart).size();
     need.replaced = file.replacedBytes();
     const std::optional<platform::ReplacementsInFolder> listed =
-        resumed && startPart + 1 < parts.count() ? std::optional(platform::ReplacementsInFolder(parts.path(startPart + 1)))
-                                              : std::nullopt;
+        resumed && startPart + 1 < parts.count()
+            ? std::optional(platform::ReplacementsInFolder(parts.path(startPart + 1)))
+            : std::nullopt;
     for (std::int64_t k = startPart + 1; k < parts.count(); ++k) {
         need.laterSizes.push_back(parts.shape(k).size());
         // A resume writes a later part anew in the replacement that the stopped
@@ -343,9 +344,11 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
         std::optional<ResumeRefused::Facts> damaged;
         const ResumeStart start = !target.resume ? ResumeStart{0, OutputFile::Mode::Replace}
             : parts.split() ? partToResume(parts, shape, files, proof, options.lineMaking)
-                             : fileToResume(name, shape, files, proof, options.lineMaking, damaged);
+                            : fileToResume(name, shape, files, proof, options.lineMaking, damaged);
         const std::int64_t startPart = start.startPart;
-        OutputFile& file = files.holds(startPart) ? files[startPart] : files.hold(startPart, OutputFile::open(parts.path(startPart), start.mode));
+        OutputFile& file = files.holds(startPart)
+            ? files[startPart]
+            : files.hold(startPart, OutputFile::open(parts.path(startPart), start.mode));
         const OutputShape startShape = parts.shape(startPart);
         ResumePoint point{startShape.first, 0};
         if (start.point) {

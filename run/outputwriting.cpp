@@ -119,8 +119,8 @@ void finishShowingTheWait(OutputFile& file, ProgressCounter& progress, std::int6
 
 } // namespace
 
-PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, bool standardOutput, ProgressCounter& progress,
-                           const RunOptions& options)
+PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, bool standardOutput,
+                           ProgressCounter& progress, const RunOptions& options)
 {
     PartsWritten written{{}, output.startPart};
     std::int64_t& k = written.lastPart;

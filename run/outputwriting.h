@@ -77,7 +77,7 @@ struct PartsWritten {
 // says, when this returns; the files are held until then. A write that fails
 // midway throws CutAfterFailure, its part cut back to its last whole line; on
 // a file that is none (a pipe) the failure itself goes on.
-PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, bool standardOutput, ProgressCounter& progress,
-                           const RunOptions& options);
+PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, bool standardOutput,
+                           ProgressCounter& progress, const RunOptions& options);
 
 } // namespace run

@@ -13,10 +13,9 @@ namespace windowrules {
 namespace {
 
 // The window as the run sees it: its progress reports thinned by the throttle.
-template <typename SoFar>
 class ThrottledWindow : public run::RunFrontEnd {
 public:
-    ThrottledWindow(WindowRun::Window& window, run::ProgressThrottle& throttle, SoFar& soFar)
+    ThrottledWindow(WindowRun::Window& window, run::ProgressThrottle& throttle, RunSoFar& soFar)
         : m_window(window)
         , m_throttle(throttle)
         , m_soFar(soFar)
@@ -72,7 +71,7 @@ private:
 
     WindowRun::Window& m_window;
     run::ProgressThrottle& m_throttle;
-    SoFar& m_soFar;
+    RunSoFar& m_soFar;
     Clock::time_point m_lastAnswered = Clock::now();
     bool m_reserving = false;
 };
@@ -175,7 +174,7 @@ std::string WindowRun::endTheRunAtOnce(int signal) const
     // no lines are being added to the file.
     result.lines = m_soFar.index;
     result.lastFile = result.target.path;
-    return "kombinace: " + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
+    return completionCommandReport(result);
 }
 
 int WindowRun::pendingSignal() const

@@ -9,6 +9,16 @@
 
 namespace windowrules {
 
+// What a window's running run has been told and has told so far.
+struct RunSoFar {
+    std::optional<run::OutputTarget> target;
+    int length = 0;
+    std::int64_t index = 0;
+    std::int64_t total = 0;
+    // Every line is written and the file is in its place: only the end box is left.
+    bool complete = false;
+};
+
 // What the click on "Generuj" and the closing of the window do in both
 // windows: one run at a time, progress shown as often as a person can follow
 // it, the error report, the question when the window is closed during a run,
@@ -79,15 +89,6 @@ private:
     run::ProgressThrottle m_progressThrottle{std::chrono::milliseconds(30)};
     // The running run's guard, while there is one.
     platform::InterruptionGuard* m_interruptions = nullptr;
-    // What the running run has been told and has told so far.
-    struct RunSoFar {
-        std::optional<run::OutputTarget> target;
-        int length = 0;
-        std::int64_t index = 0;
-        std::int64_t total = 0;
-        // Every line is written and the file is in its place: only the end box is left.
-        bool complete = false;
-    };
     RunSoFar m_soFar;
 };
 

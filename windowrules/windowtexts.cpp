@@ -26,8 +26,12 @@ std::string stoppedText(const run::RunResult& result)
 
 std::string interruptionReport(const run::RunResult& result)
 {
-    return "kombinace: Přerušeno. " + texts::incompleteFileText(result) + "\nkombinace: "
-        + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
+    return "kombinace: Přerušeno. " + texts::incompleteFileText(result) + "\n" + completionCommandReport(result);
+}
+
+std::string completionCommandReport(const run::RunResult& result)
+{
+    return "kombinace: " + texts::completionCommandText(command::resumeCommand(result), result.target.path) + "\n";
 }
 
 namespace {

@@ -44,6 +44,8 @@ inline constexpr const char* kDisplayLostReport = "kombinace: Spojení s obrazov
 // What the window writes to standard error when a signal (or the end of the
 // session) stopped a run.
 std::string interruptionReport(const run::RunResult& result);
+// Its last line alone: the command that completes the file.
+std::string completionCommandReport(const run::RunResult& result);
 
 // The error report: its first line, with a full stop, and what goes below it
 // (the path and the system's reason, for an output error).

@@ -47,22 +47,13 @@ template <typename T>
 std::string shown(const std::vector<T>& values)
 {
     std::string text = "[";
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        if (k > 0)
+    bool first = true;
+    // `const T&` binds a copy of what std::vector<bool> hands out, too.
+    for (const T& value : values) {
+        if (!first)
             text += ", ";
-        text += shown(static_cast<const T&>(values[k]));
-    }
-    text += "]";
-    return text;
-}
-
-inline std::string shown(const std::vector<bool>& values)
-{
-    std::string text = "[";
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        if (k > 0)
-            text += ", ";
-        text += shown(bool(values[k]));
+        text += shown(value);
+        first = false;
     }
     text += "]";
     return text;

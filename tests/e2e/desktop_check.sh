@@ -39,8 +39,9 @@ start_x_session
 /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
 bus=$!
 dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" > launcher.log 2> /dev/null &
-dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" > notifications.log 2> /dev/null &
 monitor=$!
+dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" > notifications.log 2> /dev/null &
+monitor="$monitor $!"
 # The desktop's portal, as a stand-in that records what the window asks of it.
 /usr/bin/python3 "$here/inhibit_portal.py" inhibit.log &
 portal=$!

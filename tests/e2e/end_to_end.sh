@@ -9,7 +9,7 @@ set -euo pipefail
 program=$1
 reference=$2
 cli=$3
-fault_injection=$4
+KOMBINACE_FAULT_INJECTION=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 
@@ -185,7 +185,7 @@ pass
 
 # A long run (n = 24, 610 MB, every 1 MiB write slowed to 20 ms), closed, let
 # go on, closed again and stopped with "Zastavit" (Alt+Z).
-KOMBINACE_FAULT_INJECTION=$fault_injection faulted_env write=20
+faulted_env write=20
 printf '#!/bin/bash\nexec %s "$@"\n' "$(printf '%q ' "${faulted[@]}" "$program")" > slow-kombinace
 chmod +x slow-kombinace
 start_kombinace "$work/slow-kombinace" "$work"

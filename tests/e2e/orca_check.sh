@@ -8,7 +8,7 @@
 # Usage: orca_check.sh KOMBINACE FAULT_INJECTION
 set -euo pipefail
 program=$1
-fault_injection=$2
+KOMBINACE_FAULT_INJECTION=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
@@ -48,7 +48,7 @@ spoken "Screen reader on" 60 || fail "Orca did not start: $(tail -n 5 orca.err)"
 
 # Each write of the run waits 6 ms: an n = 27 run lasts about half a minute, long enough for a key during
 # it; the final wait for the disk lasts 3 s.
-KOMBINACE_FAULT_INJECTION=$fault_injection faulted_env "write=6,fdatasync=3000"
+faulted_env "write=6,fdatasync=3000"
 LANG=C.UTF-8 "${faulted[@]}" "$program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not open"

@@ -9,7 +9,7 @@ set -euo pipefail
 program=$(realpath "$1")
 reference=$(realpath "$2")
 cli=$(realpath "$3")
-fault_injection=$(realpath "$4")
+KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
@@ -24,7 +24,7 @@ stop_at_first_failure=true
 # n = 24 run lasts well beyond the shutdown. Its process id, what it says and
 # how it ends go to files.
 mkdir "$work/home"
-KOMBINACE_FAULT_INJECTION=$fault_injection faulted_env write=20
+faulted_env write=20
 cat > "$work/client.sh" << CLIENT
 #!/usr/bin/env bash
 cd "$work"

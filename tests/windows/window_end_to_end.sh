@@ -540,10 +540,6 @@ tr -d '\r' < "$work/stderr" | grep -q "^kombinace: neošetřená výjimka 0xC000
     fail "the crash left no line on standard error: $(cat "$work/stderr")"
 pass
 
-# The end of the session during a run (wineboot --end-session; on Windows,
-# signing out or shutting down): the run stops on a whole line, standard error
-# says how to complete the file, the program ends as after a signal to end
-# (143), and the command completes the file.
 # start_a_slow_run NAME: a new window whose writes wait 20 ms each, an n = 24 run
 # into NAME.txt started in it, and 20 MB of it written.
 start_a_slow_run() {
@@ -559,8 +555,17 @@ start_a_slow_run() {
         sleep 0.1
     done
 }
+# end_the_session: the session ends as Windows ends it when the user signs out (Wine: wineboot).
+end_the_session() {
+    timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+}
+
+# The end of the session during a run (wineboot --end-session; on Windows,
+# signing out or shutting down): the run stops on a whole line, standard error
+# says how to complete the file, the program ends as after a signal to end
+# (143), and the command completes the file.
 start_a_slow_run "relace"
-timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+end_the_session
 program_ends_with 143 "the end of the session"
 tr -d '\r' < "$work/stderr" | grep -q "^kombinace: Přerušeno. Soubor .*relace\.txt.* není úplný" ||
     fail "standard error does not say that the run stopped: $(cat "$work/stderr")"
@@ -583,7 +588,7 @@ pass
 # program ends at once, as after a signal to end (143), before the system ends it.
 start_a_slow_run "otázka"
 close_during_run "session's"
-timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+end_the_session
 program_ends_with 143 "the end of the session with the stop question open"
 tr -d '\r' < "$work/stderr" | grep -q "^kombinace: Přerušeno. Soubor .*otázka\.txt.* není úplný" ||
     fail "standard error does not say that the run stopped under the question: $(cat "$work/stderr")"
@@ -599,13 +604,13 @@ pass
 start_program
 run_to "konec"
 wait_until kombinace "Dogenerováno!" || fail "no end box before the end of the session"
-timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+end_the_session
 program_ends_with 143 "the end of the session with the end box open"
 
 start_program
 xdotool mousemove --window "$main" 268 66 click 1
 wine_window "Kam to mám naklopit" > /dev/null || fail "no save dialog before the end of the session"
-timeout 120 wine wineboot --end-session > /dev/null 2>&1 || true
+end_the_session
 program_ends_with 143 "the end of the session with the save dialog open"
 
 # Stress: a few hundred random keys, clicks, typed and pasted texts, during a
