@@ -132,6 +132,8 @@ kill "$other"
 check "the end box shows once the user is back in the window" wait_for end_box_shown
 check "Enter closed the waiting end box" close_the_end_box
 check "the run that ended unseen wrote the output of 22" cmp -s <("$reference" 22) "$work/two.txt"
+# A checked file goes at once: the folder may be in memory (a tmpfs /tmp), and n = 24 is 610 MB.
+rm -f "$work/two.txt"
 
 # --- A signal with the save dialog open ------------------------------------------
 session keys alt+g
@@ -149,6 +151,7 @@ check "standard error says Přerušeno after the shutdown's notice" said_interru
 check "the file ends on a whole line before the shutdown goes on" whole_lines_of 24 "$work/shutdown.txt"
 check "the delay was let go as the program ended" wait_for test "$(grep -c '^Close delay' "$work/logind.log")" -ge 3
 check "the printed command completes the file" completes "$work/stderr.shutdown" 24 "$work/shutdown.txt"
+rm -f "$work/shutdown.txt"
 
 # --- The compositor gone during a run ---------------------------------------------
 start_window lost || fail "the window did not appear again"

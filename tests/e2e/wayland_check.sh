@@ -105,6 +105,8 @@ check "the notification goes once the box shows" wait_for no_notification
 wtype -k Return
 wait_until_no_sway_window kombinace || fail "Enter did not close the waiting end box"
 check "the run that ended unseen wrote the output of 22" cmp -s <("$reference" 22) "$work/three.txt"
+# A checked file goes at once: the folder may be in memory (a tmpfs /tmp), and n = 24 is 610 MB.
+rm -f "$work/three.txt"
 kill "${helpers[-1]}" 2> /dev/null || true
 
 # --- Signals with a box open: the program ends with the signal's status ---------
@@ -129,6 +131,7 @@ check "SIGINT with the stop question open ends the program with 130" ended_with 
 check "the run it stopped ends on a whole line" whole_lines_of 24 "$work/five.txt"
 check "standard error says Přerušeno" said_interrupted "$work/stderr.question"
 check "the printed command completes the stopped file" completes "$work/stderr.question" 24 "$work/five.txt"
+rm -f "$work/five.txt"
 
 # --- Stopped, the command copied, the program ended: the clipboard keeps it -----
 start_window copy || fail "the window did not appear again"
@@ -148,6 +151,7 @@ printed=$(sed -n 's/^kombinace: Dokončíte ho příkazem: //p' "$work/stderr.co
 sleep 0.5
 check "the copied command is still on the clipboard after the program ended" \
     test "$(wl-paste -n 2> /dev/null)" = "$printed"
+rm -f "$work/six.txt"
 
 # --- The compositor gone during a run -------------------------------------------
 start_window lost || fail "the window did not appear again"
@@ -159,5 +163,6 @@ check "standard error says the display was lost" grep -q '^kombinace: Spojení s
 check "standard error says Přerušeno after it" said_interrupted "$work/stderr.lost"
 check "the file ends on a whole line" whole_lines_of 24 "$work/seven.txt"
 check "the printed command completes the file" completes "$work/stderr.lost" 24 "$work/seven.txt"
+rm -f "$work/seven.txt"
 
 summary
