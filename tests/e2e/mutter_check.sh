@@ -74,6 +74,7 @@ window_line() { session windows 2> /dev/null | awk -F '\t' -v name="$1" '$1 == n
 shown() { window_line "$1" > /dev/null; }
 not_shown() { ! shown "$1"; }
 active() { window_line "$1" | grep -q $'\tactive'; }
+inactive() { window_line "$1" | grep -q $'\tinactive'; }
 end_box_shown() { window_line kombinace | grep -q 'Dogenerováno!'; }
 notified() { grep -q 'Dogenerováno!' "$work/notifications.log"; }
 # close_the_end_box: Enter, as a person presses it once the box is there; again while it stays.
@@ -92,8 +93,10 @@ wait_for_tenths() {
     return 1
 }
 
+# start_window NAME [FAULTS]: the program in $work, every write slowed by 20 ms (and FAULTS before
+# that); its standard error in $work/stderr.NAME.
 start_window() {
-    faulted_env write=20
+    faulted_env "${2:+$2,}write=20"
     (cd "$work" && PATH="$(dirname "$cli"):$PATH" LANG=C.UTF-8 DBUS_SYSTEM_BUS_ADDRESS="$system_bus" \
         exec "${faulted[@]}" "$program" 2> "$work/stderr.$1") &
     pid=$!
@@ -107,7 +110,9 @@ type_a_run() {
     session keys "$2" Return
 }
 # --- A run by keyboard in the active window -------------------------------------
-start_window runs || fail "the window did not appear active under mutter"
+# The run of 22 holds itself still 10 MB in, so that the user can turn to the other
+# program before it ends however fast or busy the machine is.
+start_window runs 'write#1@10000000=SIGSTOP' || fail "the window did not appear active under mutter"
 type_a_run 16 one.txt || fail "the save dialog did not open"
 check "the end box of a run in the active window shows at once" wait_for end_box_shown
 check "Enter closed the end box" close_the_end_box
@@ -119,12 +124,17 @@ check "the run asked logind to delay a shutdown or sleep and let it go: $(tr '\n
 
 # --- The end of a run while another program has the keyboard -------------------
 type_a_run 22 two.txt || fail "the second save dialog did not open"
-wait_for has_bytes "$work/two.txt" || fail "the second run did not start"
-# A program started now gets the keyboard from mutter, as one the user opens does.
-foot --app-id otherprogram > /dev/null 2>&1 &
+held_still || fail "the run of 22 did not reach 10 MB"
+# A program started now gets the keyboard from mutter, as one the user opens does. The held
+# program cannot answer over AT-SPI: foot says it is up by starting its shell, and the window's
+# loss of the keyboard, queued meanwhile, is read once the run goes on (120 MB before its end).
+foot --app-id otherprogram sh -c "touch '$work/foot.up'; exec sleep 600" > /dev/null 2>&1 &
 other=$!
 helpers+=($other)
-for _ in $(seq 200); do window_line "Generátor kombinací" | grep -q $'\tinactive' && break; sleep 0.05; done
+wait_for test -e "$work/foot.up" || fail "foot did not start"
+sleep 0.5
+kill -CONT "$pid"
+check "the other program took the keyboard during the run" wait_for inactive "Generátor kombinací"
 check "a notification said Dogenerováno! when the run ended" wait_for notified
 sleep 1
 check "no box opened while the user worked in the other program" not_shown kombinace

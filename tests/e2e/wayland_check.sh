@@ -51,10 +51,10 @@ done
 check "mako and the stand-in portal took their names on the session bus" \
     bash -c "grep -q ready '$work/inhibit.log' && makoctl list > /dev/null"
 
-# start_window NAME: the program in $work, every write slowed by 20 ms so that
-# the longer runs last a few seconds; its standard error in $work/stderr.NAME.
+# start_window NAME [FAULTS]: the program in $work, every write slowed by 20 ms so that
+# the longer runs last a few seconds (and FAULTS before that); its standard error in $work/stderr.NAME.
 start_window() {
-    faulted_env write=20
+    faulted_env "${2:+$2,}write=20"
     (cd "$work" && PATH="$(dirname "$cli"):$PATH" QT_QPA_PLATFORM=wayland LANG=C.UTF-8 \
         exec "${faulted[@]}" "$program" 2> "$work/stderr.$1") &
     pid=$!
@@ -66,7 +66,9 @@ no_notification() { ! notified; }
 no_box() { ! sway_window kombinace > /dev/null; }
 
 # --- A native Wayland window, runs typed into it --------------------------------
-start_window runs || fail "the window did not appear under sway"
+# The run of 22 holds itself still 10 MB in, so that the user can turn to the other
+# program before it ends however fast or busy the machine is.
+start_window runs 'write#1@10000000=SIGSTOP' || fail "the window did not appear under sway"
 IFS=$'\t' read -r _ app_id shell _ _ size _ < <(sway_window "Generátor kombinací")
 check "the window is a native Wayland window of app_id kombinace (not XWayland): $app_id $shell" \
     test "$app_id:$shell" = "kombinace:xdg_shell"
@@ -92,8 +94,10 @@ foot --app-id otherprogram --title "jiný program" > /dev/null 2>&1 &
 helpers+=($!)
 wait_for_sway_window "jiný program" || fail "foot did not start"
 sway_type_a_run 22 three.txt || fail "the third save dialog did not open"
-sleep 0.3
+held_still || fail "the run of 22 did not reach 10 MB"
 swaymsg '[app_id="otherprogram"] focus' > /dev/null
+check "the other program has the keyboard during the run" test "$(sway_focused_title)" = "jiný program"
+kill -CONT "$pid"
 wait_for notified || wait_for notified || fail "no notification said Dogenerováno!"
 sleep 1
 check "the other program kept the keyboard when the run ended: $(sway_focused_title)" \

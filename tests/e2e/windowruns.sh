@@ -36,3 +36,13 @@ completes() {
 }
 
 said_interrupted() { grep -q '^kombinace: Přerušeno' "$1"; }
+
+# held_still: the program has stopped itself (a SIGSTOP fault), within 30 s.
+held_still() {
+    for _ in $(seq 600); do
+        [ "$(ps -o state= -p "$pid" 2> /dev/null)" = T ] && return 0
+        sleep 0.05
+    done
+    echo "the program did not stop at the fault" >&2
+    return 1
+}
