@@ -10,7 +10,7 @@ namespace platform {
 
 std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
 {
-    const int fd = static_cast<int>(m_file.m_handle);
+    const int fd = static_cast<int>(m_file.m_handle.get());
     const bool inOrder = m_file.m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
         throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ESPIPE));
@@ -33,7 +33,7 @@ std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t siz
 
 std::uint64_t FileReader::dataFrom(std::uint64_t offset) const
 {
-    const int fd = static_cast<int>(m_file.m_handle);
+    const int fd = static_cast<int>(m_file.m_handle.get());
     // The file's position is the writer's: it is put back.
     const off_t position = ::lseek(fd, 0, SEEK_CUR);
     const off_t data = ::lseek(fd, off_t(offset), SEEK_DATA);

@@ -9,7 +9,7 @@ namespace platform {
 
 std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
 {
-    const HANDLE handle = reinterpret_cast<HANDLE>(m_file.m_handle);
+    const HANDLE handle = reinterpret_cast<HANDLE>(m_file.m_handle.get());
     const bool inOrder = m_file.m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
         throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ERROR_SEEK));

@@ -1,6 +1,5 @@
 #include "outputfile.h"
 
-#include "backgroundjobs.h"
 #include "outputerror.h"
 #include "replacementname.h"
 
@@ -16,27 +15,6 @@ OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandl
     , m_ownsHandle(ownsHandle)
     , m_created(created)
     , m_readsInOrder(readsInOrder(handle))
-{
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle))
-    , m_path(std::move(other.m_path))
-    , m_ownsHandle(other.m_ownsHandle)
-    , m_created(other.m_created)
-    , m_position(other.m_position)
-    , m_reservedEnd(other.m_reservedEnd)
-    , m_writer(other.m_writer)
-    , m_unsynced(other.m_unsynced)
-    , m_writeBehindFrom(other.m_writeBehindFrom)
-    , m_writeBehindWindow(other.m_writeBehindWindow)
-    , m_writeBehindJobs(std::move(other.m_writeBehindJobs))
-    , m_writeBehindStarted(other.m_writeBehindStarted)
-    , m_whileWaiting(std::move(other.m_whileWaiting))
-    , m_replacement(std::move(other.m_replacement))
-    , m_inPlace(other.m_inPlace)
-    , m_folderSynced(other.m_folderSynced)
-    , m_readsInOrder(other.m_readsInOrder)
 {
 }
 
@@ -66,7 +44,7 @@ void OutputFile::close()
     }
     // The old file of a replacement that is not in place stays as it is.
     m_replacement.releaseOld();
-    const Handle handle = std::exchange(m_handle, kNoHandle);
+    const Handle handle = m_handle.release();
     // Standard output stays open for the process; its data has been handed
     // over, and its lock ends with this run.
     if (!m_ownsHandle) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "heldhandle.h"
 #include "replacement.h"
+#include "writebehind.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,27 +16,6 @@
 namespace platform {
 
 class ReplacementsInFolder;
-
-class BackgroundJobs;
-
-
-// What the file system that holds an open file can take.
-struct VolumeFacts {
-    // Bytes free for the user; nothing when the system cannot tell.
-    std::optional<std::uint64_t> available;
-    // The largest file it holds (FAT: 4 GiB - 1); nothing when there is no known limit.
-    std::optional<std::uint64_t> largestFile;
-    // What it allocates a file's bytes in; nothing when the system cannot tell.
-    std::optional<std::uint64_t> blockSize = std::nullopt;
-    // The largest file this process may write (ulimit -f); nothing when unlimited.
-    std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
-    // Copy-on-write (btrfs): what a file gives back is free only once the
-    // file system has committed, and a compressed file occupies less than it says.
-    bool copyOnWrite = false;
-    // The kernel does not name the file system (FUSE): its largest file is
-    // found by trying a length.
-    bool largestFileUnnamed = false;
-};
 
 // Puts the names of the folder that holds `file` on the disk (a file created,
 // renamed or removed there); 0, or the system's error number. Nothing to do on Windows.
@@ -125,19 +106,17 @@ public:
     // on, in order).
     static OutputFile standardInput();
 
-    OutputFile(OutputFile&& other) noexcept;
+    OutputFile(OutputFile&& other) noexcept = default;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
     // --- What it is and what holds it --------------------------------------
-    // Devices and pipes have no size, space or reservation.
+    // Devices and pipes have no size, space or reservation (what the file
+    // system takes and what the file occupies there: volume.h).
     bool isRegularFile() const;
     std::uint64_t size() const;
-    // What the file really occupies: a sparse file less than its length.
-    std::uint64_t allocatedBytes() const;
-    VolumeFacts volume() const;
 
     // --- Before the first line: where writing begins, and its space --------
     // Writing begins at `offset`: the file is cut there, except a file written
@@ -147,17 +126,10 @@ public:
     // Cuts or empties the file; writing goes on at its new end. A file of that
     // length already keeps what is reserved past it.
     void truncate(std::uint64_t length);
-    // The largest length up to `length` that the file system takes, found by
-    // setting the file's end there once and back, which leaves every byte of
-    // the file as it was; nothing when it takes `length` or cannot tell.
-    std::optional<std::uint64_t> largestLengthTaken(std::uint64_t length) const;
     // Sets aside `bytes` of space from `offset` on without changing the length
     // or the bytes there. False where the file system cannot; a lack of space
     // (or of quota) throws Disk Full.
     bool reserve(std::uint64_t offset, std::uint64_t bytes);
-    // Whether the file system can set space aside for this file at all; asks
-    // it without changing the file.
-    bool canReserve() const;
 
     // --- Writing and ending -------------------------------------------------
     // Writes all of it; on Linux the data written so far goes to the disk as
@@ -174,7 +146,7 @@ public:
     // While a write waits for the disk to take the data written before it (the
     // write-behind, which runs on a thread of its own), `hook` runs on the
     // writing thread about every 20 ms: a window answers its events there.
-    void whileWaitingForTheDisk(std::function<void()> hook) { m_whileWaiting = std::move(hook); }
+    void whileWaitingForTheDisk(std::function<void()> hook) { m_writeBehind.whileWaiting(std::move(hook)); }
     // Bytes written, from the start of the file (after truncate: from there).
     std::uint64_t position() const { return m_position; }
     // Gives back the unused reservation and puts the file's data on the disk;
@@ -206,7 +178,7 @@ public:
     // handle), and closes it.
     void removeHeld() noexcept;
 
-    bool isOpen() const { return m_handle != kNoHandle; }
+    bool isOpen() const { return m_handle.held(); }
     bool created() const { return m_created; }
     // Why the existing file is written over in place; None for a new file or a replacement.
     InPlaceReason writtenInPlace() const { return m_inPlace; }
@@ -215,19 +187,17 @@ public:
     // The replacement being written and not yet in place; empty otherwise
     // (also once it has been put in place).
     const std::filesystem::path& pendingReplacement() const { return m_replacement.written(); }
-    // What removing the file that a replacement is to take the place of
-    // would give back: what it occupies, less the blocks that another file
-    // shares with it (a reflinked copy).
-    std::uint64_t replacedBytes() const;
-    // Whether another file shares blocks with this one (a reflinked copy): an
-    // overwrite of them needs new space, which no reservation can promise.
-    bool sharesBlocks() const;
+    // The system's handle of the file, and of the old file a replacement is
+    // to take the place of (kNoHandle when it replaces none), for the
+    // questions volume.h asks of them.
+    using Handle = Replacement::Handle;
+    static constexpr Handle kNoHandle = Replacement::kNoHandle;
+    Handle handle() const { return m_handle.get(); }
+    Handle replacedFile() const { return m_replacement.old(); }
 
 private:
     // Reading (a check, the proof of a resume) is a FileReader's.
     friend class FileReader;
-    using Handle = Replacement::Handle;
-    static constexpr Handle kNoHandle = Replacement::kNoHandle;
 
     OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created);
     // Opens the replacement of the regular file `path`, holding the old file
@@ -240,12 +210,8 @@ private:
     // The name that reaches the bytes written now: the replacement's until it is in place.
     const std::filesystem::path& currentName() const { return m_replacement.pending() ? m_replacement.written() : m_path; }
 #ifndef _WIN32
-    // The write-behind of a file opened to be written.
+    // A file opened to be written: synced when finished, and written behind.
     void startWriting();
-    void writeBehind() noexcept;
-    // Waits for the write-behind's syncs still to come; the second also ends its thread.
-    void settleWriteBehind() noexcept;
-    void endWriteBehind() noexcept;
 #endif
     void release() noexcept;
     // Gives back what reserve() set aside beyond the bytes written.
@@ -258,7 +224,7 @@ private:
     // A pipe or a terminal, which is read in order rather than at offsets.
     static bool readsInOrder(Handle handle);
 
-    Handle m_handle;
+    HeldHandle m_handle;
     std::filesystem::path m_path;
     bool m_ownsHandle;
     bool m_created;
@@ -268,14 +234,7 @@ private:
     // handle wrote any or completes a file that an earlier run began.
     bool m_writer = false;
     bool m_unsynced = false;
-    // Where the next window of write-behind begins; 0 in writeBehind means off.
-    std::uint64_t m_writeBehindFrom = 0;
-    std::uint64_t m_writeBehindWindow = 0;
-    // The write-behind's syncs, on a thread of their own; none where no thread could be had.
-    std::unique_ptr<BackgroundJobs> m_writeBehindJobs;
-    // Whether the thread was asked for: one that could not be had is not asked for again.
-    bool m_writeBehindStarted = false;
-    std::function<void()> m_whileWaiting;
+    WriteBehind m_writeBehind;
     // What a replacement writes and the old file it replaces, held as it is.
     Replacement m_replacement;
     InPlaceReason m_inPlace = InPlaceReason::None;

@@ -1,6 +1,5 @@
 #include "outputfile.h"
 
-#include "backgroundjobs.h"
 #include "outputerror.h"
 #include "posixfile.h"
 #include "replacementname.h"
@@ -37,27 +36,18 @@
 
 namespace platform {
 
+using posix::giveBackPast;
+using posix::inMemory;
 using posix::longestNameBeside;
+using posix::descriptor;
 using posix::retried;
+using posix::statusOf;
 
 namespace {
-
-int descriptor(std::intptr_t handle)
-{
-    return static_cast<int>(handle);
-}
 
 int openRetrying(const char* path, int flags)
 {
     return retried([&] { return ::open(path, flags | O_CLOEXEC, 0666); });
-}
-
-struct stat statusOf(int fd)
-{
-    struct stat status {};
-    if (fstat(fd, &status) != 0)
-        status.st_mode = 0;
-    return status;
 }
 
 using posix::failureKind;
@@ -123,53 +113,9 @@ OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode
                                                       : OutputError::Finding::WrittenByAnotherRun);
 }
 
-// Gives back what is set aside past `end` up to `reservedEnd` without changing
-// a byte: ext4 gives back blocks past the end when the length is set again,
-// tmpfs when they are punched out.
-void giveBackPast(int fd, off_t end, off_t reservedEnd) noexcept
-{
-    [[maybe_unused]] const int ignored = ::ftruncate(fd, end);
-#ifdef FALLOC_FL_PUNCH_HOLE
-    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd - end);
-#else
-    (void)reservedEnd;
-#endif
-}
+} // namespace
 
-// How much of a file lies in blocks that another file shares with it (a
-// reflinked copy on XFS or btrfs), as FIEMAP tells; 0 where it cannot tell.
-std::uint64_t sharedBytes(int fd)
-{
-#ifdef FS_IOC_FIEMAP
-    constexpr std::size_t kExtents = 128;
-    std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
-    auto* map = reinterpret_cast<fiemap*>(buffer.data());
-    std::uint64_t shared = 0;
-    for (std::uint64_t start = 0;;) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        map->fm_start = start;
-        map->fm_length = FIEMAP_MAX_OFFSET - start;
-        map->fm_extent_count = kExtents;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
-            return shared;
-        const fiemap_extent* extents = map->fm_extents;
-        for (std::uint32_t k = 0; k < map->fm_mapped_extents; ++k) {
-            if (extents[k].fe_flags & FIEMAP_EXTENT_SHARED)
-                shared += extents[k].fe_length;
-            if (extents[k].fe_flags & FIEMAP_EXTENT_LAST)
-                return shared;
-        }
-        const fiemap_extent& last = extents[map->fm_mapped_extents - 1];
-        start = last.fe_logical + last.fe_length;
-    }
-#else
-    (void)fd;
-    return 0;
-#endif
-}
-
-// Whether the page cache is the file (tmpfs, ramfs).
-bool inMemory(int fd)
+bool posix::inMemory(int fd)
 {
 #ifdef __linux__
     struct statfs type {};
@@ -181,6 +127,19 @@ bool inMemory(int fd)
     return false;
 #endif
 }
+
+void posix::giveBackPast(int fd, off_t end, off_t reservedEnd) noexcept
+{
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, end);
+#ifdef FALLOC_FL_PUNCH_HOLE
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd - end);
+#else
+    (void)reservedEnd;
+#endif
+}
+
+
+namespace {
 
 // Whether a regular file has a hole before `size`: bytes that were never
 // written, or were cut away by another program and left behind by later writes.
@@ -195,20 +154,6 @@ bool hasHole(int fd, std::uint64_t size)
     }
     const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
     return hole >= 0 && std::uint64_t(hole) < size;
-}
-
-// How much of a file is written at a time before it is sent to the disk and
-// dropped from the page cache; none where the page cache is the file (tmpfs).
-std::uint64_t writeBehindWindow(int fd)
-{
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-    if (!S_ISREG(statusOf(fd).st_mode) || inMemory(fd))
-        return 0;
-    return std::uint64_t{32} << 20;
-#else
-    (void)fd;
-    return 0;
-#endif
 }
 
 } // namespace
@@ -478,79 +423,16 @@ void OutputFile::beginAt(std::uint64_t offset)
         truncate(offset);
         return;
     }
-    settleWriteBehind();
-    if (::lseek(descriptor(m_handle), off_t(offset), SEEK_SET) < 0)
+    m_writeBehind.restartAt(offset);
+    if (::lseek(descriptor(m_handle.get()), off_t(offset), SEEK_SET) < 0)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
     m_position = offset;
-    m_writeBehindFrom = offset;
 }
 
 void OutputFile::startWriting()
 {
     m_writer = true;
-    m_writeBehindWindow = writeBehindWindow(descriptor(m_handle));
-    m_writeBehindFrom = m_position;
-}
-
-void OutputFile::writeBehind() noexcept
-{
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-    // Each full window is sent to the disk at once; the one before it, whose
-    // writing has had a window's time, is waited for and dropped from the cache.
-    // Both happen on the write-behind's thread: the writer goes on meanwhile,
-    // and waits (answering events through its hook) only when the thread is
-    // still busy with the window before, so that a few windows at most are
-    // ever waiting for the disk.
-    const int fd = descriptor(m_handle);
-    while (m_writeBehindWindow != 0 && m_position - m_writeBehindFrom >= m_writeBehindWindow) {
-        const off_t from = off_t(m_writeBehindFrom);
-        const off_t window = off_t(m_writeBehindWindow);
-        const auto send = [fd, from, window] {
-            if (::sync_file_range(fd, from, window, SYNC_FILE_RANGE_WRITE) != 0)
-                return false;
-            if (from >= window) {
-                ::sync_file_range(fd, from - window, window,
-                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-                ::posix_fadvise(fd, from - window, window, POSIX_FADV_DONTNEED);
-            }
-            return true;
-        };
-        // The thread starts with the first full window: a small file needs none.
-        if (!m_writeBehindJobs && !m_writeBehindStarted) {
-            m_writeBehindStarted = true;
-            m_writeBehindJobs = BackgroundJobs::start();
-        }
-        bool queued = false;
-        if (m_writeBehindJobs) {
-            while (!m_writeBehindJobs->waitUntilIdle(std::chrono::milliseconds(20)))
-                if (m_whileWaiting)
-                    m_whileWaiting();
-            try {
-                m_writeBehindJobs->add([send] { send(); });
-                queued = true;
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        if (!queued && !send()) {
-            m_writeBehindWindow = 0;
-            return;
-        }
-        m_writeBehindFrom += m_writeBehindWindow;
-    }
-#endif
-}
-
-void OutputFile::settleWriteBehind() noexcept
-{
-    if (m_writeBehindJobs)
-        while (!m_writeBehindJobs->waitUntilIdle(std::chrono::milliseconds(100))) {
-        }
-}
-
-void OutputFile::endWriteBehind() noexcept
-{
-    // The jobs still queued run before the thread ends.
-    m_writeBehindJobs.reset();
+    m_writeBehind.start(descriptor(m_handle.get()), m_position);
 }
 
 OutputFile OutputFile::standardInput()
@@ -590,48 +472,12 @@ OutputFile OutputFile::standardStream(int stream, const std::filesystem::path& n
 
 bool OutputFile::isRegularFile() const
 {
-    return S_ISREG(statusOf(descriptor(m_handle)).st_mode);
+    return S_ISREG(statusOf(descriptor(m_handle.get())).st_mode);
 }
 
 std::uint64_t OutputFile::size() const
 {
-    return static_cast<std::uint64_t>(statusOf(descriptor(m_handle)).st_size);
-}
-
-std::uint64_t OutputFile::allocatedBytes() const
-{
-    // st_blocks counts 512-byte units whatever the file system's block size.
-    return static_cast<std::uint64_t>(statusOf(descriptor(m_handle)).st_blocks) * 512;
-}
-
-VolumeFacts OutputFile::volume() const
-{
-    VolumeFacts facts;
-    struct statvfs space {};
-    // A file system without a size (ramfs) has no free-space figure to go by.
-    if (fstatvfs(descriptor(m_handle), &space) == 0 && space.f_frsize > 0 && space.f_blocks > 0) {
-        facts.available = std::uint64_t(space.f_bavail) * std::uint64_t(space.f_frsize);
-        facts.blockSize = std::uint64_t(space.f_frsize);
-    }
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        facts.fileSizeLimit = std::uint64_t(limit.rlim_cur);
-#ifdef __linux__
-    // pathconf(_PC_FILESIZEBITS) answers 32 for every file system that the C
-    // library does not know (tmpfs among them), so the type is asked instead.
-    constexpr unsigned long kFatMagic = 0x4d44;
-    constexpr unsigned long kBtrfsMagic = 0x9123683e;
-    constexpr unsigned long kFuseMagic = 0x65735546;
-    struct statfs type {};
-    if (fstatfs(descriptor(m_handle), &type) == 0) {
-        const auto magic = static_cast<unsigned long>(type.f_type);
-        if (magic == kFatMagic)
-            facts.largestFile = (std::uint64_t{1} << 32) - 1;
-        facts.copyOnWrite = magic == kBtrfsMagic;
-        facts.largestFileUnnamed = magic == kFuseMagic;
-    }
-#endif
-    return facts;
+    return static_cast<std::uint64_t>(statusOf(descriptor(m_handle.get())).st_size);
 }
 
 bool OutputFile::readsInOrder(Handle handle)
@@ -642,38 +488,12 @@ bool OutputFile::readsInOrder(Handle handle)
 
 void OutputFile::truncate(std::uint64_t length)
 {
-    settleWriteBehind();
+    m_writeBehind.restartAt(length);
     // Setting the same length again would give back what is reserved past it.
-    if ((size() != length && ::ftruncate(descriptor(m_handle), off_t(length)) != 0)
-        || ::lseek(descriptor(m_handle), off_t(length), SEEK_SET) < 0)
+    if ((size() != length && ::ftruncate(descriptor(m_handle.get()), off_t(length)) != 0)
+        || ::lseek(descriptor(m_handle.get()), off_t(length), SEEK_SET) < 0)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
     m_position = length;
-    m_writeBehindFrom = length;
-}
-
-std::optional<std::uint64_t> OutputFile::largestLengthTaken(std::uint64_t length) const
-{
-    const int fd = descriptor(m_handle);
-    const std::uint64_t size = this->size();
-    if (length <= size)
-        return std::nullopt;
-    // Only a refusal of the length itself tells; a lack of space is the space check's.
-    const auto takes = [&](std::uint64_t end) {
-        const bool taken = retried([&] { return ::ftruncate(fd, off_t(end)); }) == 0;
-        const int error = errno;
-        retried([&] { return ::ftruncate(fd, off_t(size)); });
-        return taken || (error != EFBIG && error != EPERM && error != EINVAL);
-    };
-    // Some (fusefat) refuse every change of a length, or every growth: then nothing tells.
-    if (!takes(size) || !takes(size + 1) || takes(length))
-        return std::nullopt;
-    std::uint64_t taken = size;
-    std::uint64_t refused = length;
-    while (refused - taken > 1) {
-        const std::uint64_t middle = taken + (refused - taken) / 2;
-        (takes(middle) ? taken : refused) = middle;
-    }
-    return taken;
 }
 
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
@@ -682,7 +502,7 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
     if (bytes == 0)
         return true;
     const int result =
-        retried([&] { return ::fallocate(descriptor(m_handle), FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(bytes)); });
+        retried([&] { return ::fallocate(descriptor(m_handle.get()), FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(bytes)); });
     if (result == 0) {
         m_reservedEnd = offset + bytes;
         return true;
@@ -696,33 +516,12 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
     return false;
 }
 
-bool OutputFile::canReserve() const
-{
-#ifdef FALLOC_FL_KEEP_SIZE
-    if (!isRegularFile())
-        return false;
-    // One byte past the end, where no data is, set aside and given back at
-    // once: the file keeps its bytes, its length and what it occupied. (A
-    // hole punched there would say nothing: ext4 punches ext2's files, which
-    // it cannot reserve for.)
-    const int fd = descriptor(m_handle);
-    const off_t end = off_t(size());
-    if (retried([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, 1); }) == 0) {
-        giveBackPast(fd, end, end + 1);
-        return true;
-    }
-    return errno != EOPNOTSUPP && errno != ENOSYS;
-#else
-    return false;
-#endif
-}
-
 void OutputFile::releaseReservation() noexcept
 {
     // A file written in place keeps its old bytes past the lines written until it is finished.
     const std::uint64_t end = m_inPlace == InPlaceReason::None ? m_position : std::max(m_position, size());
     if (isOpen() && m_reservedEnd > end)
-        giveBackPast(descriptor(m_handle), off_t(end), off_t(m_reservedEnd));
+        giveBackPast(descriptor(m_handle.get()), off_t(end), off_t(m_reservedEnd));
     m_reservedEnd = 0;
 }
 
@@ -730,7 +529,7 @@ std::size_t OutputFile::takesAtOnce() const
 {
     if (!m_readsInOrder)
         return SIZE_MAX;
-    pollfd ready {descriptor(m_handle), POLLOUT, 0};
+    pollfd ready {descriptor(m_handle.get()), POLLOUT, 0};
     if (::poll(&ready, 1, 0) != 1 || (ready.revents & (POLLERR | POLLHUP)) || !(ready.revents & POLLOUT))
         return 0;
     // A pipe that polls writable takes PIPE_BUF bytes without blocking.
@@ -739,7 +538,7 @@ std::size_t OutputFile::takesAtOnce() const
 
 std::size_t OutputFile::writeSome(const char* data, std::size_t size)
 {
-    const ssize_t written = ::write(descriptor(m_handle), data, size);
+    const ssize_t written = ::write(descriptor(m_handle.get()), data, size);
     if (written < 0) {
         const int error = errno;
         if (error == EINTR)
@@ -755,7 +554,7 @@ std::size_t OutputFile::writeSome(const char* data, std::size_t size)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(ENOSPC));
     m_position += static_cast<std::uint64_t>(written);
     m_unsynced = true;
-    writeBehind();
+    m_writeBehind.written(descriptor(m_handle.get()), m_position);
     return static_cast<std::size_t>(written);
 }
 
@@ -764,9 +563,9 @@ void OutputFile::finish()
     if (!isOpen())
         return;
     releaseReservation();
-    endWriteBehind();
+    m_writeBehind.end();
     // A pipe or a terminal has nothing to sync; standard output that is a file has.
-    const int fd = descriptor(m_handle);
+    const int fd = descriptor(m_handle.get());
     if (!m_writer || !S_ISREG(statusOf(fd).st_mode))
         return;
     // What is left of the old bytes of a file written in place is no part of the output.
@@ -785,15 +584,12 @@ void OutputFile::finish()
     if (retried([&] { return ::fdatasync(fd); }) != 0)
         throw OutputError(failureKind(errno), m_path, systemReason(errno));
     m_unsynced = false;
-    if (m_writeBehindWindow != 0) {
-        const std::uint64_t settled = m_writeBehindFrom > m_writeBehindWindow ? m_writeBehindFrom - m_writeBehindWindow : 0;
-        ::posix_fadvise(fd, off_t(settled), 0, POSIX_FADV_DONTNEED);
-    }
+    m_writeBehind.dropSynced(fd);
 }
 
 void OutputFile::confirmWhole(std::uint64_t expectedSize) const
 {
-    const int fd = descriptor(m_handle);
+    const int fd = descriptor(m_handle.get());
     if (!m_ownsHandle || !S_ISREG(statusOf(fd).st_mode))
         return;
     const bool whole = size() == expectedSize && !hasHole(fd, expectedSize);
@@ -806,7 +602,7 @@ void OutputFile::putInPlace()
     if (!isOpen() || !m_ownsHandle)
         return;
     if (m_replacement.pending()) {
-        m_replacement.commit(m_handle, m_path);
+        m_replacement.commit(m_handle.get(), m_path);
         m_folderSynced = true;
     }
     // The name reaches the output on the disk only once its folder is synced
@@ -815,22 +611,6 @@ void OutputFile::putInPlace()
         posix::syncFolderOf(fileReachedBy(m_path), m_path);
         m_folderSynced = true;
     }
-}
-
-std::uint64_t OutputFile::replacedBytes() const
-{
-    if (m_replacement.old() == kNoHandle)
-        return 0;
-    // Blocks that another file shares (a reflinked copy) stay in use when the old file goes.
-    const int old = descriptor(m_replacement.old());
-    const std::uint64_t occupied = std::uint64_t(statusOf(old).st_blocks) * 512;
-    const std::uint64_t shared = sharedBytes(old);
-    return occupied > shared ? occupied - shared : 0;
-}
-
-bool OutputFile::sharesBlocks() const
-{
-    return isOpen() && isRegularFile() && sharedBytes(descriptor(m_handle)) > 0;
 }
 
 void OutputFile::unlockStream(Handle handle) noexcept
@@ -851,7 +631,7 @@ void OutputFile::discard() noexcept
 {
     if (!isOpen())
         return;
-    const int fd = descriptor(m_handle);
+    const int fd = descriptor(m_handle.get());
     if (m_created && m_ownsHandle) {
         // Through a link the file that was made is the link's target; remove
         // exactly that file and nothing that has taken its name meanwhile.
@@ -871,30 +651,30 @@ void OutputFile::discard() noexcept
 
 void OutputFile::removeIfEmpty() noexcept
 {
-    if (isOpen() && m_ownsHandle && m_created && size() == 0 && pathReaches(currentName(), descriptor(m_handle)))
+    if (isOpen() && m_ownsHandle && m_created && size() == 0 && pathReaches(currentName(), descriptor(m_handle.get())))
         ::unlink(currentName().c_str());
     release();
 }
 
 void OutputFile::removeHeld() noexcept
 {
-    if (isOpen() && m_ownsHandle && pathReaches(m_path, descriptor(m_handle)))
+    if (isOpen() && m_ownsHandle && pathReaches(m_path, descriptor(m_handle.get())))
         ::unlink(m_path.c_str());
     release();
 }
 
 void OutputFile::release() noexcept
 {
-    endWriteBehind();
+    m_writeBehind.end();
     m_replacement.releaseOld();
     if (isOpen()) {
         releaseReservation();
         if (m_ownsHandle)
-            ::close(descriptor(m_handle));
+            ::close(descriptor(m_handle.get()));
         else
-            unlockStream(m_handle);
+            unlockStream(m_handle.get());
     }
-    m_handle = kNoHandle;
+    m_handle.release();
 }
 
 } // namespace platform

@@ -366,7 +366,7 @@ void OutputFile::beginAt(std::uint64_t offset)
     // Written over in place: the old bytes past the lines stay until the file is finished.
     LARGE_INTEGER position {};
     position.QuadPart = LONGLONG(offset);
-    if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN))
+    if (!SetFilePointerEx(toHandle(m_handle.get()), position, nullptr, FILE_BEGIN))
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
     m_position = offset;
 }
@@ -401,50 +401,17 @@ OutputFile OutputFile::standardStream(int stream, const std::filesystem::path& n
 
 bool OutputFile::isRegularFile() const
 {
-    if (GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
+    if (GetFileType(toHandle(m_handle.get())) != FILE_TYPE_DISK)
         return false;
     BY_HANDLE_FILE_INFORMATION information {};
-    return GetFileInformationByHandle(toHandle(m_handle), &information)
+    return GetFileInformationByHandle(toHandle(m_handle.get()), &information)
         && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::uint64_t OutputFile::size() const
 {
     LARGE_INTEGER size {};
-    return GetFileSizeEx(toHandle(m_handle), &size) ? std::uint64_t(size.QuadPart) : 0;
-}
-
-std::uint64_t OutputFile::allocatedBytes() const
-{
-    FILE_STANDARD_INFO information {};
-    if (!GetFileInformationByHandleEx(toHandle(m_handle), FileStandardInfo, &information, sizeof information))
-        return 0;
-    return std::uint64_t(information.AllocationSize.QuadPart);
-}
-
-VolumeFacts OutputFile::volume() const
-{
-    VolumeFacts facts;
-    // The volume of the opened file, wherever links and mount points led.
-    std::wstring finalPath(32768, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(toHandle(m_handle), finalPath.data(), DWORD(finalPath.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length > 0 && length < finalPath.size()) {
-        finalPath.resize(length);
-        std::wstring root(finalPath.size() + 1, L'\0');
-        ULARGE_INTEGER available {};
-        if (GetVolumePathNameW(finalPath.c_str(), root.data(), DWORD(root.size()))
-            && GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr))
-            facts.available = std::uint64_t(available.QuadPart);
-    }
-    wchar_t fileSystem[MAX_PATH + 1] = {};
-    if (GetVolumeInformationByHandleW(toHandle(m_handle), nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
-                                      MAX_PATH + 1)) {
-        const std::wstring name = fileSystem;
-        if (name == L"FAT" || name == L"FAT32")
-            facts.largestFile = (std::uint64_t{1} << 32) - 1;
-    }
-    return facts;
+    return GetFileSizeEx(toHandle(m_handle.get()), &size) ? std::uint64_t(size.QuadPart) : 0;
 }
 
 bool OutputFile::readsInOrder(Handle handle)
@@ -456,15 +423,9 @@ void OutputFile::truncate(std::uint64_t length)
 {
     LARGE_INTEGER position {};
     position.QuadPart = LONGLONG(length);
-    if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN) || !SetEndOfFile(toHandle(m_handle)))
+    if (!SetFilePointerEx(toHandle(m_handle.get()), position, nullptr, FILE_BEGIN) || !SetEndOfFile(toHandle(m_handle.get())))
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
     m_position = length;
-}
-
-std::optional<std::uint64_t> OutputFile::largestLengthTaken(std::uint64_t) const
-{
-    // Windows names every file system it mounts; FAT's limit is known.
-    return std::nullopt;
 }
 
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
@@ -474,7 +435,7 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
         return true;
     FILE_ALLOCATION_INFO allocation {};
     allocation.AllocationSize.QuadPart = LONGLONG(offset + bytes);
-    if (SetFileInformationByHandle(toHandle(m_handle), FileAllocationInfo, &allocation, sizeof allocation)) {
+    if (SetFileInformationByHandle(toHandle(m_handle.get()), FileAllocationInfo, &allocation, sizeof allocation)) {
         m_reservedEnd = offset + bytes;
         return true;
     }
@@ -482,11 +443,6 @@ bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
     return false;
-}
-
-bool OutputFile::canReserve() const
-{
-    return isRegularFile();
 }
 
 void OutputFile::releaseReservation() noexcept
@@ -497,7 +453,7 @@ void OutputFile::releaseReservation() noexcept
     if (isOpen() && m_reservedEnd > end) {
         FILE_ALLOCATION_INFO allocation {};
         allocation.AllocationSize.QuadPart = LONGLONG(end);
-        SetFileInformationByHandle(toHandle(m_handle), FileAllocationInfo, &allocation, sizeof allocation);
+        SetFileInformationByHandle(toHandle(m_handle.get()), FileAllocationInfo, &allocation, sizeof allocation);
     }
     m_reservedEnd = 0;
 }
@@ -511,7 +467,7 @@ std::size_t OutputFile::writeSome(const char* data, std::size_t size)
 {
     const DWORD chunk = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : DWORD(size);
     DWORD written = 0;
-    if (!WriteFile(toHandle(m_handle), data, chunk, &written, nullptr)) {
+    if (!WriteFile(toHandle(m_handle.get()), data, chunk, &written, nullptr)) {
         const DWORD error = GetLastError();
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error),
                           error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA);
@@ -529,19 +485,19 @@ void OutputFile::finish()
         return;
     releaseReservation();
     // A pipe or a console has nothing to flush; standard output that is a file has.
-    if (!m_writer || GetFileType(toHandle(m_handle)) != FILE_TYPE_DISK)
+    if (!m_writer || GetFileType(toHandle(m_handle.get())) != FILE_TYPE_DISK)
         return;
     // What is left of the old bytes of a file written in place is no part of the output.
     if (m_inPlace != InPlaceReason::None && size() > m_position) {
         LARGE_INTEGER position {};
         position.QuadPart = LONGLONG(m_position);
-        if (!SetFilePointerEx(toHandle(m_handle), position, nullptr, FILE_BEGIN) || !SetEndOfFile(toHandle(m_handle)))
+        if (!SetFilePointerEx(toHandle(m_handle.get()), position, nullptr, FILE_BEGIN) || !SetEndOfFile(toHandle(m_handle.get())))
             throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
         m_unsynced = true;
     }
     if (!m_unsynced)
         return;
-    if (!FlushFileBuffers(toHandle(m_handle)))
+    if (!FlushFileBuffers(toHandle(m_handle.get())))
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
     m_unsynced = false;
 }
@@ -561,7 +517,7 @@ void OutputFile::putInPlace()
     // ReplaceFileW moves only a file that no handle holds. A failure leaves
     // the new file where it is, complete, for the command that puts it in place.
     const std::filesystem::path target = m_replacement.target();
-    CloseHandle(toHandle(std::exchange(m_handle, kNoHandle)));
+    CloseHandle(toHandle(m_handle.release()));
     m_replacement.commit(kNoHandle, m_path);
     // Held again until the run ends, as every file it wrote; flushing it puts
     // its new name on the disk with it.
@@ -574,23 +530,7 @@ void OutputFile::putInPlace()
         return;
     }
     FlushFileBuffers(handle);
-    m_handle = reinterpret_cast<Handle>(handle);
-}
-
-std::uint64_t OutputFile::replacedBytes() const
-{
-    FILE_STANDARD_INFO information {};
-    if (m_replacement.old() == kNoHandle
-        || !GetFileInformationByHandleEx(toHandle(m_replacement.old()), FileStandardInfo, &information,
-                                         sizeof information))
-        return 0;
-    return std::uint64_t(information.AllocationSize.QuadPart);
-}
-
-bool OutputFile::sharesBlocks() const
-{
-    // ReFS block cloning aside, Windows' file systems share no blocks between files.
-    return false;
+    m_handle = HeldHandle(reinterpret_cast<Handle>(handle));
 }
 
 void OutputFile::unlockStream(Handle handle) noexcept
@@ -633,7 +573,7 @@ void OutputFile::removeHeld() noexcept
     if (isOpen() && m_ownsHandle) {
         FILE_DISPOSITION_INFO disposition {};
         disposition.DeleteFile = TRUE;
-        SetFileInformationByHandle(toHandle(m_handle), FileDispositionInfo, &disposition, sizeof disposition);
+        SetFileInformationByHandle(toHandle(m_handle.get()), FileDispositionInfo, &disposition, sizeof disposition);
     }
     release();
 }
@@ -644,11 +584,11 @@ void OutputFile::release() noexcept
     if (isOpen()) {
         releaseReservation();
         if (m_ownsHandle)
-            CloseHandle(toHandle(m_handle));
+            CloseHandle(toHandle(m_handle.get()));
         else
-            unlockStream(m_handle);
+            unlockStream(m_handle.get());
     }
-    m_handle = kNoHandle;
+    m_handle.release();
 }
 
 } // namespace platform

@@ -5,10 +5,27 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace platform::posix {
+
+// The descriptor that an OutputFile's handle is.
+inline int descriptor(std::intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+// The open file's status; a mode of 0 when it cannot be had.
+inline struct stat statusOf(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        status.st_mode = 0;
+    return status;
+}
 
 inline bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -40,6 +57,14 @@ auto retried(Call call)
     } while (result < 0 && errno == EINTR);
     return result;
 }
+
+// Whether the page cache is the file (tmpfs, ramfs).
+bool inMemory(int fd);
+
+// Gives back what is set aside past `end` up to `reservedEnd` without changing
+// a byte: ext4 gives back blocks past the end when the length is set again,
+// tmpfs when they are punched out.
+void giveBackPast(int fd, off_t end, off_t reservedEnd) noexcept;
 
 // The longest name the folder of the file that `path` reaches takes.
 std::size_t longestNameBeside(const std::filesystem::path& path);

@@ -22,11 +22,6 @@ std::uint64_t occupiedBlocks(std::uint64_t bytes, std::uint64_t blockSize, bool 
 
 } // namespace
 
-VolumeFacts systemVolume(const OutputFile& file)
-{
-    return file.volume();
-}
-
 std::uint64_t mappingBlocks(std::uint64_t dataBlocks, std::uint64_t blockSize)
 {
     constexpr std::uint64_t kDirect = 12;
@@ -51,7 +46,7 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
     for (const std::uint64_t size : need.laterSizes)
         largest = std::max(largest, size);
     if (facts.largestFileUnnamed && !facts.largestFile)
-        facts.largestFile = file.largestLengthTaken(largest);
+        facts.largestFile = largestLengthTaken(file, largest);
     using Space = OutputError::Space;
     const Space::Subject subject = need.laterSizes.empty() ? Space::Subject::File : Space::Subject::LargestPart;
     if (facts.largestFile && largest > *facts.largestFile)
@@ -69,7 +64,7 @@ void checkSpaceFor(const OutputFile& file, const SpaceNeed& need, const VolumeQu
     for (const std::uint64_t size : need.laterSizes)
         neededBlocks += occupiedBlocks(size, block, need.unreserved);
     const std::uint64_t needed = neededBlocks * block;
-    const std::uint64_t allocated = file.allocatedBytes();
+    const std::uint64_t allocated = allocatedBytes(file);
     const std::uint64_t keptBytes = keptBlocks * block;
     // On a copy-on-write file system nothing comes free before the run ends.
     const std::uint64_t givenBack =

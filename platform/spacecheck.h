@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outputfile.h"
+#include "volume.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,8 +11,6 @@ namespace platform {
 
 // What the file system holding an open file can take; replaced in the tests.
 using VolumeQuery = std::function<VolumeFacts(const OutputFile& file)>;
-
-VolumeFacts systemVolume(const OutputFile& file);
 
 // What an output asks of the file system that holds its open file.
 struct SpaceNeed {

@@ -9,6 +9,7 @@
 #include "platform/filereader.h"
 #include "platform/replacementname.h"
 #include "platform/spacecheck.h"
+#include "platform/volume.h"
 
 #include <algorithm>
 #include <string>
@@ -209,7 +210,7 @@ PreparedOutput prepareStandardOutput(const OutputTarget& target, const OutputSha
         platform::SpaceNeed need;
         need.kept = start;
         need.finalSize = start + shape.size();
-        need.unreserved = !options.reserveSpace || !file.canReserve();
+        need.unreserved = !options.reserveSpace || !platform::canReserve(file);
         platform::checkSpaceFor(file, need, options.volume);
         // Bytes after the offset (a file opened with <>) are not the run's to give back.
         if (options.reserveSpace && start == file.size())
@@ -224,7 +225,7 @@ PreparedOutput prepareStandardOutput(const OutputTarget& target, const OutputSha
 // anything changes.
 void refuseAnOverwriteWithoutSpace(const OutputFile& file, const RunOptions& options)
 {
-    if (file.writtenInPlace() != platform::InPlaceReason::None && (options.volume(file).copyOnWrite || file.sharesBlocks()))
+    if (file.writtenInPlace() != platform::InPlaceReason::None && (options.volume(file).copyOnWrite || platform::sharesBlocks(file)))
         throw platform::OutputError(platform::OutputError::Kind::DiskFull, file.path(),
                                     platform::OutputError::Finding::OverwriteCannotBeReserved);
 }
@@ -239,7 +240,7 @@ void proveRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t start
     platform::SpaceNeed need;
     need.kept = point.offset;
     need.finalSize = parts.shape(startPart).size();
-    need.replaced = file.replacedBytes();
+    need.replaced = platform::replacedBytes(file);
     const std::optional<platform::ReplacementsInFolder> listed =
         resumed && startPart + 1 < parts.count()
             ? std::optional(platform::ReplacementsInFolder(parts.path(startPart + 1)))
@@ -255,10 +256,10 @@ void proveRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t start
             continue;
         const OutputFile& later = files.hold(k, pending ? std::move(pending->file) : OutputFile::open(parts.path(k)));
         // An unfinished replacement of an earlier run is written anew.
-        need.givenBack += later.allocatedBytes();
-        need.replaced += later.replacedBytes();
+        need.givenBack += platform::allocatedBytes(later);
+        need.replaced += platform::replacedBytes(later);
     }
-    need.unreserved = !options.reserveSpace || !file.canReserve();
+    need.unreserved = !options.reserveSpace || !platform::canReserve(file);
     platform::checkSpaceFor(file, need, options.volume);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/outputfile.h"
 #include "platform/quotedname.h"
 #include "platform/spacecheck.h"
+#include "platform/volume.h"
 #include "texts/refusaltexts.h"
 
 #include <QDir>
@@ -407,7 +408,7 @@ private slots:
         sparse.close();
         OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Read);
         QCOMPARE(file.size(), std::uint64_t(100 << 20));
-        QVERIFY(file.allocatedBytes() < (1 << 20));
+        QVERIFY(allocatedBytes(file) < (1 << 20));
     }
 
     // The reservation takes space without changing the length, and what is
@@ -420,7 +421,7 @@ private slots:
         if (!file.reserve(0, 8 << 20))
             QSKIP("this file system cannot reserve space");
         QCOMPARE(file.size(), std::uint64_t(0));
-        QVERIFY(file.allocatedBytes() >= (8 << 20));
+        QVERIFY(allocatedBytes(file) >= (8 << 20));
         file.write("abc\r\n", 5);
         file.close();
         struct stat status {};
@@ -556,7 +557,7 @@ private slots:
         OutputFile file = OutputFile::open(pathOf(path), kept > 0 ? OutputFile::Mode::Resume : OutputFile::Mode::Replace);
         const std::uint64_t own = kept > 0 ? std::uint64_t(existing.size()) : 0;
         // A file's blocks are rounded up to whole blocks of its file system.
-        const std::uint64_t occupied = file.allocatedBytes();
+        const std::uint64_t occupied = allocatedBytes(file);
         QVERIFY(occupied >= own && occupied < own + 65536);
         const VolumeQuery query = [&](const OutputFile& asked) {
             [&] { QCOMPARE(asked.path(), pathOf(path)); }();
@@ -570,7 +571,7 @@ private slots:
         QString reason;
         try {
             SpaceNeed need{std::uint64_t(needed), std::uint64_t(kept)};
-            need.replaced = file.replacedBytes();
+            need.replaced = replacedBytes(file);
             checkSpaceFor(file, need, query);
         } catch (const OutputError& error) {
             QCOMPARE(error.kind(), OutputError::Kind::DiskFull);
@@ -622,8 +623,8 @@ private slots:
         struct rlimit limited = before;
         limited.rlim_cur = 1000003;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
-        const std::optional<std::uint64_t> largest = file.largestLengthTaken(std::uint64_t{1} << 30);
-        const std::optional<std::uint64_t> withinLimit = file.largestLengthTaken(1000000);
+        const std::optional<std::uint64_t> largest = largestLengthTaken(file, std::uint64_t{1} << 30);
+        const std::optional<std::uint64_t> withinLimit = largestLengthTaken(file, 1000000);
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, previousHandler);
         QCOMPARE(largest, std::optional<std::uint64_t>(1000003));

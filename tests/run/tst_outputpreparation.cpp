@@ -3,6 +3,7 @@
 #include "common/testfiles.h"
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
+#include "platform/volume.h"
 #include "run/outputpreparation.h"
 #include "run/resume.h"
 
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(output.files[3].pendingReplacement(), pathOf(fourthReplacement));
         QCOMPARE(output.files[3].size(), std::uint64_t(0));
         QCOMPARE(output.files[3].position(), std::uint64_t(0));
-        QVERIFY(output.files[3].allocatedBytes() >= plan.part(3).size());
+        QVERIFY(platform::allocatedBytes(output.files[3]) >= plan.part(3).size());
         // Nothing that existed has changed yet.
         QCOMPARE(contents(third), thirdBefore);
         QVERIFY(output.strays.size() > 0);
