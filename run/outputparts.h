@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     std::filesystem::path path(std::int64_t k) const { return m_plan ? m_plan->partPath(m_path, k) : m_path; }
     combination::OutputShape shape(std::int64_t k) const { return m_plan ? m_plan->part(k) : m_shape; }
     bool split() const { return m_plan.has_value(); }
+    // Whether anything is there under the name of part `k`.
+    bool exists(std::int64_t k) const
+    {
+        std::error_code error;
+        return std::filesystem::exists(path(k), error);
+    }
 
 private:
     std::filesystem::path m_path;
