@@ -166,12 +166,14 @@ public:
     // finish(), then releases the file even when closing reports an error.
     void close();
     // For a run that never started: closes the file and removes it again when
-    // this open created it.
+    // this open created it. Only that file goes: one that has taken its name
+    // meanwhile stays.
     void discard() noexcept;
     // For a part set aside that no line reached: when it is empty, removes it
-    // (on POSIX while it is still held, so that no other run can have it),
-    // and closes it either way. An empty replacement goes; the file it was to
-    // replace stays.
+    // (while it is still held, so that no other run can have it; a new file
+    // on Windows, which cannot be, as the run lets go of it, when the name
+    // still reaches it), and closes it either way. An empty replacement goes;
+    // the file it was to replace stays.
     void removeIfEmpty() noexcept;
     // For a file held to be removed: removes exactly the file held, while it
     // is held (POSIX: when the name still reaches it; Windows: on closing the
@@ -206,6 +208,9 @@ private:
 #ifdef _WIN32
     // The old file that `held` holds, opened again to be written in place for `why`.
     static OutputFile openInPlace(const std::filesystem::path& path, Handle held, InPlaceReason why);
+    // Removes the file this open created, and only that file (when it is
+    // empty, for `onlyWhenEmpty`), and lets go of it.
+    void removeMade(bool onlyWhenEmpty) noexcept;
 #endif
     // The name that reaches the bytes written now: the replacement's until it is in place.
     const std::filesystem::path& currentName() const { return m_replacement.pending() ? m_replacement.written() : m_path; }

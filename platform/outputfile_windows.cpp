@@ -545,26 +545,62 @@ std::optional<std::string> OutputFile::closeHandle(Handle handle) noexcept
     return std::nullopt;
 }
 
+namespace {
+
+// The file that `name` reaches, opened with the right to remove it and as
+// little else as a look at it needs; shared every way, so that it opens
+// beside every other handle that shares deletion.
+HANDLE openToRemove(const std::filesystem::path& name)
+{
+    return CreateFileW(extendedLengthPath(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+} // namespace
+
+void OutputFile::removeMade(bool onlyWhenEmpty) noexcept
+{
+    // A file is removed through a handle: marked, it goes as the last handle
+    // closes, and only the file marked goes. The handle that wrote it has no
+    // right to remove it (with one, every reader would have to share
+    // deletion): the name is opened for it and must still reach the very file
+    // held. A replacement, which shares deletion, is opened while it is held;
+    // a new file once the run has let go of it, and a file that took the name
+    // meanwhile is another file and stays.
+    const std::filesystem::path name = currentName();
+    BY_HANDLE_FILE_INFORMATION held {};
+    const bool known = GetFileInformationByHandle(toHandle(m_handle.get()), &held);
+    HANDLE remover = openToRemove(name);
+    release();
+    if (remover == INVALID_HANDLE_VALUE)
+        remover = openToRemove(name);
+    if (remover == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION found {};
+    LARGE_INTEGER size {};
+    const bool same = known && GetFileInformationByHandle(remover, &found) && sameFile(held, found);
+    const bool empty = GetFileSizeEx(remover, &size) && size.QuadPart == 0;
+    if (same && (empty || !onlyWhenEmpty)) {
+        FILE_DISPOSITION_INFO disposition {};
+        disposition.DeleteFile = TRUE;
+        SetFileInformationByHandle(remover, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(remover);
+}
+
 void OutputFile::discard() noexcept
 {
-    // Deleting through the handle would need DELETE access, and with it every
-    // reader would have to share deletion; the name is removed after closing.
-    const bool remove = isOpen() && m_created && m_ownsHandle;
-    const std::filesystem::path made = currentName();
+    if (isOpen() && m_created && m_ownsHandle)
+        removeMade(false);
     release();
-    if (remove)
-        DeleteFileW(extendedLengthPath(made).c_str());
 }
 
 void OutputFile::removeIfEmpty() noexcept
 {
-    // Windows removes no file that a handle without FILE_SHARE_DELETE holds:
-    // the name goes after the handle.
-    const bool remove = isOpen() && m_ownsHandle && m_created && size() == 0;
-    const std::filesystem::path name = currentName();
+    if (isOpen() && m_ownsHandle && m_created && size() == 0)
+        removeMade(true);
     release();
-    if (remove)
-        DeleteFileW(extendedLengthPath(name).c_str());
 }
 
 void OutputFile::removeHeld() noexcept

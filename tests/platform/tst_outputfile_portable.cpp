@@ -237,6 +237,35 @@ void aDiscardRemovesOnlyWhatItCreated()
     CHECK_EQ(contents(old), std::string("keep me"));
 }
 
+// A run that did not start (discard) and a part that no line reached
+// (removeIfEmpty) remove exactly the replacement they made: a file that took
+// its name meanwhile stays, and so does the old file.
+void aRemovalTakesOnlyTheFileItHeld()
+{
+    for (const bool emptyPart : {false, true}) {
+        for (const bool nameTaken : {false, true}) {
+            const TemporaryFolder folder;
+            const std::filesystem::path old = folder.path / "old.txt";
+            writeFile(old, "keep me");
+            OutputFile file = OutputFile::open(old);
+            const std::filesystem::path made = file.pendingReplacement();
+            CHECK(!made.empty());
+            if (nameTaken) {
+                std::filesystem::rename(made, folder.path / "moved.txt");
+                writeFile(made, "another program's");
+            }
+            if (emptyPart)
+                file.removeIfEmpty();
+            else
+                file.discard();
+            CHECK_EQ(std::filesystem::exists(made), nameTaken);
+            if (nameTaken)
+                CHECK_EQ(contents(made), std::string("another program's"));
+            CHECK_EQ(contents(old), std::string("keep me"));
+        }
+    }
+}
+
 // Space set aside changes neither the length nor the bytes, and what was not
 // written is given back at the end.
 void aReservationKeepsTheLength()
@@ -289,6 +318,7 @@ int main()
     aLongNameIsReplacedUnderAShorterOne();
     aResumeReadsAnywhereAndAppendsAfterACut();
     aDiscardRemovesOnlyWhatItCreated();
+    aRemovalTakesOnlyTheFileItHeld();
     aReservationKeepsTheLength();
     aFileBeingWrittenIsRefusedToOthers();
     return check::result("tst_outputfile_portable");
