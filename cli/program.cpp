@@ -7,6 +7,7 @@
 #include "command/resumecommand.h"
 
 #include "combination/splitplan.h"
+#include "platform/filereader.h"
 #include "platform/interruption.h"
 #include "platform/outputerror.h"
 #include "platform/programlocation.h"
@@ -68,7 +69,8 @@ int reportCheckFailure(const std::string& what, const std::string& finding)
 // Checks what standard input brings.
 int checkStandardInput(const combination::OutputShape& shape)
 {
-    const run::CheckResult result = run::checkOutput(platform::OutputFile::standardInput(), shape, run::lineMakingForThisProcess());
+    platform::FileReader input = platform::FileReader::standardInput();
+    const run::CheckResult result = run::checkOutput(input, shape, run::lineMakingForThisProcess());
     if (!result.exact())
         return reportCheckFailure("standardní vstup", texts::checkFindingText(result));
     return printReport("standardní vstup: " + texts::checkFindingText(result) + "\n");

@@ -9,10 +9,10 @@ namespace platform {
 
 std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
 {
-    const HANDLE handle = reinterpret_cast<HANDLE>(m_file.m_handle.get());
-    const bool inOrder = m_file.m_readsInOrder;
+    const HANDLE handle = reinterpret_cast<HANDLE>(file().m_handle.get());
+    const bool inOrder = file().m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
-        throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(ERROR_SEEK));
+        throw OutputError(OutputError::Kind::AccessDenied, file().m_path, systemReason(ERROR_SEEK));
     std::size_t got = 0;
     while (got < size) {
         OVERLAPPED at {};
@@ -25,7 +25,7 @@ std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t siz
             // A pipe whose writer has closed it has ended.
             if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
                 break;
-            throw OutputError(OutputError::Kind::AccessDenied, m_file.m_path, systemReason(error));
+            throw OutputError(OutputError::Kind::AccessDenied, file().m_path, systemReason(error));
         }
         if (read == 0)
             break;

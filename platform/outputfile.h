@@ -75,7 +75,7 @@ public:
         // Open an existing file to read its end and append to it (an
         // unfinished replacement is opened by openPendingReplacement).
         Resume,
-        // Open an existing file to read it only.
+        // Open an existing file to read it only: FileReader::open.
         Read,
         // Hold an existing file against every other run, as a writer does,
         // without writing it: a file the run removes at its end.
@@ -102,10 +102,6 @@ public:
                                                             const ReplacementsInFolder* listed = nullptr);
     // Whether anything beside the file that `path` reaches is named as its replacement.
     static bool hasReplacementBeside(const std::filesystem::path& path);
-    // Standard input, to be read only (a pipe, say: then read from its start
-    // on, in order).
-    static OutputFile standardInput();
-
     OutputFile(OutputFile&& other) noexcept = default;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
@@ -198,8 +194,10 @@ public:
     Handle replacedFile() const { return m_replacement.old(); }
 
 private:
-    // Reading (a check, the proof of a resume) is a FileReader's.
+    // Reading (a check, the proof of a resume) is a FileReader's, and so is
+    // standard input, which is only read.
     friend class FileReader;
+    static OutputFile standardInput();
 
     OutputFile(Handle handle, std::filesystem::path path, bool ownsHandle, bool created);
     // Opens the replacement of the regular file `path`, holding the old file

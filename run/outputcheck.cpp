@@ -192,13 +192,13 @@ Agreement compareWithOutput(platform::FileReader& file, const OutputShape& shape
 
 CheckResult checkOutput(const std::filesystem::path& path, const OutputShape& shape, LineMaking making)
 {
-    return checkOutput(OutputFile::open(path, OutputFile::Mode::Read), shape, making);
+    platform::FileReader file = platform::FileReader::open(path);
+    return checkOutput(file, shape, making);
 }
 
-CheckResult checkOutput(const OutputFile& opened, const OutputShape& shape, LineMaking making)
+CheckResult checkOutput(platform::FileReader& file, const OutputShape& shape, LineMaking making)
 {
     const std::uint64_t size = shape.size();
-    platform::FileReader file(opened);
     const Agreement agreement = compareWithOutput(file, shape, {}, making);
     if (agreement.differs)
         return {CheckResult::Finding::LineDiffers, shape.lineAt(agreement.same), agreement.same, size};

@@ -56,7 +56,7 @@ Agreement compareWithOutput(platform::FileReader& file, const combination::Outpu
 CheckResult checkOutput(const std::filesystem::path& path, const combination::OutputShape& shape,
                         LineMaking making = LineMaking::ThisThread);
 // The same for a file already open to be read (standard input, say).
-CheckResult checkOutput(const platform::OutputFile& file, const combination::OutputShape& shape,
+CheckResult checkOutput(platform::FileReader& file, const combination::OutputShape& shape,
                         LineMaking making = LineMaking::ThisThread);
 
 } // namespace run

@@ -406,9 +406,9 @@ private slots:
         QVERIFY(sparse.open(QIODevice::WriteOnly));
         QVERIFY(sparse.resize(100 << 20));
         sparse.close();
-        OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Read);
-        QCOMPARE(file.size(), std::uint64_t(100 << 20));
-        QVERIFY(allocatedBytes(file) < (1 << 20));
+        const FileReader reader = FileReader::open(pathOf(path));
+        QCOMPARE(reader.file().size(), std::uint64_t(100 << 20));
+        QVERIFY(allocatedBytes(reader.file()) < (1 << 20));
     }
 
     // The reservation takes space without changing the length, and what is

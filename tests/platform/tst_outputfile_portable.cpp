@@ -289,22 +289,22 @@ void aFileBeingWrittenIsRefusedToOthers()
     const std::filesystem::path path = folder.path / "held.txt";
     OutputFile writer = OutputFile::open(path);
     writer.write("first run\r\n", 11);
-    const auto refusal = [&](OutputFile::Mode mode) {
+    const auto refusal = [&](const auto& open) {
         std::optional<OutputError::Finding> finding;
         try {
-            OutputFile::open(path, mode);
+            open();
         } catch (const OutputError& error) {
             finding = error.finding();
         }
         return finding;
     };
-    CHECK(refusal(OutputFile::Mode::Replace) == OutputError::Finding::WrittenByAnotherRun);
-    CHECK(refusal(OutputFile::Mode::Resume) == OutputError::Finding::WrittenByAnotherRun);
-    CHECK(refusal(OutputFile::Mode::Read) == OutputError::Finding::StillBeingWritten);
+    CHECK(refusal([&] { OutputFile::open(path); }) == OutputError::Finding::WrittenByAnotherRun);
+    CHECK(refusal([&] { OutputFile::open(path, OutputFile::Mode::Resume); }) == OutputError::Finding::WrittenByAnotherRun);
+    CHECK(refusal([&] { FileReader::open(path); }) == OutputError::Finding::StillBeingWritten);
     writer.close();
     CHECK_EQ(contents(path), std::string("first run\r\n"));
-    OutputFile reader = OutputFile::open(path, OutputFile::Mode::Read);
-    CHECK_EQ(reader.size(), std::uint64_t(11));
+    const FileReader reader = FileReader::open(path);
+    CHECK_EQ(reader.file().size(), std::uint64_t(11));
 }
 
 } // namespace

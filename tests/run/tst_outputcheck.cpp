@@ -53,8 +53,7 @@ private slots:
             file.seekp(100);
             file.put('x');
         }
-        const platform::OutputFile opened = platform::OutputFile::open(path, platform::OutputFile::Mode::Read);
-        platform::FileReader reader(opened);
+        platform::FileReader reader = platform::FileReader::open(path);
         QVERIFY(reader.readsAnywhere());
         const std::uint64_t before = bytesRead();
         const Agreement agreement = compareWithOutput(reader, shape, {}, LineMaking::SecondThread);

@@ -60,7 +60,7 @@ class TestOutputPreparation : public QObject {
     static bool heldByAnotherRun(const QString& path)
     {
         try {
-            OutputFile::open(pathOf(path), OutputFile::Mode::Read);
+            platform::FileReader::open(pathOf(path));
             return false;
         } catch (const OutputError& error) {
             return error.finding() == OutputError::Finding::StillBeingWritten;
