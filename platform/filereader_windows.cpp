@@ -2,14 +2,13 @@
 
 #include "outputerror.h"
 #include "systemreason.h"
-
-#include <windows.h>
+#include "windowsfile.h"
 
 namespace platform {
 
 std::size_t FileReader::readAt(std::uint64_t offset, char* data, std::size_t size)
 {
-    const HANDLE handle = reinterpret_cast<HANDLE>(file().m_handle.get());
+    const HANDLE handle = toHandle(file().m_handle.get());
     const bool inOrder = file().m_readsInOrder;
     if (inOrder && offset != m_streamOffset)
         throw OutputError(OutputError::Kind::AccessDenied, file().m_path, systemReason(ERROR_SEEK));

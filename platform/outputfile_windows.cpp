@@ -5,24 +5,15 @@
 #include "outputerror.h"
 #include "replacementname.h"
 #include "systemreason.h"
+#include "windowsfile.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 namespace platform {
 
 namespace {
-
-HANDLE toHandle(std::intptr_t handle)
-{
-    return reinterpret_cast<HANDLE>(handle);
-}
 
 // The lock of a run beside the share modes: a byte far past any output, which
 // holds where share modes cannot, on standard output that the shell opened.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "heldhandle.h"
+
 #include <cstdint>
 #include <filesystem>
 
@@ -14,9 +16,8 @@ namespace platform {
 // where it is, for a resume, or is removed with that file.
 class Replacement {
 public:
-    // A file's handle as OutputFile keeps it: a descriptor, or a Windows HANDLE.
-    using Handle = std::intptr_t;
-    static constexpr Handle kNoHandle = -1;
+    using Handle = HeldHandle::Handle;
+    static constexpr Handle kNoHandle = HeldHandle::kNone;
 
     // Creates a new file beside the file that `name` reaches, under a name
     // that nobody had taken, and sets `written` to it: its handle, open to

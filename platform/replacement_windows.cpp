@@ -4,11 +4,7 @@
 #include "outputerror.h"
 #include "replacementname.h"
 #include "systemreason.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windowsfile.h"
 
 namespace platform {
 
@@ -79,7 +75,7 @@ void Replacement::settle(const std::filesystem::path&) const
 
 void Replacement::close(Handle handle) noexcept
 {
-    CloseHandle(reinterpret_cast<HANDLE>(handle));
+    CloseHandle(toHandle(handle));
 }
 
 } // namespace platform

@@ -1,22 +1,10 @@
 #include "volume.h"
 
+#include "windowsfile.h"
+
 #include <string>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 namespace platform {
-
-namespace {
-
-HANDLE toHandle(std::intptr_t handle)
-{
-    return reinterpret_cast<HANDLE>(handle);
-}
-
-} // namespace
 
 VolumeFacts systemVolume(const OutputFile& file)
 {
