@@ -353,41 +353,12 @@ private slots:
 #endif
     }
 
-    void resumeReadsAndAppendsAfterACut()
+    // A run that cannot start removes the file it made and nothing else (the
+    // portable suite has the rest): through a link to a missing file, the
+    // file appears at the link's target and goes again, the link stays.
+    void discardThroughALinkRemovesOnlyTheFileMade()
     {
         QTemporaryDir folder;
-        const QString path = folder.filePath("part.txt");
-        writeFile(path, "line one\r\nline tw");
-        OutputFile file = OutputFile::open(pathOf(path), OutputFile::Mode::Resume);
-        char head[8];
-        FileReader reader(file);
-        QCOMPARE(reader.readAt(5, head, sizeof head), std::size_t(8));
-        QCOMPARE(QByteArray(head, 8), QByteArray("one\r\nlin"));
-        QCOMPARE(reader.readAt(15, head, sizeof head), std::size_t(2));
-        file.truncate(10);
-        file.write("two\r\n", 5);
-        file.close();
-        QCOMPARE(contents(path), QByteArray("line one\r\ntwo\r\n"));
-    }
-
-    // A run that cannot start removes the file it made and nothing else.
-    void discardRemovesOnlyWhatItCreated()
-    {
-        QTemporaryDir folder;
-        const QString fresh = folder.filePath("new.txt");
-        OutputFile created = OutputFile::open(pathOf(fresh));
-        QVERIFY(created.created());
-        created.discard();
-        QVERIFY(!QFile::exists(fresh));
-
-        const QString old = folder.filePath("old.txt");
-        writeFile(old, "keep me");
-        OutputFile existing = OutputFile::open(pathOf(old));
-        existing.discard();
-        QCOMPARE(contents(old), QByteArray("keep me"));
-
-        // Through a link to a missing file: the file appears at the link's
-        // target and goes again, the link stays.
         const QString link = folder.filePath("link.txt");
         QVERIFY(QFile::link(folder.filePath("target.txt"), link));
         OutputFile throughLink = OutputFile::open(pathOf(link));
