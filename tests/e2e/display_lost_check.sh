@@ -5,14 +5,11 @@
 # completes the file, and ends as after SIGHUP (129). Then the command completes the file.
 # Usage: display_lost_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
-program=$(realpath "$1")
-reference=$(realpath "$2")
-cli=$(realpath "$3")
-KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
 source "$here/windowruns.sh"
+take_the_programs "$@"
 
 work=$(mktemp -d)
 window=

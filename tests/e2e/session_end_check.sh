@@ -6,11 +6,9 @@
 # command completes the file.
 # Usage: session_end_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
-program=$(realpath "$1")
-reference=$(realpath "$2")
-cli=$(realpath "$3")
-KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/windowruns.sh"
+take_the_programs "$@"
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
 

@@ -5,14 +5,11 @@
 # kept by a clipboard manager, and the compositor gone during a run.
 # Usage (on a session bus of its own): wayland_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
-program=$(realpath "$1")
-reference=$(realpath "$2")
-cli=$(realpath "$3")
-KOMBINACE_FAULT_INJECTION=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/swaysession.sh"
 source "$here/../common/checks.sh"
 source "$here/windowruns.sh"
+take_the_programs "$@"
 # Under the sanitizers, libwayland-client's allocations and those of a library Qt's Wayland
 # plugin loads and lets go of are reported as leaks at every exit, which would end the
 # program with 1: leaks are not looked for here (the X11 checks look for the program's own).

@@ -1,6 +1,15 @@
-# Sourced by the checks that drive the window's runs: how the program ended
-# and what a run left. They read pid (the program), reference (reference-lines)
-# and cli (kombinace-cli).
+# Sourced by the checks that drive the window's runs: the programs they are
+# given, how the program ended and what a run left. They read pid (the
+# program), reference (reference-lines) and cli (kombinace-cli).
+
+# take_the_programs KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION: the
+# programs a check is given, as full paths: program, reference, cli and the fault module.
+take_the_programs() {
+    program=$(realpath "$1")
+    reference=$(realpath "$2")
+    cli=$(realpath "$3")
+    KOMBINACE_FAULT_INJECTION=$(realpath "$4")
+}
 
 # ended_with STATUS: the program ends within 30 s with STATUS; pid is cleared.
 ended_with() {
