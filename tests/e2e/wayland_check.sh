@@ -22,7 +22,7 @@ cleanup() {
     [ -n "$pid" ] && kill -9 "$pid" 2> /dev/null || true
     for helper in "${helpers[@]}"; do kill "$helper" 2> /dev/null || true; done
     stop_sway
-    rm -rf "$work"
+    rm -rf "$work" "${own:-/nonexistent}"
 }
 trap cleanup EXIT
 on_failure() {
@@ -153,6 +153,35 @@ sleep 0.5
 check "the copied command is still on the clipboard after the program ended" \
     test "$(wl-paste -n 2> /dev/null)" = "$printed"
 rm -f "$work/six.txt"
+
+# --- The window as the session's own user ---------------------------------------
+# The checks above connect to sway as root. A person's window is the session
+# user's: here with that user's own bus and folder, and a copy of the program
+# that the user can reach wherever the build is.
+own=$(mktemp -d)
+chmod 755 "$own"
+cp "$program" "$here/session-bus.conf" "$own/"
+chown -R "$SWAY_USER:" "$own"
+(cd "$own" && exec runuser -u "$SWAY_USER" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$own" \
+    XDG_RUNTIME_DIR="$SWAY_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" QT_QPA_PLATFORM=wayland \
+    ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    dbus-run-session --config-file="$own/session-bus.conf" -- "$own/$(basename "$program")" 2> "$work/stderr.own") &
+pid=$!
+wait_for_sway_window "Generátor kombinací" 300 || fail "the window did not appear as the session's user"
+IFS=$'\t' read -r window_pid app_id shell _ _ size _ < <(sway_window "Generátor kombinací")
+check "the session's user's window is native, of app_id kombinace, 320 × 147: $app_id $shell $size" \
+    test "$app_id:$shell:$size" = "kombinace:xdg_shell:320x147"
+check "the window's process is the session's user's: $(ps -o user= -p "$window_pid")" \
+    test "$(ps -o user= -p "$window_pid")" = "$SWAY_USER"
+sway_type_a_run 16 mine.txt || fail "the save dialog did not open for the session's user"
+check "the session's user's run ends with its end box" wait_for_sway_window kombinace 300
+wtype -k Return
+wait_until_no_sway_window kombinace || fail "Enter did not close the session's user's end box"
+check "the session's user's run wrote the output of 16 into a file of its own: $(stat -c %U "$own/mine.txt" 2> /dev/null)" \
+    bash -c "cmp -s <('$reference' 16) '$own/mine.txt' && [ \"\$(stat -c %U '$own/mine.txt')\" = '$SWAY_USER' ]"
+kill -TERM "$window_pid"
+check "the session's user's window ends with SIGTERM's status" ended_with 143
+rm -rf "$own"
 
 # --- The compositor gone during a run -------------------------------------------
 start_window lost || fail "the window did not appear again"
