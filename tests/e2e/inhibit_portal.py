@@ -8,7 +8,7 @@ recording what it is asked, one line each, in the file given:
   bare    a portal with no Inhibit (its desktop's backend has none): it only holds
           the portal's name, so that every call of the program fails;
   logind  systemd-logind's Manager on the system bus: each Inhibit (what, mode,
-          reason) and when the descriptor it gave went; a line "shutdown" on
+          reason) and when the descriptor it gave went (with its mode); a line "shutdown" on
           standard input then sends PrepareForShutdown(true).
 It writes "ready" once it has its name.
 
@@ -102,10 +102,10 @@ def on_gnome_call(connection, sender, path, interface, method, parameters, invoc
         invocation.return_value(None)
 
 
-def watch_descriptor(fd):
-    # The program's end of the pipe is the one it holds: its going is the release.
+def watch_descriptor(fd, mode):
+    # The caller's end of the pipe is the one it holds: its going is the release.
     def gone(source, condition):
-        log.write("Close delay\n")
+        log.write("Close %s\n" % mode)
         os.close(source)
         return False
     GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, fd, GLib.IOCondition.HUP | GLib.IOCondition.ERR, gone)
@@ -115,7 +115,7 @@ def on_logind_call(connection, sender, path, interface, method, parameters, invo
     what, who, why, how = parameters.unpack()
     log.write("Inhibit what=%s mode=%s reason=%s\n" % (what, how, why))
     ours, theirs = os.pipe()
-    watch_descriptor(ours)
+    watch_descriptor(ours, how)
     fds = Gio.UnixFDList.new()
     fds.append(theirs)
     os.close(theirs)
