@@ -3,8 +3,6 @@
 recording what it is asked, one line each, in the file given:
   portal  xdg-desktop-portal's Inhibit on the session bus: each Inhibit call
           (its flags and reason) and each Close of the request it returned;
-  gnome   GNOME's session manager on the session bus: each Inhibit (flags,
-          reason) and Uninhibit;
   bare    a portal with no Inhibit (its desktop's backend has none): it only holds
           the portal's name, so that every call of the program fails;
   logind  systemd-logind's Manager on the system bus: each Inhibit (what, mode,
@@ -12,7 +10,7 @@ recording what it is asked, one line each, in the file given:
           standard input then sends PrepareForShutdown(true).
 It writes "ready" once it has its name.
 
-Usage: inhibit_portal.py LOG [portal|bare|gnome|logind]
+Usage: inhibit_portal.py LOG [portal|bare|logind]
 """
 import os
 import sys
@@ -37,21 +35,6 @@ REQUEST = """
 <node>
   <interface name="org.freedesktop.portal.Request">
     <method name="Close"/>
-  </interface>
-</node>"""
-GNOME = """
-<node>
-  <interface name="org.gnome.SessionManager">
-    <method name="Inhibit">
-      <arg type="s" name="app_id" direction="in"/>
-      <arg type="u" name="toplevel_xid" direction="in"/>
-      <arg type="s" name="reason" direction="in"/>
-      <arg type="u" name="flags" direction="in"/>
-      <arg type="u" name="cookie" direction="out"/>
-    </method>
-    <method name="Uninhibit">
-      <arg type="u" name="cookie" direction="in"/>
-    </method>
   </interface>
 </node>"""
 LOGIND = """
@@ -88,18 +71,6 @@ def on_portal_call(connection, sender, path, interface, method, parameters, invo
     connection.register_object(handle, Gio.DBusNodeInfo.new_for_xml(REQUEST).interfaces[0], on_request_call)
     log.write("Inhibit flags=%d reason=%s handle=%s\n" % (flags, options.get("reason", ""), handle))
     invocation.return_value(GLib.Variant("(o)", (handle,)))
-
-
-def on_gnome_call(connection, sender, path, interface, method, parameters, invocation):
-    global requests
-    if method == "Inhibit":
-        app_id, xid, reason, flags = parameters.unpack()
-        requests += 1
-        log.write("Inhibit flags=%d reason=%s app=%s cookie=%d\n" % (flags, reason, app_id, requests))
-        invocation.return_value(GLib.Variant("(u)", (requests,)))
-    else:
-        log.write("Close cookie=%d\n" % parameters.unpack()[0])
-        invocation.return_value(None)
 
 
 def watch_descriptor(fd, mode):
@@ -141,9 +112,6 @@ def on_bus(connection, name):
                                    Gio.DBusNodeInfo.new_for_xml(PORTAL).interfaces[0], on_portal_call)
     elif mode == "bare":
         pass
-    elif mode == "gnome":
-        connection.register_object("/org/gnome/SessionManager", Gio.DBusNodeInfo.new_for_xml(GNOME).interfaces[0],
-                                   on_gnome_call)
     else:
         connection.register_object("/org/freedesktop/login1", Gio.DBusNodeInfo.new_for_xml(LOGIND).interfaces[0],
                                    on_logind_call)
@@ -152,7 +120,6 @@ def on_bus(connection, name):
 
 names = {"portal": (Gio.BusType.SESSION, "org.freedesktop.portal.Desktop"),
          "bare": (Gio.BusType.SESSION, "org.freedesktop.portal.Desktop"),
-         "gnome": (Gio.BusType.SESSION, "org.gnome.SessionManager"),
          "logind": (Gio.BusType.SYSTEM, "org.freedesktop.login1")}
 bus_type, name = names[mode]
 Gio.bus_own_name(bus_type, name, Gio.BusNameOwnerFlags.NONE, on_bus, lambda *a: log.write("ready\n"),
