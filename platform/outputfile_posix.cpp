@@ -423,10 +423,11 @@ void OutputFile::beginAt(std::uint64_t offset)
         truncate(offset);
         return;
     }
-    m_writeBehind.restartAt(offset);
+    m_writeBehind.settle();
     if (::lseek(descriptor(m_handle.get()), off_t(offset), SEEK_SET) < 0)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
     m_position = offset;
+    m_writeBehind.restartAt(offset);
 }
 
 void OutputFile::startWriting()
@@ -488,12 +489,13 @@ bool OutputFile::readsInOrder(Handle handle)
 
 void OutputFile::truncate(std::uint64_t length)
 {
-    m_writeBehind.restartAt(length);
+    m_writeBehind.settle();
     // Setting the same length again would give back what is reserved past it.
     if ((size() != length && ::ftruncate(descriptor(m_handle.get()), off_t(length)) != 0)
         || ::lseek(descriptor(m_handle.get()), off_t(length), SEEK_SET) < 0)
         throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(errno));
     m_position = length;
+    m_writeBehind.restartAt(length);
 }
 
 bool OutputFile::reserve(std::uint64_t offset, std::uint64_t bytes)

@@ -24,12 +24,11 @@ void WriteBehind::start(int fd, std::uint64_t from)
 #endif
 }
 
-void WriteBehind::restartAt(std::uint64_t offset) noexcept
+void WriteBehind::settle() noexcept
 {
     if (m_jobs)
         while (!m_jobs->waitUntilIdle(std::chrono::milliseconds(100))) {
         }
-    m_from = offset;
 }
 
 void WriteBehind::written(int fd, std::uint64_t position) noexcept

@@ -20,8 +20,10 @@ class WriteBehind {
 public:
     // The open file `fd` is written from `from` on.
     void start(int fd, std::uint64_t from);
-    // Writing goes on at `offset` (after a cut or a seek): the syncs queued are waited for first.
-    void restartAt(std::uint64_t offset) noexcept;
+    // Waits until the syncs queued have run: before the file is cut or its writing moves.
+    void settle() noexcept;
+    // Writing goes on at `offset`, after a cut or a seek.
+    void restartAt(std::uint64_t offset) noexcept { m_from = offset; }
     // The file now holds `position` bytes: its full windows go to the disk.
     void written(int fd, std::uint64_t position) noexcept;
     // Runs about every 20 ms on the writing thread while it waits for the disk.
