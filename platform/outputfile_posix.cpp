@@ -1,6 +1,7 @@
 #include "outputfile.h"
 
 #include "outputerror.h"
+#include "permissioncopy.h"
 #include "posixfile.h"
 #include "replacementname.h"
 #include "systemreason.h"
@@ -28,10 +29,6 @@
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
-#endif
-#ifdef KOMBINACE_HAVE_ACL
-#include <acl/libacl.h>
-#include <attr/libattr.h>
 #endif
 
 namespace platform {
@@ -236,13 +233,6 @@ int holdExisting(const std::filesystem::path& path, int flags, OutputFile::Mode 
     }
 }
 
-// Whether the file has extended attributes of its own (an ACL is one, which
-// perm_copy_fd carries).
-bool hasExtendedAttributes(int fd)
-{
-    return ::flistxattr(fd, nullptr, 0) > 0;
-}
-
 // Gives the new file what the old one is, in the order that keeps it, as cp -a
 // does: owner and group first (a change of them afterwards clears set-id
 // bits), the ACL and the extended attributes, and the mode last (an ACL set
@@ -256,14 +246,10 @@ bool takeIdentity(const std::filesystem::path& oldName, int old, const struct st
     if ((status.st_uid != statusOf(fd).st_uid || status.st_gid != statusOf(fd).st_gid)
         && ::fchown(fd, status.st_uid, status.st_gid) != 0)
         return false;
-#ifdef KOMBINACE_HAVE_ACL
-    if (::acl_extended_fd(old) == 1 && ::perm_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr) != 0)
+    if (posix::hasExtendedAcl(old) && !posix::copyAcl(oldName, old, newName, fd))
         return false;
-    if (hasExtendedAttributes(old) && ::attr_copy_fd(oldName.c_str(), old, newName.c_str(), fd, nullptr, nullptr) != 0)
+    if (posix::hasExtendedAttributes(old) && !posix::copyExtendedAttributes(oldName, old, newName, fd))
         return false;
-#else
-    (void)oldName, (void)old, (void)newName;
-#endif
     const mode_t mode = status.st_mode & 07777;
     [[maybe_unused]] const int changed = ::fchmod(fd, mode);
     return (statusOf(fd).st_mode & 07777) == mode;
