@@ -68,13 +68,15 @@ helpers+=($!)
 wait_for grep -qs ready "$work/portal.log" || fail "the stand-in portal did not take its name"
 wait_for grep -qs ready "$work/logind.log" || fail "the stand-in logind did not take its name"
 # GNOME's own session manager (gnome-session, without systemd), in a session
-# whose one component idles and that starts nothing of this machine's; what the
-# window asks of it is read off the bus.
+# that starts nothing of this machine's and whose one component idles until
+# the check's bus goes (a process it leaves behind ends with the check); what
+# the window asks of it is read off the bus.
 mkdir -p "$work/gnome/share/gnome-session/sessions" "$work/gnome/share/applications" "$work/gnome/config" \
     "$work/gnome/home"
 printf '[GNOME Session]\nName=kombinace check\nRequiredComponents=kombinace-check-idle;\n' \
     > "$work/gnome/share/gnome-session/sessions/kombinace-check.session"
-printf '[Desktop Entry]\nType=Application\nName=idle\nExec=sleep 600\nX-GNOME-AutoRestart=false\n' \
+idle='dbus-monitor --session type=signal,interface=org.kombinace.Never'
+printf '[Desktop Entry]\nType=Application\nName=idle\nExec=%s\nX-GNOME-AutoRestart=false\n' "$idle" \
     > "$work/gnome/share/applications/kombinace-check-idle.desktop"
 dbus-monitor --session "type='method_call',interface='org.gnome.SessionManager'" > "$work/gnome.log" 2> /dev/null &
 helpers+=($!)
