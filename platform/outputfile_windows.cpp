@@ -548,6 +548,14 @@ HANDLE openToRemove(const std::filesystem::path& name)
                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// Marks the file that `handle` holds (with the right to remove it) to go as its last handle closes.
+void markForRemoval(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition {};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 } // namespace
 
 void OutputFile::removeMade(bool onlyWhenEmpty) noexcept
@@ -572,11 +580,8 @@ void OutputFile::removeMade(bool onlyWhenEmpty) noexcept
     LARGE_INTEGER size {};
     const bool same = known && GetFileInformationByHandle(remover, &found) && sameFile(held, found);
     const bool empty = GetFileSizeEx(remover, &size) && size.QuadPart == 0;
-    if (same && (empty || !onlyWhenEmpty)) {
-        FILE_DISPOSITION_INFO disposition {};
-        disposition.DeleteFile = TRUE;
-        SetFileInformationByHandle(remover, FileDispositionInfo, &disposition, sizeof disposition);
-    }
+    if (same && (empty || !onlyWhenEmpty))
+        markForRemoval(remover);
     CloseHandle(remover);
 }
 
@@ -597,11 +602,8 @@ void OutputFile::removeIfEmpty() noexcept
 void OutputFile::removeHeld() noexcept
 {
     // Marked while held, the file goes as its handle closes: exactly the file held.
-    if (isOpen() && m_ownsHandle) {
-        FILE_DISPOSITION_INFO disposition {};
-        disposition.DeleteFile = TRUE;
-        SetFileInformationByHandle(toHandle(m_handle.get()), FileDispositionInfo, &disposition, sizeof disposition);
-    }
+    if (isOpen() && m_ownsHandle)
+        markForRemoval(toHandle(m_handle.get()));
     release();
 }
 

@@ -6,7 +6,6 @@
 #include "posixfile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #endif
 
 namespace platform {
@@ -16,8 +15,7 @@ void WriteBehind::start(int fd, std::uint64_t from)
     m_from = from;
     m_window = 0;
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && !posix::inMemory(fd))
+    if (S_ISREG(posix::statusOf(fd).st_mode) && !posix::inMemory(fd))
         m_window = std::uint64_t{32} << 20;
 #else
     (void)fd;

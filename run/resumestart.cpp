@@ -22,12 +22,6 @@ std::uint64_t sizeOf(const std::filesystem::path& path)
     return error ? 0 : std::uint64_t(size);
 }
 
-bool pathExists(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
 // Whether the file holds whole lines of the output, one after another from
 // its first line on: a part of an earlier split of the same output.
 bool isPartOfAnEarlierSplit(const OutputFile& file, const OutputShape& whole)
@@ -141,7 +135,8 @@ ResumeStart fileToResume(const std::filesystem::path& name, const OutputShape& s
 {
     std::optional<PendingReplacement> pending = pendingReplacementOf(name, shape, proof, making, &damaged);
     if (!pending) {
-        if (damaged && !pathExists(name))
+        std::error_code unreadable;
+        if (damaged && !std::filesystem::exists(name, unreadable))
             throw ResumeRefused(*damaged);
         return {0, OutputFile::Mode::Resume};
     }
