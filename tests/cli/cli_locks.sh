@@ -35,7 +35,7 @@ if native; then
     "$cli" 30 /dev/null 2> /dev/null &
     writer=$!
     wait_for writes_to_null "$writer"
-    kill -STOP "$writer"
+    hold_still "$writer"
     kc 12 /dev/null > /dev/null 2> "$work/err"
     check "a second run into /dev/null while another writes it" [ $? -eq 0 ]
     kill -KILL "$writer"

@@ -51,7 +51,7 @@ on_failure() { if [ -f "$work/last-run" ]; then sed 's/^/    /' "$work/last-run"
 # output_of ARGS...: what the program prints on standard output for ARGS, without CR.
 output_of() { kc "$@" 2> /dev/null | tr -d '\r'; }
 # start_held FILE ARGS...: starts the program itself (so that signals reach it)
-# writing FILE with ARGS, and stops it with SIGSTOP once FILE holds bytes; sets writer.
+# writing FILE with ARGS, and holds it still once FILE holds bytes; sets writer.
 # With held_faults set (a fault SPEC, native runs only), the run has those
 # faults: slowed writes keep a fast build from ending before it is held.
 start_held() {
@@ -65,7 +65,7 @@ start_held() {
     "${run[@]}" "$@" &
     writer=$!
     wait_for has_bytes "$file"
-    kill -STOP "$writer"
+    hold_still "$writer"
 }
 # finish_held: lets the program start_held stopped go on, and waits for its end.
 finish_held() {

@@ -13,7 +13,7 @@ start_held_stdout() {
     if [ "$how" = append ]; then "$cli" "$@" >> "$file" 2> /dev/null & else "$cli" "$@" > "$file" 2> /dev/null & fi
     writer=$!
     wait_for has_bytes "$file"
-    kill -STOP "$writer"
+    hold_still "$writer"
 }
 f="$work/stdout.txt"
 start_held_stdout "$f" replace 24

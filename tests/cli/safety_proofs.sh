@@ -45,7 +45,7 @@ f="$work/moved.txt"
 "$cli" 24 "$f" 2> "$work/err" &
 writer=$!
 wait_for has_bytes "$f"
-kill -STOP "$writer"
+hold_still "$writer"
 mv "$f" "$work/elsewhere.txt"
 finish_held
 check "a file moved away during the run: exit 1 (got $?)" [ $? -eq 1 ]

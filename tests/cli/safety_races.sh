@@ -18,7 +18,7 @@ faulted_env write=20
 (exec "${faulted[@]}" "$cli" 22 "$f" > /dev/null 2> "$work/err-b") &
 b=$!
 wait_for replacement_has_bytes "$work/race1.txt"
-kill -STOP "$b"
+hold_still "$b"
 wait "$a"
 check "a run whose lock came second is refused" grep -q "jiný běh kombinace" "$work/err-a"
 kill -CONT "$b"

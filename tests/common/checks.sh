@@ -5,6 +5,8 @@
 #   check NAME COMMAND…  passes when COMMAND succeeds, else fails NAME
 #   summary              prints "N passed, N failed"; true when none failed
 #   wait_for COMMAND…    polls COMMAND for up to 20 s; has_bytes FILE: FILE is not empty
+#   hold_still PID       stops PID and waits until every thread of it has stopped
+#   hold_group_still PGID  the same for every process of a process group
 #   with_faults SPEC COMMAND…  COMMAND with the calls of SPEC failing or waiting
 #                        (tests/cli/faultinjection.cpp, at $KOMBINACE_FAULT_INJECTION)
 # A script may define on_failure to print what helps to understand a failure.
@@ -39,6 +41,35 @@ wait_for() {
     return 1
 }
 has_bytes() { [ -s "$1" ]; }
+
+# every_thread_stopped PID...: each thread of each PID is stopped (T, or t
+# under a tracer) or gone. A process that SIGSTOP was sent to may still have a
+# thread inside a write until then: only after it can nothing of it land.
+every_thread_stopped() {
+    local process stat state
+    for process in "$@"; do
+        for stat in /proc/"$process"/task/*/stat; do
+            state=$(sed -n 's/^.*) \(.\).*$/\1/p' "$stat" 2> /dev/null) || continue
+            case $state in T | t | Z | X | '') ;; *) return 1 ;; esac
+        done
+    done
+}
+# hold_still PID: sends PID SIGSTOP and returns once every thread of it has
+# stopped; false, and said, when that does not happen within 20 s.
+hold_still() {
+    kill -STOP "$1" 2> /dev/null || return 1
+    wait_for every_thread_stopped "$1" && return 0
+    echo "process $1 did not stop within 20 s" >&2
+    return 1
+}
+# hold_group_still PGID: the same for every process of a process group.
+hold_group_still() {
+    kill -STOP -- "-$1" 2> /dev/null || return 1
+    # shellcheck disable=SC2046
+    wait_for every_thread_stopped $(pgrep -g "$1") && return 0
+    echo "process group $1 did not stop within 20 s" >&2
+    return 1
+}
 
 # The fault-injection module is preloaded ahead of the sanitizers' runtime.
 # faulted_env SPEC: sets the array faulted to the command words that run a

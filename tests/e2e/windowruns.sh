@@ -46,10 +46,11 @@ completes() {
 
 said_interrupted() { grep -q '^kombinace: Přerušeno' "$1"; }
 
-# held_still: the program has stopped itself (a SIGSTOP fault), within 30 s.
+# held_still: the program has stopped itself (a SIGSTOP fault), every thread
+# of it, within 30 s.
 held_still() {
     for _ in $(seq 600); do
-        [ "$(ps -o state= -p "$pid" 2> /dev/null)" = T ] && return 0
+        [ "$(ps -o state= -p "$pid" 2> /dev/null)" = T ] && every_thread_stopped "$pid" && return 0
         sleep 0.05
     done
     echo "the program did not stop at the fault" >&2

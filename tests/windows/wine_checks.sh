@@ -115,7 +115,7 @@ in_cmd stdout.bat 'kombinace-cli.exe 26 > stdout.txt' &
 writer=$!
 set +m
 for _ in $(seq 400); do [ -s "$work/stdout.txt" ] && break; sleep 0.05; done
-kill -STOP -- "-$writer"
+hold_group_still "$writer"
 cp "$work/stdout.txt" "$work/before.txt"
 expect_failure "a run naming a file that another run writes as its standard output" 1 "jiný běh kombinace" 20 "$work/stdout.txt"
 cmp -s "$work/before.txt" "$work/stdout.txt" && pass || fail "the refused run changed the file of standard output"
@@ -125,7 +125,7 @@ exact_once_let_go 26 "$work/stdout.txt" && pass || fail "the file of the run int
 wine "$cli" 24 "$work/named.txt" 2> /dev/null &
 writer=$!
 for _ in $(seq 400); do [ -s "$work/named.txt" ] && break; sleep 0.05; done
-kill -STOP "$writer"
+hold_still "$writer"
 cp "$work/named.txt" "$work/before.txt"
 in_cmd append.bat 'kombinace-cli.exe 20 >> named.txt'
 cmp -s "$work/before.txt" "$work/named.txt" && pass || fail "a run appending to a file that another run writes changed it"
