@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a screen reader, the keyboard and the desktop get from the window, on a
-# session bus of this script's own (run it under dbus-run-session): the names,
+# session bus of this script's own (ownsession.sh): the names,
 # roles and relations read through AT-SPI; Alt+D and Alt+G; the text of the
 # last seconds while the disk takes the data; the launcher entry's progress on
 # the session bus; and the urgency hint of a run that ended while another
@@ -11,10 +11,11 @@ program=$1
 reference=$2
 KOMBINACE_FAULT_INJECTION=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
 
-[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "FAIL: no session bus: run this under dbus-run-session"; exit 1; }
 # Debian's pyatspi belongs to the system's Python, whatever python3 comes first on PATH.
 /usr/bin/python3 -c 'import pyatspi' || { echo "FAIL: python3-pyatspi is missing"; exit 1; }
 tree() { /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
@@ -32,7 +33,7 @@ others_writing=
 end_the_program() { kill $pid $other $others_writing 2> /dev/null || true; }
 stop_at_first_failure=end_the_program
 portal=
-trap 'kill $pid $other $monitor $bus $portal $others_writing 2> /dev/null || true; stop_x_session; rm -rf "$top"' EXIT
+trap 'kill $pid $other $monitor $bus $portal $others_writing 2> /dev/null || true; stop_x_session; remove_folder "$top"' EXIT
 cd "$work"
 
 start_x_session

@@ -6,6 +6,8 @@
 # Usage: display_lost_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
 source "$here/windowruns.sh"
@@ -13,7 +15,7 @@ take_the_programs "$@"
 
 work=$(mktemp -d)
 window=
-trap 'kill $window 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+trap 'kill $window 2> /dev/null || true; stop_x_session; remove_folder "$work"' EXIT
 stop_at_first_failure=true
 
 start_x_session

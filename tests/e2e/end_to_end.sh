@@ -11,6 +11,8 @@ reference=$2
 cli=$3
 KOMBINACE_FAULT_INJECTION=$4
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/xsession.sh"
 
 source "$here/../common/checks.sh"
@@ -71,7 +73,7 @@ rm -f option.out option.err
 # On the disk: the long run below is slowed down rather than large.
 work=$(mktemp -d)
 pid=
-trap 'kill $pid 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+trap 'kill $pid 2> /dev/null || true; stop_x_session; remove_folder "$work"' EXIT
 start_x_session
 
 cd "$work"

@@ -8,12 +8,14 @@ set -euo pipefail
 program=$(realpath "$1")
 reference=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
 
 work=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2> /dev/null; stop_x_session; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill -9 "$pid" 2> /dev/null; stop_x_session; remove_folder "$work"' EXIT
 stop_at_first_failure=true
 on_failure() { xdotool search --onlyvisible --name . getwindowname %@ 2> /dev/null | sed "s/^/  window: /"; ls "$work"; }
 

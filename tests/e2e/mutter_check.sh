@@ -7,6 +7,8 @@
 # Usage (on a session bus of its own): mutter_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/../common/checks.sh"
 source "$here/windowruns.sh"
 take_the_programs "$@"
@@ -32,7 +34,7 @@ cleanup() {
     for helper in "${helpers[@]}"; do kill "$helper" 2> /dev/null || true; done
     [ -n "$mutter_pid" ] && kill "$mutter_pid" 2> /dev/null || true
     wait 2> /dev/null || true
-    rm -rf "$work"
+    remove_folder "$work"
 }
 trap cleanup EXIT
 stop_at_first_failure=true

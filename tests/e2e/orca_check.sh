@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window with a real screen reader: Orca, on a session bus of this
-# script's own (run it under dbus-run-session), driven by the keyboard, its
+# script's own (ownsession.sh), driven by the keyboard, its
 # speech read as it happens (orca_speech.py). Orca reads the window, the
 # length box with the statistics that describe it, the progress during a run,
 # a key pressed during the run, and the box at its end. How long the key took
@@ -10,16 +10,17 @@ set -euo pipefail
 program=$1
 KOMBINACE_FAULT_INJECTION=$2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/xsession.sh"
 source "$here/../common/checks.sh"
-[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "FAIL: no session bus: run this under dbus-run-session"; exit 1; }
 
 work=$(mktemp -d)
 pid=
 bus=
 orca=
 # Orca starts speech-dispatcher, which outlives it when its speech is held.
-trap 'kill $pid $orca $bus 2> /dev/null || true; pkill -KILL -f -- "--socket-path $work/" || true; stop_x_session; rm -rf "$work"' EXIT
+trap 'kill $pid $orca $bus 2> /dev/null || true; pkill -KILL -f -- "--socket-path $work/" || true; stop_x_session; remove_folder "$work"' EXIT
 # Orca's settings of its own, every time the same.
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work
 # Its speech goes to ALSA's null device: a machine without a sound card or a

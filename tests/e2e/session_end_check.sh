@@ -7,6 +7,8 @@
 # Usage: session_end_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/windowruns.sh"
 take_the_programs "$@"
 source "$here/xsession.sh"
@@ -15,7 +17,7 @@ source "$here/../common/checks.sh"
 work=$(mktemp -d)
 manager=
 # The window is the session's: it is ended by its own process id, never by its name, which other checks' windows share.
-trap 'kill $manager $(cat "$work/pid" 2> /dev/null) 2> /dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+trap 'kill $manager $(cat "$work/pid" 2> /dev/null) 2> /dev/null || true; stop_x_session; remove_folder "$work"' EXIT
 stop_at_first_failure=true
 
 # The session's one client: the window, each write slowed by 20 ms, so that an

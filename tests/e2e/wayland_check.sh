@@ -6,6 +6,8 @@
 # Usage (on a session bus of its own): wayland_check.sh KOMBINACE REFERENCE_LINES KOMBINACE_CLI FAULT_INJECTION
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/ownsession.sh"
+on_a_bus_of_its_own "$@"
 source "$here/swaysession.sh"
 source "$here/../common/checks.sh"
 source "$here/windowruns.sh"
@@ -22,7 +24,7 @@ cleanup() {
     [ -n "$pid" ] && kill -9 "$pid" 2> /dev/null || true
     for helper in "${helpers[@]}"; do kill "$helper" 2> /dev/null || true; done
     stop_sway
-    rm -rf "$work" "${own:-/nonexistent}"
+    remove_folder "$work"; remove_folder "${own:-}"
 }
 trap cleanup EXIT
 on_failure() {
