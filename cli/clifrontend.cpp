@@ -62,6 +62,12 @@ void CliFrontEnd::reportWrittenInPlace(const std::filesystem::path& file, platfo
     writeStandardError("kombinace-cli: " + texts::writtenInPlaceText(file, why) + "\n");
 }
 
+void CliFrontEnd::reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames)
+{
+    endProgressLine();
+    writeStandardError("kombinace-cli: " + texts::otherNamesKeptText(file, otherNames) + "\n");
+}
+
 void CliFrontEnd::reportLeftAlone(const platform::ForeignReplacement& found)
 {
     endProgressLine();

@@ -26,6 +26,7 @@ public:
     void reportProof(std::uint64_t done, std::uint64_t total) override;
     void reportSyncing(std::int64_t index, std::int64_t total) override;
     void reportWrittenInPlace(const std::filesystem::path& file, platform::InPlaceReason why) override;
+    void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames) override;
     void reportLeftAlone(const platform::ForeignReplacement& found) override;
     // Ends a progress line left open on the terminal, so that a message starts on its own line.
     void endProgressLine();

@@ -24,10 +24,9 @@ int syncFolderHolding(const std::filesystem::path& file) noexcept;
 // Why an existing file is written over where it is rather than replaced by a
 // new file beside it: the new file could not be what the old one is.
 enum class InPlaceReason {
-    // It is replaced by a new file.
+    // It is replaced by a new file. Other names (hard links) that reach it
+    // keep its old content, as a snapshot made with `cp -al` needs.
     None,
-    // Other names (hard links) reach it, which a new file would leave behind.
-    OtherLinks,
     // It belongs to another user (or group) that a new file of this user's cannot be given.
     OwnedByAnotherUser,
     // Its permissions (ACL) or extended attributes cannot be copied to a new file.
@@ -180,6 +179,9 @@ public:
     bool created() const { return m_created; }
     // Why the existing file is written over in place; None for a new file or a replacement.
     InPlaceReason writtenInPlace() const { return m_inPlace; }
+    // For a replacement: how many other names (hard links) reach the file it
+    // replaces, which keep the old content once the name has the new one.
+    std::uint64_t otherNamesOfReplaced() const { return m_otherNamesOfReplaced; }
     // The name the run was given (messages name it).
     const std::filesystem::path& path() const { return m_path; }
     // The replacement being written and not yet in place; empty otherwise
@@ -241,6 +243,7 @@ private:
     // What a replacement writes and the old file it replaces, held as it is.
     Replacement m_replacement;
     InPlaceReason m_inPlace = InPlaceReason::None;
+    std::uint64_t m_otherNamesOfReplaced = 0;
     // The folder that holds a file this run created has been synced, so that its name lasts.
     bool m_folderSynced = false;
     bool m_readsInOrder;

@@ -252,8 +252,6 @@ bool takeIdentity(const std::filesystem::path& oldName, int old, const struct st
 // new file of this process cannot be given without trying.
 InPlaceReason reasonToWriteInPlace(const struct stat& status)
 {
-    if (status.st_nlink > 1)
-        return InPlaceReason::OtherLinks;
     if (::geteuid() != 0 && status.st_uid != ::geteuid())
         return InPlaceReason::OwnedByAnotherUser;
     return InPlaceReason::None;
@@ -306,6 +304,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
     }
     OutputFile file(fd, path, true, true);
     file.m_replacement = Replacement(old, replacement, target);
+    file.m_otherNamesOfReplaced = status.st_nlink > 1 ? std::uint64_t(status.st_nlink - 1) : 0;
     if (!lockFor(fd, Mode::Replace)) {
         file.discard();
         throw heldByAnotherRun(path, Mode::Replace);

@@ -183,9 +183,6 @@ HANDLE holdOld(const std::filesystem::path& path, OutputFile::Mode mode, DWORD a
 // new file of this user's, beside it, could not be.
 InPlaceReason reasonToWriteInPlace(HANDLE old, bool removable)
 {
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (GetFileInformationByHandle(old, &information) && information.nNumberOfLinks > 1)
-        return InPlaceReason::OtherLinks;
     if (!ownedByThisUser(old))
         return InPlaceReason::OwnedByAnotherUser;
     if (!removable)
@@ -254,6 +251,9 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         return openInPlace(path, reinterpret_cast<Handle>(old), inPlace);
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, true);
     file.m_replacement = Replacement(reinterpret_cast<Handle>(old), replacement, fileReachedBy(path));
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (GetFileInformationByHandle(old, &information) && information.nNumberOfLinks > 1)
+        file.m_otherNamesOfReplaced = information.nNumberOfLinks - 1;
     if (!lockFor(handle, Mode::Replace)) {
         file.discard();
         throw refusedOpen(path, Mode::Replace, ERROR_LOCK_VIOLATION);

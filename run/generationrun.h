@@ -75,6 +75,12 @@ public:
     {
         (void)file, (void)why;
     }
+    // Before the first line: the existing file is replaced by a new one, and
+    // `otherNames` other names (hard links) that reach it keep its old content.
+    virtual void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames)
+    {
+        (void)file, (void)otherNames;
+    }
     // Before the first line: a file named as the output's replacement that
     // the run did not take, and why; it stays as it is.
     virtual void reportLeftAlone(const platform::ForeignReplacement& found) { (void)found; }

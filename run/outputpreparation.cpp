@@ -99,6 +99,8 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
         for (std::int64_t k = 0; k < parts.count(); ++k) {
             if (files.holds(k) && files[k].writtenInPlace() != platform::InPlaceReason::None)
                 frontEnd.reportWrittenInPlace(files[k].path(), files[k].writtenInPlace());
+            if (files.holds(k) && files[k].otherNamesOfReplaced() > 0)
+                frontEnd.reportOtherNamesKept(files[k].path(), files[k].otherNamesOfReplaced());
         }
         return {std::move(files), std::move(strays), startPart, point.nextIndex};
     } catch (...) {

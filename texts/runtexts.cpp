@@ -101,8 +101,6 @@ std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPl
 {
     const std::string because = [why] {
         switch (why) {
-        case platform::InPlaceReason::OtherLinks:
-            return "vedou k němu i další jména (pevné odkazy), která by nový soubor vedle něj nechal u starého obsahu";
         case platform::InPlaceReason::OwnedByAnotherUser:
             return "patří jinému uživateli nebo skupině, které nový soubor tohoto uživatele dostat nemůže";
         case platform::InPlaceReason::PermissionsNotKept:
@@ -116,6 +114,13 @@ std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPl
     }();
     return "Soubor " + platform::quotedPath(file) + " přepisuji na místě, protože " + because
         + "; jeho dosavadní obsah se tím ztratí.";
+}
+
+std::string otherNamesKeptText(const std::filesystem::path& file, std::uint64_t otherNames)
+{
+    return "Další jména, která vedou ke starému souboru " + platform::quotedPath(file) + " (pevné odkazy: "
+        + std::to_string(otherNames) + "), mají dál jeho dosavadní obsah; nový obsah je jen pod jménem "
+        + platform::quotedPath(file) + ".";
 }
 
 std::string leftAloneText(const platform::ForeignReplacement& found)

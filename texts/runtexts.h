@@ -37,6 +37,8 @@ std::string incompleteFileText(const run::RunResult& result);
 
 // Before the first line: the existing file is written over where it is, and why.
 std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why);
+// A replaced file that other names (hard links) reach: they keep its old content.
+std::string otherNamesKeptText(const std::filesystem::path& file, std::uint64_t otherNames);
 
 // Before the first line: a file named as the output's replacement that the run left as it is, and why.
 std::string leftAloneText(const platform::ForeignReplacement& found);

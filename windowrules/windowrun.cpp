@@ -54,7 +54,14 @@ public:
     {
         m_soFar.complete = true;
         m_window.askForAttention();
-        m_window.reportCompletion(completion);
+        if (m_soFar.endNote.empty())
+            m_window.reportCompletion(completion);
+        else
+            m_window.showInformation(texts::completionText(completion) + "\n\n" + m_soFar.endNote);
+    }
+    void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames) override
+    {
+        m_soFar.endNote = texts::otherNamesKeptText(file, otherNames);
     }
     void reportSyncing(std::int64_t index, std::int64_t total) override { m_window.reportSyncing(index, total); }
     void stayLive() override { m_window.stayLive(); }

@@ -17,6 +17,9 @@ struct RunSoFar {
     std::int64_t total = 0;
     // Every line is written and the file is in its place: only the end box is left.
     bool complete = false;
+    // What the end box says after "Dogenerováno!": that other names of the
+    // replaced file keep its old content. Empty when nothing is to be said.
+    std::string endNote;
 };
 
 // What the click on "Generuj" and the closing of the window do in both

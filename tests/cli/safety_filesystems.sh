@@ -116,8 +116,8 @@ try_shared_blocks() { # try_shared_blocks MKFS IMAGE_SIZE
             check "an old file whose blocks a copy shares: refused for space ($(tail -n 1 "$work/err"))" grep -q "Disk Full" "$work/err"
             check "an old file whose blocks a copy shares: removing it would free nothing, and is not advised" \
                 not grep -q "když ho nejdřív smažete" "$work/err"
-            ln "$folder/old.txt" "$folder/other-name.txt"
-            kc 12 "$folder/old.txt" > /dev/null 2> "$work/err"
+            # A mode that a new file cannot be given leaves only writing in place.
+            with_faults fchmod=EPERM "$cli" 12 "$folder/old.txt" > /dev/null 2> "$work/err"
             check "written in place over shared blocks: refused, and said why" grep -q 'nejde předem vyhradit' "$work/err"
             check "written in place over shared blocks: nothing has changed" exact 20 "$folder/old.txt"
         fi

@@ -91,25 +91,34 @@ check "a damaged replacement: the resume is refused (exit $?)" [ $? -eq 2 ]
 check "the refusal names the replacement whose bytes differ" grep -q '\.out\.txt\.Dmgd01\.kombinace.*: Řádek 99 se liší' "$work/err"
 check "the old file stays" [ "$(cat "$f")" = old ]
 
-# --- A file with other names is written in place, and said so -----------------
-mkdir "$work/links"
+# --- A file with other names is replaced; they keep the old content ----------
+# (a second name in its folder and a snapshot made as cp -al and rsnapshot make them)
+mkdir "$work/links" "$work/snapshots"
 f="$work/links/out.txt"
 "$reference" 12 > "$f"
 ln "$f" "$work/links/other.txt"
+cp -al "$work/links" "$work/snapshots/daily.0"
 "$cli" 14 "$f" > /dev/null 2> "$work/err"
-check "hard links: written in place" grep -q "přepisuji na místě, protože vedou k němu i další jména" "$work/err"
-check "hard links: every name is the output" bash -c "cmp -s '$f' '$work/links/other.txt'"
+check "hard links: replaced, not written in place" not grep -q "přepisuji na místě" "$work/err"
+check "hard links: said once, with how many other names keep the old content" \
+    [ "$(grep -c "^kombinace-cli: Další jména, která vedou ke starému souboru .*out.txt (pevné odkazy: 3), mají dál jeho dosavadní obsah" "$work/err")" -eq 1 ]
 check "hard links: the file is the output" same "$f" 14
+check "hard links: the second name keeps the old content" same "$work/links/other.txt" 12
+check "hard links: the snapshot keeps the old content" same "$work/snapshots/daily.0/out.txt" 12
+check "hard links: the file has no other name now" [ "$(stat -c %h "$f")" -eq 1 ]
 check "hard links: nothing is left beside it" no_replacement_beside "$f"
+f="$work/links/big.txt"
 "$reference" 16 > "$f"
+ln "$f" "$work/links/big-other.txt"
 # Thirty-two slowed writes: more than a second, however busy the machine.
 start_faulty write=40 20 "$f" > /dev/null 2> "$work/err"
-# The first line of 20 has taken the place of the first line of 16.
-wait_for bash -c "head -c 20 '$f' | grep -qx 'l\{20\}'"
+wait_for replacement_has_bytes "$f"
 kill -STOP "$pid"; kill -TERM "$pid"; kill -CONT "$pid"
 wait "$pid"
+check "hard links, stopped: the old file stays" same "$f" 16
 check "hard links, stopped: the printed command completes it" run_printed_command "$work/err"
-check "hard links, stopped: the file is the output" same "$work/links/other.txt" 20
+check "hard links, stopped: the file is the output" same "$f" 20
+check "hard links, stopped: the other name keeps the old content" same "$work/links/big-other.txt" 16
 
 # --- A name as long as a folder takes ----------------------------------------
 long="$work/$(printf 'a%.0s' $(seq 246)).txt"
@@ -166,11 +175,12 @@ if [ $acl = yes ]; then
 fi
 check "an ACL that cannot be copied: the file is the output" same "$f" 12
 rm -f "$f"
-printf 'old' > "$f"
+"$reference" 14 > "$f"
 chmod 0640 "$f"
 with_faults fchmod=EPERM "$cli" 12 "$f" > /dev/null 2> "$work/err"
 check "a mode that cannot be given to a new file: written in place, and said so" grep -q "přepisuji na místě" "$work/err"
 check "a mode that cannot be given to a new file: the mode stays" [ "$(stat -c %a "$f")" = 640 ]
+check "written in place over a longer file: the file is the output, the old rest gone" same "$f" 12
 
 # --- Another user: a shared folder, another's file, a folder not writable ------
 if ! is_root || ! command -v useradd > /dev/null; then

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,6 +39,54 @@ QByteArray attributeOf(const QString& path, const QByteArray& name)
     const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name.constData(), value.data(), value.size());
     return size < 0 ? QByteArray() : value.left(size);
 }
+
+
+// Closes a folder to new files while it lives: for root, which every mode
+// lets in, with the immutable flag (ext4, XFS, btrfs); for another user by
+// its mode. done() is false where neither can be had.
+class FolderTakingNoNewFile {
+public:
+    explicit FolderTakingNoNewFile(const QString& folder)
+        : m_name(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            m_done = ::chmod(m_name.constData(), 0555) == 0;
+            return;
+        }
+        const int fd = ::open(m_name.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~FolderTakingNoNewFile()
+    {
+        if (!m_done)
+            return;
+        if (::geteuid() != 0) {
+            ::chmod(m_name.constData(), 0755);
+            return;
+        }
+        const int fd = ::open(m_name.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderTakingNoNewFile(const FolderTakingNoNewFile&) = delete;
+    FolderTakingNoNewFile& operator=(const FolderTakingNoNewFile&) = delete;
+    bool done() const { return m_done; }
+
+private:
+    QByteArray m_name;
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -106,20 +156,61 @@ private slots:
             QCOMPARE(attributeOf(path, xattr.toUtf8()), QByteArray("x"));
     }
 
-    // Where a new file cannot be what the old one is (other names reach it),
-    // the old file is written over where it is: every name sees the output,
-    // its old bytes stay until the lines reach them, a run refused before its
-    // first line leaves it whole, and what is left of it goes at the end.
-    void aFileWithOtherNamesIsWrittenInPlace()
+    // A file that other names (hard links: a second name, a `cp -al`
+    // snapshot in another folder) reach is replaced like any other: the name
+    // gets the output, every other name keeps the old bytes.
+    void aFileWithOtherNamesIsReplaced_data()
     {
+        QTest::addColumn<QString>("otherFolder");
+        QTest::newRow("a second name in the folder") << "";
+        QTest::newRow("a snapshot in another folder") << "snapshot";
+    }
+    void aFileWithOtherNamesIsReplaced()
+    {
+        QFETCH(QString, otherFolder);
         QTemporaryDir folder;
         const QString path = folder.filePath("linked.txt");
-        const QString other = folder.filePath("other name.txt");
+        QVERIFY(QDir(folder.path()).mkpath(otherFolder.isEmpty() ? "." : otherFolder));
+        const QString other = folder.filePath(otherFolder.isEmpty() ? "other name.txt" : otherFolder + "/linked.txt");
+        const QString third = folder.filePath("third.txt");
         writeFile(path, "older and longer contents");
         QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(third).constData()) == 0);
+        OutputFile file = OutputFile::open(pathOf(path));
+        QCOMPARE(file.writtenInPlace(), InPlaceReason::None);
+        QCOMPARE(file.otherNamesOfReplaced(), std::uint64_t(2));
+        QVERIFY(!file.pendingReplacement().empty());
+        file.beginAt(0);
+        file.write("new\n", 4);
+        file.finish();
+        file.confirmWhole(4);
+        file.putInPlace();
+        file.close();
+        QCOMPARE(contents(path), QByteArray("new\n"));
+        QCOMPARE(contents(other), QByteArray("older and longer contents"));
+        QCOMPARE(contents(third), QByteArray("older and longer contents"));
+        struct stat status {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+        QCOMPARE(status.st_nlink, nlink_t(1));
+    }
+
+    // Where a new file cannot be made beside the old one (its folder takes
+    // none), the old file is written over where it is: its old bytes stay
+    // until the lines reach them, a run refused before its first line leaves
+    // it whole, and what is left of it goes at the end.
+    void aFileWhoseFolderTakesNoNewFileIsWrittenInPlace()
+    {
+        QTemporaryDir top;
+        const QString locked = top.filePath("locked");
+        QVERIFY(QDir(top.path()).mkdir("locked"));
+        const QString path = locked + "/old.txt";
+        writeFile(path, "older and longer contents");
+        FolderTakingNoNewFile closed(locked);
+        if (!closed.done())
+            QSKIP("no folder here can be closed to new files (chattr +i needs ext4 or the like as root)");
         {
             OutputFile refused = OutputFile::open(pathOf(path));
-            QCOMPARE(refused.writtenInPlace(), InPlaceReason::OtherLinks);
+            QCOMPARE(refused.writtenInPlace(), InPlaceReason::FolderNotWritable);
             QVERIFY(!refused.created());
             refused.beginAt(0);
             refused.reserve(0, 1 << 20);
@@ -128,6 +219,7 @@ private slots:
         QCOMPARE(contents(path), QByteArray("older and longer contents"));
         OutputFile file = OutputFile::open(pathOf(path));
         QVERIFY(file.pendingReplacement().empty());
+        QCOMPARE(file.otherNamesOfReplaced(), std::uint64_t(0));
         file.beginAt(0);
         QCOMPARE(contents(path), QByteArray("older and longer contents"));
         file.write("new\n", 4);
@@ -136,8 +228,7 @@ private slots:
         file.putInPlace();
         file.close();
         QCOMPARE(contents(path), QByteArray("new\n"));
-        QCOMPARE(contents(other), QByteArray("new\n"));
-        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size() == 2);
+        QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     // What lies beside a file under a replacement's name and is not this

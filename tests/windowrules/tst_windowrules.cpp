@@ -395,6 +395,24 @@ void aWholeRunFromTheWindow()
     CHECK_EQ(window.runsEnded, 1);
 }
 
+// A file that other names (hard links) reach is replaced like any other; the
+// end box says, after "Dogenerováno!", that those names keep the old content.
+void aFileWithOtherNamesIsReplacedAndTheEndBoxSaysSo()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "out.txt";
+    std::ofstream(path) << "old";
+    std::filesystem::create_hard_link(path, folder.path / "snapshot.txt");
+    FakeWindow window;
+    WindowRun run(window);
+    window.target = path;
+    run.start();
+    CHECK(contents(path) == reference(10));
+    CHECK(contents(folder.path / "snapshot.txt") == "old");
+    CHECK_EQ(window.informations,
+             std::vector<std::string>{"Dogenerov\xC3\xA1no!\n\n" + texts::otherNamesKeptText(path, 1)});
+}
+
 // The window sees the first and the final report and few between: the run's
 // 1049 reports at n = 20 take far less than 30 ms each. A second run starts its reports afresh.
 void theWindowSeesFewProgressReports()
@@ -586,6 +604,7 @@ int main()
     accessiblePace();
     windowTexts();
     aWholeRunFromTheWindow();
+    aFileWithOtherNamesIsReplacedAndTheEndBoxSaysSo();
     theWindowSeesFewProgressReports();
     theSpaceIsSetAsideInSteps();
     aCancelledDialogShowsNothing();

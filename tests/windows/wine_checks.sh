@@ -176,14 +176,15 @@ code=$?
 wine "$cli" 10 "$work/replaced.txt" > /dev/null 2>&1
 "$reference" 10 | cmp -s - "$work/replaced.txt" && [ -z "$(find "$work" -maxdepth 1 -name ".replaced.txt.??????.kombinace")" ] && pass ||
     fail "an old file replaced under Windows: $(ls -a "$work" | tr '\n' ' ')"
-# What a new file beside the old one could not be is written in place, and said first: a file that
-# other names (hard links) reach keeps them all.
+# A file that other names (hard links) reach is replaced too: the name gets the output, the
+# other name keeps the old content, and the run says so before it writes.
 "$reference" 12 > "$work/linked.txt"
 ln -f "$work/linked.txt" "$work/other-name.txt"
 wine "$cli" 10 "$work/linked.txt" > /dev/null 2> "$work/err"
-check "a file with another name is written in place" cmp -s <("$reference" 10) "$work/other-name.txt"
-check "and the run says so before it writes" grep -q "Soubor .*linked.txt přepisuji na místě" "$work/err"
-[ -z "$(find "$work" -maxdepth 1 -name ".linked.txt.*")" ] && pass || fail "a file written in place left a replacement"
+check "a file with another name is replaced" cmp -s <("$reference" 10) "$work/linked.txt"
+check "its other name keeps the old content" cmp -s <("$reference" 12) "$work/other-name.txt"
+check "and the run says so before it writes" grep -q "Další jména, která vedou ke starému souboru .*linked.txt.* (pevné odkazy: 1)" "$work/err"
+[ -z "$(find "$work" -maxdepth 1 -name ".linked.txt.*")" ] && pass || fail "a replaced file left a replacement"
 rm -f "$work/linked.txt" "$work/other-name.txt"
 
 # A file that another program holds open so that it cannot be removed cannot be replaced: that is
