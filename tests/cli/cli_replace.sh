@@ -90,18 +90,6 @@ check "a stop during the reservation: the old file is as it was" cmp -s "$f" "$w
 check "a stop during the reservation: the printed command completes it" run_printed_command "$work/err"
 check "a stop during the reservation: the file is the output" same "$f" 22
 
-# --- Standard error closed: nothing said lands in the output ------------------
-mkdir "$work/closed"
-f="$work/closed/c.txt"
-start_faulty write=40 18 "$f" > /dev/null 2>&-
-wait_for has_bytes "$f"
-stop_held TERM
-kill -TERM "$pid"
-wait "$pid"
-check "standard error closed: no message in the output" not grep -q "kombinace-cli" "$f"
-kc --resume 18 "$f" > /dev/null 2>&1
-check "standard error closed: the file resumes to the output" same "$f" 18
-
 # --- A re-split over a set of other part sizes, stopped -----------------------
 for sizes in "100K 1M" "1M 100K"; do
     read -r before after <<< "$sizes"

@@ -62,6 +62,31 @@ check "/dev/stderr 2>> FILE: the same file, which begins as it did" \
     bash -c "[ '$(inode_of "$work/errors")' = '$before' ] && [ \"\$(head -n 1 '$work/errors')\" = H ]"
 check "/dev/stderr 2>> FILE: every line is there" [ "$(grep -c ' - [0-9]*' "$work/errors")" -eq 1024 ]
 
+# --- A closed standard output or error refuses the run before it writes --------
+# (A run that said nothing of its end, or wrote its lines nowhere, would pass for done.)
+mkdir "$work/closed"
+"$reference" 12 > "$work/closed/old.txt"
+while IFS='|' read -r what redirect args said; do
+    code=0
+    # shellcheck disable=SC2086
+    LC_ALL=C bash -c "exec $redirect; exec \"\$0\" \"\$@\"" "$cli" $args > "$work/closed/said" 2>&1 || code=$?
+    check "$what closed, kombinace-cli $args: refused (exit $code)" [ "$code" -eq 1 ]
+    check "$what closed, kombinace-cli $args: no file written, the old one as it was" \
+        bash -c "[ ! -e '$work/closed/new.txt' ] && cmp -s '$work/closed/old.txt' <('$reference' 12)"
+    check "$what closed, kombinace-cli $args: nothing beside it" [ -z "$(find "$work/closed" -name '.*kombinace')" ]
+    if [ "$said" = said ]; then
+        check "$what closed: it says why" grep -q "^kombinace-cli: $what: Bad file descriptor. Nic se nezapsalo.$" "$work/closed/said"
+    fi
+done << EOF
+standardní výstup|1>&-|10 $work/closed/new.txt|said
+standardní výstup|1>&-|10 -|said
+standardní výstup|1>&-|10 $work/closed/old.txt|said
+standardní chybový výstup|2>&-|10 $work/closed/new.txt|
+standardní chybový výstup|2>&-|10 $work/closed/old.txt|
+EOF
+"$cli" 10 "$work/closed/in.txt" <&- > /dev/null 2>&1
+check "standard input closed: the run writes its file" same "$work/closed/in.txt" 10
+
 # --- A stale replacement of another output does not take over a resume --------
 mkdir "$work/stale"
 f="$work/stale/out.txt"
