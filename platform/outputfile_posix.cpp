@@ -226,26 +226,75 @@ int holdExisting(const std::filesystem::path& path, int flags, OutputFile::Mode 
     }
 }
 
+// The mode a replacement takes: the old file's, without its set-id bits, which
+// the kernel drops too when another user writes a file.
+mode_t modeOfReplacement(const struct stat& status)
+{
+    return status.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID);
+}
+
+// What giving a new file the old one's identity came to: done, a reason to
+// write in place instead (what this user or the file system cannot give a
+// new file), or an error that refuses the run.
+struct IdentityGiven {
+    InPlaceReason inPlace = InPlaceReason::None;
+    int error = 0;
+};
+
+IdentityGiven failedToGive(int error)
+{
+    if (posix::notSupported(error))
+        return {InPlaceReason::PermissionsNotKept, 0};
+    return {InPlaceReason::None, error};
+}
+
 // Gives the new file what the old one is, in the order that keeps it, as cp -a
 // does: owner and group first (a change of them afterwards clears set-id
-// bits), the ACL and the extended attributes, and the mode last (an ACL set
-// afterwards could take its set-id bits; the mode's group bits are the ACL's
+// bits), the ACL (or none beyond the mode, where the folder's default entries
+// gave the new file one) and the extended attributes, and the mode last (an
+// ACL set afterwards could take its bits; the mode's group bits are the ACL's
 // mask, as they were). A file system that has none of these to give (FAT)
-// needs none: what counts is that the new file ends as the old one is. False
-// when it cannot be given.
-bool takeIdentity(const std::filesystem::path& oldName, int old, const struct stat& status,
-                  const std::filesystem::path& newName, int fd)
+// needs none: what counts is that the new file ends as the old one is.
+IdentityGiven takeIdentity(const std::filesystem::path& oldName, int old, const struct stat& status,
+                           const std::filesystem::path& newName, int fd)
 {
-    if ((status.st_uid != statusOf(fd).st_uid || status.st_gid != statusOf(fd).st_gid)
+    const struct stat made = statusOf(fd);
+    if ((status.st_uid != made.st_uid || status.st_gid != made.st_gid)
         && ::fchown(fd, status.st_uid, status.st_gid) != 0)
-        return false;
-    if (posix::hasExtendedAcl(old) && !posix::copyAcl(oldName, old, newName, fd))
-        return false;
-    if (posix::hasExtendedAttributes(old) && !posix::copyExtendedAttributes(oldName, old, newName, fd))
-        return false;
-    const mode_t mode = status.st_mode & 07777;
-    [[maybe_unused]] const int changed = ::fchmod(fd, mode);
-    return (statusOf(fd).st_mode & 07777) == mode;
+        return errno == EPERM ? IdentityGiven{InPlaceReason::OwnedByAnotherUser, 0} : failedToGive(errno);
+    switch (posix::extendedAclOf(old)) {
+    case posix::Presence::Present:
+        if (!posix::copyAcl(oldName, old, newName, fd))
+            return failedToGive(errno);
+        break;
+    case posix::Presence::Absent:
+        if (const posix::Presence inherited = posix::extendedAclOf(fd); inherited == posix::Presence::Unreadable)
+            return failedToGive(errno);
+        else if (inherited == posix::Presence::Present && !posix::removeExtendedAcl(fd))
+            return failedToGive(errno);
+        break;
+    case posix::Presence::Unreadable:
+        return failedToGive(errno);
+    }
+    switch (posix::extendedAttributesOf(old)) {
+    case posix::Presence::Present:
+        if (!posix::copyExtendedAttributes(oldName, old, newName, fd))
+            return failedToGive(errno);
+        break;
+    case posix::Presence::Absent:
+        break;
+    case posix::Presence::Unreadable:
+        return failedToGive(errno);
+    }
+    // A file system with one mode for every file (FAT) may refuse the change
+    // and still give the new file the old one's mode.
+    const mode_t mode = modeOfReplacement(status);
+    const int changed = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (changed != 0 && changed != EPERM && !posix::notSupported(changed))
+        return {InPlaceReason::None, changed};
+    if ((statusOf(fd).st_mode & 07777) != mode)
+        return {InPlaceReason::PermissionsNotKept, 0};
+    return {};
 }
 
 // Why the regular file that `old` holds can only be written in place: what a
@@ -286,16 +335,23 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
             const int error = errno;
             ::close(old);
             throw refusedOpen(path, error);
-        } else if (!takeIdentity(target, old, status, replacement, fd)) {
-            const struct stat made = statusOf(fd);
-            inPlace = made.st_uid != status.st_uid || made.st_gid != status.st_gid ? InPlaceReason::OwnedByAnotherUser
-                                                                                   : InPlaceReason::PermissionsNotKept;
+        } else if (const IdentityGiven given = takeIdentity(target, old, status, replacement, fd);
+                   given.inPlace != InPlaceReason::None || given.error != 0) {
             ::unlink(replacement.c_str());
             ::close(fd);
             fd = -1;
+            if (given.error != 0) {
+                ::close(old);
+                throw OutputError(failureKind(given.error), path, systemReason(given.error));
+            }
+            inPlace = given.inPlace;
         }
     }
     if (inPlace != InPlaceReason::None) {
+        // A file written in place loses its set-id bits as a replacement does
+        // (the kernel drops them itself only where another user writes it).
+        if ((status.st_mode & (S_ISUID | S_ISGID)) != 0)
+            [[maybe_unused]] const int dropped = ::fchmod(old, modeOfReplacement(status));
         OutputFile file(old, path, true, false);
         file.m_inPlace = inPlace;
         file.m_position = file.size();

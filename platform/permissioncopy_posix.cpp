@@ -1,5 +1,7 @@
 #include "permissioncopy.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/xattr.h>
 #ifdef KOMBINACE_HAVE_ACL
@@ -11,6 +13,8 @@ namespace platform::posix {
 
 namespace {
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
 // The function `name` of the library `soname`, loaded on the first call and kept.
 template <typename Function>
 Function* loaded(const char* soname, const char* name)
@@ -19,28 +23,68 @@ Function* loaded(const char* soname, const char* name)
     return library ? reinterpret_cast<Function*>(::dlsym(library, name)) : nullptr;
 }
 
+Presence presenceOf(ssize_t size, ssize_t none)
+{
+    if (size >= 0)
+        return size > none ? Presence::Present : Presence::Absent;
+    return errno == ENODATA || notSupported(errno) ? Presence::Absent : Presence::Unreadable;
+}
+
+#ifdef KOMBINACE_HAVE_ACL
+// What attr_copy_fd copies: what the system's own rules copy, but never file
+// capabilities, which a new file does not take from an old one, as set-id bits.
+int copiedAttribute(const char* name, struct error_context* context)
+{
+    static auto* const systemRules =
+        loaded<decltype(::attr_copy_check_permissions)>("libattr.so.1", "attr_copy_check_permissions");
+    if (std::strcmp(name, "security.capability") == 0)
+        return 0;
+    return systemRules ? systemRules(name, context) : 1;
+}
+#endif
+
 } // namespace
 
-bool hasExtendedAcl(int fd)
+bool notSupported(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+Presence extendedAclOf(int fd)
 {
     // An access ACL is kept as this attribute: a header of 4 bytes and 8 for
     // each entry, 3 of which (owner, group, others) are the mode bits.
     constexpr ssize_t kModeOnly = 4 + 3 * 8;
-    return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > kModeOnly;
+    return presenceOf(::fgetxattr(fd, kAccessAcl, nullptr, 0), kModeOnly);
 }
 
-bool hasExtendedAttributes(int fd)
+Presence extendedAttributesOf(int fd)
 {
-    return ::flistxattr(fd, nullptr, 0) > 0;
+    return presenceOf(::flistxattr(fd, nullptr, 0), 0);
+}
+
+bool removeExtendedAcl(int fd)
+{
+    return ::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA;
 }
 
 bool copyAcl(const std::filesystem::path& from, int fromFd, const std::filesystem::path& to, int toFd)
 {
 #ifdef KOMBINACE_HAVE_ACL
     static auto* const copy = loaded<decltype(::perm_copy_fd)>("libacl.so.1", "perm_copy_fd");
-    return copy && copy(from.c_str(), fromFd, to.c_str(), toFd, nullptr) == 0;
+    if (!copy) {
+        errno = ENOTSUP;
+        return false;
+    }
+    errno = 0;
+    if (copy(from.c_str(), fromFd, to.c_str(), toFd, nullptr) == 0)
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 #else
     (void)from, (void)fromFd, (void)to, (void)toFd;
+    errno = ENOTSUP;
     return false;
 #endif
 }
@@ -49,9 +93,19 @@ bool copyExtendedAttributes(const std::filesystem::path& from, int fromFd, const
 {
 #ifdef KOMBINACE_HAVE_ACL
     static auto* const copy = loaded<decltype(::attr_copy_fd)>("libattr.so.1", "attr_copy_fd");
-    return copy && copy(from.c_str(), fromFd, to.c_str(), toFd, nullptr, nullptr) == 0;
+    if (!copy) {
+        errno = ENOTSUP;
+        return false;
+    }
+    errno = 0;
+    if (copy(from.c_str(), fromFd, to.c_str(), toFd, copiedAttribute, nullptr) == 0)
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 #else
     (void)from, (void)fromFd, (void)to, (void)toFd;
+    errno = ENOTSUP;
     return false;
 #endif
 }

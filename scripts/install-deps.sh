@@ -8,7 +8,7 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo "g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n scdoc libacl1-dev libattr1-dev" ;;
-        test) echo "acl attr strace python3 xvfb xdotool openbox bsdutils imagemagick x11-utils locales libc-l10n zsh fish btrfs-progs xfsprogs fusefat dosfstools dbus at-spi2-core python3-pyatspi tmux xclip orca x11-session-utils x11-xserver-utils qt6-wayland qt6-gtk-platformtheme parcellite sway wtype grim wl-clipboard foot mako-notifier clipman mutter gnome-session-bin" ;;
+        test) echo "acl attr strace python3 xvfb xdotool openbox bsdutils imagemagick x11-utils locales libc-l10n zsh fish btrfs-progs xfsprogs fusefat dosfstools dbus at-spi2-core libcap2-bin python3-pyatspi tmux xclip orca x11-session-utils x11-xserver-utils qt6-wayland qt6-gtk-platformtheme parcellite sway wtype grim wl-clipboard foot mako-notifier clipman mutter gnome-session-bin" ;;
         windows) echo "g++-mingw-w64-x86-64-posix wine wine64 x11-xkb-utils wixl msitools xclip" ;;
         bench) echo "maskprocessor crunch hyperfine time" ;;
         package) echo "dpkg-dev lintian desktop-file-utils appstream groff-base" ;;

@@ -4,8 +4,8 @@
 //   KOMBINACE_FAULTS="CALL[@AT]=ACTION[,CALL[@AT]=ACTION…]"
 //
 // CALL is write, fdatasync (fsync too), sync_file_range, fallocate, ftruncate, close, flock,
-// rename (of a regular file), fsyncdir (an fsync of a folder), fchown, fchmod or fsetxattr (which
-// copying an ACL or an extended attribute ends in).
+// rename (of a regular file), fsyncdir (an fsync of a folder), fchown, fchmod, or the calls that
+// read and copy an ACL or an extended attribute: fgetxattr, flistxattr, fsetxattr, fremovexattr.
 // CALL#N fails only the Nth such call of the process (of those that reach AT).
 // AT is a byte offset: the call fails only when it reaches that far (a write
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
@@ -306,4 +306,34 @@ extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t siz
         return -1;
     }
     return real(fd, name, value, size, flags);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr");
+    if (const int error = faultFor("fgetxattr", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, name, value, size);
+}
+
+extern "C" ssize_t flistxattr(int fd, char* list, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, char*, size_t)>("flistxattr");
+    if (const int error = faultFor("flistxattr", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, list, size);
+}
+
+extern "C" int fremovexattr(int fd, const char* name)
+{
+    static const auto real = next<int (*)(int, const char*)>("fremovexattr");
+    if (const int error = faultFor("fremovexattr", fd, 0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, name);
 }

@@ -190,9 +190,27 @@ chmod 2640 "$f"
 setfacl -m u:12345:--- "$f" 2> /dev/null && acl=yes || acl=no
 setfattr -n user.kombinace -v kept "$f" 2> /dev/null && xattr=yes || xattr=no
 (umask 077; "$cli" 12 "$f" > /dev/null 2> "$work/err")
-check "the mode with its set-gid bit is kept under umask 077" [ "$(stat -c %a "$f")" = 2640 ]
+check "the mode is kept under umask 077, without its set-gid bit" [ "$(stat -c %a "$f")" = 640 ]
 [ $acl = no ] || check "the ACL's deny entry is kept" bash -c "getfacl -n '$f' 2> /dev/null | grep -q '^user:12345:---'"
 [ $xattr = no ] || check "the user attribute is kept" bash -c "getfattr -n user.kombinace --only-values '$f' 2> /dev/null | grep -qx kept"
+# An error while the identity is read or given refuses the run: only a file
+# system that cannot keep it at all is a reason to write in place.
+if [ $xattr = yes ]; then
+    for fault in fsetxattr=EIO fsetxattr=ENOSPC fsetxattr=EDQUOT fgetxattr=EIO flistxattr=EIO fchmod=EIO fchown=EIO; do
+        printf 'old' > "$f"
+        setfattr -n user.kombinace -v kept "$f"
+        chown 1:1 "$f"
+        with_faults "$fault" "$cli" 12 "$f" > /dev/null 2> "$work/err"
+        code=$?
+        check "$fault while the identity is given: refused (exit $code)" [ "$code" -eq 1 ]
+        check "$fault while the identity is given: the old file whole, its attribute too" \
+            bash -c "[ \"\$(cat '$f')\" = old ] && getfattr -n user.kombinace --only-values '$f' 2> /dev/null | grep -qx kept"
+        check "$fault while the identity is given: nothing left beside it" no_replacement_beside "$f"
+        check "$fault while the identity is given: not written in place" not grep -q 'přepisuji na místě' "$work/err"
+    done
+fi
+printf 'old' > "$f"
+setfacl -m u:12345:--- "$f" 2> /dev/null
 with_faults fsetxattr=EOPNOTSUPP "$cli" 12 "$f" > /dev/null 2> "$work/err"
 if [ $acl = yes ]; then
     check "an ACL that cannot be copied: written in place, and said so" grep -q "práva (ACL) nebo rozšířené atributy" "$work/err"
@@ -206,6 +224,42 @@ with_faults fchmod=EPERM "$cli" 12 "$f" > /dev/null 2> "$work/err"
 check "a mode that cannot be given to a new file: written in place, and said so" grep -q "přepisuji na místě" "$work/err"
 check "a mode that cannot be given to a new file: the mode stays" [ "$(stat -c %a "$f")" = 640 ]
 check "written in place over a longer file: the file is the output, the old rest gone" same "$f" 12
+# A folder's default ACL does not reach a file that had none beyond its mode.
+if [ $acl = yes ]; then
+    mkdir "$work/inherits"
+    setfacl -m d:u:12345:r "$work/inherits"
+    f="$work/inherits/private.txt"
+    printf 'old' > "$f"
+    setfacl -b "$f"
+    chmod 640 "$f"
+    "$cli" 11 "$f" > /dev/null 2>&1
+    check "a folder's default ACL: the user it names gets nothing" not bash -c "getfacl -n '$f' 2> /dev/null | grep -q '^user:12345'"
+    check "a folder's default ACL: the mode is the old one" [ "$(stat -c %a "$f")" = 640 ]
+    check "a folder's default ACL: the file is the output" same "$f" 11
+fi
+# Set-id bits and file capabilities are not carried over, as the kernel drops them when a file is written.
+f="$work/privileged"
+while read -r mode kept; do
+    printf 'old' > "$f"
+    chmod "$mode" "$f"
+    "$cli" 10 "$f" > /dev/null 2>&1
+    check "mode $mode: replaced as $kept" [ "$(stat -c %a "$f")" = "$kept" ]
+    printf 'old' > "$f"
+    chmod "$mode" "$f"
+    with_faults fchmod#1=EPERM "$cli" 10 "$f" > /dev/null 2>&1
+    check "mode $mode: written in place as $kept" [ "$(stat -c %a "$f")" = "$kept" ]
+done << EOF
+4755 755
+2750 750
+6711 711
+1644 1644
+EOF
+if command -v setcap > /dev/null && cp /bin/true "$f" && setcap cap_net_raw+ep "$f" 2> /dev/null; then
+    "$cli" 10 "$f" > /dev/null 2>&1
+    check "a file capability is not carried over" [ -z "$(getcap "$f")" ]
+else
+    skipped "no file capabilities here"
+fi
 
 # --- Another user: a shared folder, another's file, a folder not writable ------
 if ! is_root || ! command -v useradd > /dev/null; then

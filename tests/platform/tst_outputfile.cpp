@@ -94,8 +94,10 @@ class TestOutputFile : public QObject {
     Q_OBJECT
 
 private slots:
-    // A replacement is what the old file was: owner and group, mode with its
-    // set-id bits, ACL and extended attributes, whatever the umask.
+    // A replacement is what the old file was: owner and group, mode without
+    // its set-id bits (as the kernel drops them when another user writes a
+    // file), ACL and extended attributes, whatever the umask; no ACL beyond
+    // the mode where the old file had none, whatever its folder gives.
     void aReplacementKeepsWhatTheOldFileWas_data()
     {
         QTest::addColumn<int>("mode");
@@ -103,12 +105,16 @@ private slots:
         QTest::addColumn<QString>("acl");
         QTest::addColumn<QString>("xattr");
         QTest::addColumn<bool>("anotherOwner");
-        QTest::newRow("0640 under umask 022") << 0640 << 022 << "" << "" << false;
-        QTest::newRow("0664 under umask 077") << 0664 << 077 << "" << "" << false;
-        QTest::newRow("set-gid 02750") << 02750 << 022 << "" << "" << false;
-        QTest::newRow("an ACL that denies a user") << 0660 << 022 << "u:12345:---" << "" << false;
-        QTest::newRow("a user attribute") << 0644 << 022 << "" << "user.kombinace.note" << false;
-        QTest::newRow("another user's file, set-uid (as root)") << 04755 << 022 << "" << "" << true;
+        QTest::addColumn<QString>("folderDefault");
+        QTest::newRow("0640 under umask 022") << 0640 << 022 << "" << "" << false << "";
+        QTest::newRow("0664 under umask 077") << 0664 << 077 << "" << "" << false << "";
+        QTest::newRow("set-gid 02750") << 02750 << 022 << "" << "" << false << "";
+        QTest::newRow("an ACL that denies a user") << 0660 << 022 << "u:12345:---" << "" << false << "";
+        QTest::newRow("a user attribute") << 0644 << 022 << "" << "user.kombinace.note" << false << "";
+        QTest::newRow("another user's file, set-uid (as root)") << 04755 << 022 << "" << "" << true << "";
+        QTest::newRow("no ACL in a folder whose default gives one") << 0640 << 022 << "" << "" << false << "d:u:12345:r";
+        QTest::newRow("an ACL in a folder whose default gives another") << 0640 << 022 << "u:12345:---" << "" << false
+                                                                        << "d:u:12346:rw";
     }
     void aReplacementKeepsWhatTheOldFileWas()
     {
@@ -117,15 +123,20 @@ private slots:
         QFETCH(QString, acl);
         QFETCH(QString, xattr);
         QFETCH(bool, anotherOwner);
+        QFETCH(QString, folderDefault);
         if (anotherOwner && ::geteuid() != 0)
             QSKIP("only root can give a file to another user");
         QTemporaryDir folder;
         const QString path = folder.filePath("kept.txt");
+        if (!folderDefault.isEmpty() && QProcess::execute("setfacl", {"-m", folderDefault, folder.path()}) != 0)
+            QSKIP("this file system takes no ACL here");
         const QByteArray name = QFile::encodeName(path);
         writeFile(path, "old");
         if (anotherOwner)
             QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
         QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+        if (!folderDefault.isEmpty())
+            QCOMPARE(QProcess::execute("setfacl", {"-b", path}), 0);
         if (!acl.isEmpty() && QProcess::execute("setfacl", {"-m", acl, path}) != 0)
             QSKIP("this file system takes no ACL here");
         if (!xattr.isEmpty() && ::setxattr(name.constData(), xattr.toUtf8().constData(), "x", 1, 0) != 0)
@@ -148,7 +159,7 @@ private slots:
         struct stat after {};
         QVERIFY(::stat(name.constData(), &after) == 0);
         QVERIFY(after.st_ino != before.st_ino);
-        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 01777);
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(attributeOf(path, "system.posix_acl_access"), aclBefore);
