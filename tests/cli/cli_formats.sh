@@ -22,6 +22,17 @@ check "standard output without FILE" cmp -s "$work/ref" "$work/out"
 kc 10 - > "$work/out" 2> /dev/null
 check "standard output with -" cmp -s "$work/ref" "$work/out"
 
+# Standard output opened for reading and writing (1<>) over a longer file, at
+# its start or after bytes the shell wrote: the lines go where the shell left
+# off, and what lies past them stays, as with any program that writes there.
+head -c 50000 /dev/zero | tr '\0' X > "$work/rw-before"
+for lead in '' HEAD; do
+    cp "$work/rw-before" "$work/rw"
+    { printf '%s' "$lead"; kc 10 - 2> /dev/null; } 1<> "$work/rw"
+    check "1<> a longer file, after '$lead': the lines there, the rest as it was" cmp -s "$work/rw" \
+        <(printf '%s' "$lead"; cat "$work/ref"; tail -c +$((${#lead} + $(stat -c %s "$work/ref") + 1)) "$work/rw-before")
+done
+
 # The old file is longer than the new one: a missing truncation would leave its end behind.
 "$reference" 10 > "$work/old.txt"
 kc 8 "$work/old.txt" 2> /dev/null
