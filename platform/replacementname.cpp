@@ -101,8 +101,19 @@ std::filesystem::path replacementPath(const std::filesystem::path& name, const s
     return file.parent_path() / std::filesystem::path(replacement);
 }
 
+namespace {
+std::string (*g_drawnFrom)() = nullptr;
+} // namespace
+
+void drawReplacementPartsFrom(std::string (*source)())
+{
+    g_drawnFrom = source;
+}
+
 std::string uniqueReplacementPart()
 {
+    if (g_drawnFrom)
+        return g_drawnFrom();
     // Seeded by the system's source of randomness; the name is created
     // exclusively, so what it must be is unforeseeable, not secret.
     static thread_local std::mt19937_64 generator = [] {

@@ -22,6 +22,10 @@ std::filesystem::path replacementPath(const std::filesystem::path& name, const s
 // A new random XXXXXX: six letters and digits.
 std::string uniqueReplacementPart();
 
+// Tests only: XXXXXX from `source` instead, so that a check can plant a file
+// at the name a run will draw; nullptr draws at random again.
+void drawReplacementPartsFrom(std::string (*source)());
+
 // Whether the last name of `candidate` is one that a replacement of `name` has.
 bool isReplacementName(const std::filesystem::path& name, const std::filesystem::path& candidate,
                        std::size_t longestName = 255);

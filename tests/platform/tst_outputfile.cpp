@@ -4,6 +4,7 @@
 #include "platform/outputerror.h"
 #include "platform/outputfile.h"
 #include "platform/quotedname.h"
+#include "platform/replacementname.h"
 #include "platform/spacecheck.h"
 #include "platform/volume.h"
 #include "texts/refusaltexts.h"
@@ -209,6 +210,34 @@ private slots:
     // none), the old file is written over where it is: its old bytes stay
     // until the lines reach them, a run refused before its first line leaves
     // it whole, and what is left of it goes at the end.
+    // The replacement is created only where no file is: a file already at
+    // the name the run draws (planted there, by anyone) is never written,
+    // renamed or removed, however often the run draws that name.
+    void aFileAtTheDrawnNameIsNeverTaken()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("out.txt");
+        writeFile(path, "old");
+        const QString planted = folder.filePath(".out.txt.Plant6.kombinace");
+        writeFile(planted, "precious");
+        platform::drawReplacementPartsFrom([] { return std::string("Plant6"); });
+        bool refused = false;
+        try {
+            OutputFile file = OutputFile::open(pathOf(path));
+            file.write("new\n", 4);
+            file.finish();
+            file.confirmWhole(4);
+            file.putInPlace();
+            file.close();
+        } catch (const platform::OutputError&) {
+            refused = true;
+        }
+        platform::drawReplacementPartsFrom(nullptr);
+        QVERIFY(refused);
+        QCOMPARE(contents(planted), QByteArray("precious"));
+        QCOMPARE(contents(path), QByteArray("old"));
+    }
+
     void aFileWhoseFolderTakesNoNewFileIsWrittenInPlace()
     {
         QTemporaryDir top;
