@@ -74,6 +74,12 @@ void CliFrontEnd::reportLeftAlone(const platform::ForeignReplacement& found)
     writeStandardError("kombinace-cli: " + texts::leftAloneText(found) + "\n");
 }
 
+void CliFrontEnd::reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed)
+{
+    endProgressLine();
+    writeStandardError("kombinace-cli: " + texts::leftoversRemovedText(removed) + "\n");
+}
+
 void CliFrontEnd::reportSyncing(std::int64_t, std::int64_t)
 {
     // The first report of the wait is shown however recently the last position was.

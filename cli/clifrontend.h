@@ -28,6 +28,7 @@ public:
     void reportWrittenInPlace(const std::filesystem::path& file, platform::InPlaceReason why) override;
     void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames) override;
     void reportLeftAlone(const platform::ForeignReplacement& found) override;
+    void reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed) override;
     // Ends a progress line left open on the terminal, so that a message starts on its own line.
     void endProgressLine();
 

@@ -174,6 +174,11 @@ public:
     // is held (POSIX: when the name still reaches it; Windows: on closing the
     // handle), and closes it.
     void removeHeld() noexcept;
+    // For an unfinished replacement that openPendingReplacement found, which a
+    // new run does not take: removes exactly that file while it is held
+    // (POSIX: when its name still reaches it; Windows: on closing), never the
+    // file it was to replace, and closes it.
+    void removeUnfinishedReplacement() noexcept;
 
     bool isOpen() const { return m_handle.held(); }
     bool created() const { return m_created; }

@@ -699,6 +699,13 @@ void OutputFile::removeHeld() noexcept
     release();
 }
 
+void OutputFile::removeUnfinishedReplacement() noexcept
+{
+    if (isOpen() && m_replacement.pending() && pathReaches(m_replacement.written(), descriptor(m_handle.get())))
+        ::unlink(m_replacement.written().c_str());
+    release();
+}
+
 void OutputFile::release() noexcept
 {
     m_writeBehind.end();

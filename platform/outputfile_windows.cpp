@@ -607,6 +607,14 @@ void OutputFile::removeHeld() noexcept
     release();
 }
 
+void OutputFile::removeUnfinishedReplacement() noexcept
+{
+    // The replacement shares deletion: it is opened to be removed while it is held.
+    if (isOpen() && m_replacement.pending())
+        removeMade(false);
+    release();
+}
+
 void OutputFile::release() noexcept
 {
     m_replacement.releaseOld();

@@ -84,6 +84,9 @@ public:
     // Before the first line: a file named as the output's replacement that
     // the run did not take, and why; it stays as it is.
     virtual void reportLeftAlone(const platform::ForeignReplacement& found) { (void)found; }
+    // Before the first line of a new run: unfinished replacements that this
+    // user's earlier runs left beside the output and no run holds, removed.
+    virtual void reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed) { (void)removed; }
 };
 
 struct RunOptions {

@@ -48,6 +48,41 @@ std::vector<OutputFile> holdStrayParts(const OutputTarget& target, const OutputP
     return held;
 }
 
+// A new run over a name beside which this user's own earlier runs left
+// unfinished replacements that no run holds: they would only take room from
+// this run, which does not go on from them, so they go before the space is
+// checked. Others' files of that form, and those a run holds, stay and are named.
+void removeOwnLeftovers(const OutputParts& parts, RunFrontEnd& frontEnd)
+{
+    const platform::ReplacementsInFolder listed(parts.path(0));
+    std::vector<std::filesystem::path> removed;
+    for (std::int64_t k = 0; k < parts.count(); ++k) {
+        std::vector<platform::ForeignReplacement> leftAlone;
+        try {
+            for (;;) {
+                leftAlone.clear();
+                std::optional<OutputFile> found = OutputFile::openPendingReplacement(
+                    parts.path(k), [](const OutputFile&) { return true; }, leftAlone, &listed);
+                if (!found)
+                    break;
+                const std::filesystem::path name = found->pendingReplacement();
+                found->removeUnfinishedReplacement();
+                std::error_code error;
+                if (std::filesystem::symlink_status(name, error).type() != std::filesystem::file_type::not_found)
+                    break;
+                removed.push_back(name);
+            }
+        } catch (const platform::OutputError&) {
+            // The file itself is held by another run or cannot be opened: its open says so.
+            continue;
+        }
+        for (const platform::ForeignReplacement& found : leftAlone)
+            frontEnd.reportLeftAlone(found);
+    }
+    if (!removed.empty())
+        frontEnd.reportLeftoversRemoved(removed);
+}
+
 } // namespace
 
 // Until every check has passed and the space of every part is set aside, no
@@ -63,6 +98,8 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
     if (platform::namesADevice(name) && !(options.nullDeviceAllowed && !parts.split() && platform::isNullDeviceName(name)))
         throw platform::OutputError(platform::OutputError::Kind::AccessDenied, name,
                                     platform::OutputError::Finding::DeviceName);
+    if (!target.resume)
+        removeOwnLeftovers(parts, frontEnd);
     HeldFiles files(parts.count(), name);
     try {
         ProofProgress proof{frontEnd};

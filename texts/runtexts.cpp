@@ -123,6 +123,17 @@ std::string otherNamesKeptText(const std::filesystem::path& file, std::uint64_t 
         + platform::quotedPath(file) + ".";
 }
 
+std::string leftoversRemovedText(const std::vector<std::filesystem::path>& removed)
+{
+    std::string names;
+    for (const std::filesystem::path& name : removed)
+        names += (names.empty() ? "" : ", ") + platform::quotedPath(name);
+    if (removed.size() == 1)
+        return "Nedokončený soubor dřívějšího běhu " + names + " jsem odstranil; tento běh začíná znovu.";
+    return "Nedokončené soubory dřívějších běhů (" + std::to_string(removed.size()) + ") jsem odstranil: " + names
+        + "; tento běh začíná znovu.";
+}
+
 std::string leftAloneText(const platform::ForeignReplacement& found)
 {
     using Why = platform::ForeignReplacement::Why;

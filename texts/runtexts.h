@@ -39,6 +39,9 @@ std::string incompleteFileText(const run::RunResult& result);
 std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why);
 // A replaced file that other names (hard links) reach: they keep its old content.
 std::string otherNamesKeptText(const std::filesystem::path& file, std::uint64_t otherNames);
+// What a new run removed before its first line: unfinished replacements that
+// the user's own earlier runs left beside the output.
+std::string leftoversRemovedText(const std::vector<std::filesystem::path>& removed);
 
 // Before the first line: a file named as the output's replacement that the run left as it is, and why.
 std::string leftAloneText(const platform::ForeignReplacement& found);

@@ -61,7 +61,11 @@ public:
     }
     void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames) override
     {
-        m_soFar.endNote = texts::otherNamesKeptText(file, otherNames);
+        addEndNote(texts::otherNamesKeptText(file, otherNames));
+    }
+    void reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed) override
+    {
+        addEndNote(texts::leftoversRemovedText(removed));
     }
     void reportSyncing(std::int64_t index, std::int64_t total) override { m_window.reportSyncing(index, total); }
     void stayLive() override { m_window.stayLive(); }
@@ -73,6 +77,11 @@ public:
     }
 
 private:
+    void addEndNote(const std::string& note)
+    {
+        m_soFar.endNote += (m_soFar.endNote.empty() ? "" : "\n\n") + note;
+    }
+
     using Clock = run::ProgressThrottle::Clock;
     static constexpr Clock::duration kAnswerInterval = std::chrono::milliseconds(10);
 

@@ -18,7 +18,8 @@ struct RunSoFar {
     // Every line is written and the file is in its place: only the end box is left.
     bool complete = false;
     // What the end box says after "Dogenerováno!": that other names of the
-    // replaced file keep its old content. Empty when nothing is to be said.
+    // replaced file keep its old content, that unfinished files of earlier
+    // runs were removed. Empty when nothing is to be said.
     std::string endNote;
 };
 

@@ -62,6 +62,19 @@ check "/dev/stderr 2>> FILE: the same file, which begins as it did" \
     bash -c "[ '$(inode_of "$work/errors")' = '$before' ] && [ \"\$(head -n 1 '$work/errors')\" = H ]"
 check "/dev/stderr 2>> FILE: every line is there" [ "$(grep -c ' - [0-9]*' "$work/errors")" -eq 1024 ]
 
+# --- A new run removes what the user's own earlier runs left unfinished --------
+mkdir "$work/leftovers"
+f="$work/leftovers/out.txt"
+"$reference" 12 > "$f"
+for unique in Aaaaa1 Bbbbb2; do
+    "$reference" 14 | head -c 3000 > "$work/leftovers/.out.txt.$unique.kombinace"
+done
+"$cli" 11 "$f" > /dev/null 2> "$work/err"
+check "a new run: its user's unfinished replacements are removed" no_replacement_beside "$f"
+check "a new run: their removal is said once, naming both" \
+    bash -c "[ \"\$(grep -c 'jsem odstranil' '$work/err')\" -eq 1 ] && grep 'jsem odstranil' '$work/err' | grep -q Aaaaa1 && grep 'jsem odstranil' '$work/err' | grep -q Bbbbb2"
+check "a new run: the file is the output" same "$f" 11
+
 # --- A closed standard output or error refuses the run before it writes --------
 # (A run that said nothing of its end, or wrote its lines nowhere, would pass for done.)
 mkdir "$work/closed"
@@ -95,16 +108,21 @@ start_faulty write=40 18 "$f" > /dev/null 2>&1
 wait_for replacement_has_bytes "$f"
 kill -9 "$pid"
 wait "$pid" 2> /dev/null
-check "a stopped n = 18 replacement is left" [ -n "$(replacements_of "$f")" ]
+stale=$(replacements_of "$f")
+check "a stopped n = 18 replacement is left" [ -n "$stale" ]
+# A new run would remove it: it comes back once the n = 20 run has stopped.
+mv "$stale" "$work/stale-aside"
 rm "$f"
 start_faulty write=40 20 "$f" > /dev/null 2> "$work/err"
 wait_for has_bytes "$f"
 kill -STOP "$pid"; kill -TERM "$pid"; kill -CONT "$pid"
 wait "$pid"
+mv "$work/stale-aside" "$stale"
 check "the n = 20 run stopped in its new file" [ -s "$f" ]
 check "its printed command completes it, beside the stale replacement" run_printed_command "$work/err"
 check "the file is the output of 20" same "$f" 20
-check "the stale replacement is said and left" grep -q "není začátkem tohoto výstupu" "$work/printed-err"
+check "the stale replacement is said and left" \
+    bash -c "grep -q 'není začátkem tohoto výstupu' '$work/printed-err' && [ -f '$stale' ]"
 
 # --- A damaged replacement is named as what was refused ------------------------
 mkdir "$work/damaged"
