@@ -188,8 +188,9 @@ if native; then
     # A named pipe is a file the user asked for: a reader that leaves early is a failure.
     mkfifo "$work/fifo"
     head -c 1000 < "$work/fifo" > /dev/null &
+    reader=$!
     expect_failure "a named pipe whose reader left" 1 "Disk Full" 24 "$work/fifo"
-    wait
+    wait "$reader"
 
     # A second Ctrl+C ends at once, even while the first waits for a write
     # that cannot finish (a reader that never reads).

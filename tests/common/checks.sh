@@ -28,6 +28,7 @@ fail() {
 }
 check() { local name=$1; shift; if "$@"; then pass; else fail "$name"; fi; }
 summary() {
+    if declare -F before_summary > /dev/null; then before_summary; fi
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
 }
