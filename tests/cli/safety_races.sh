@@ -14,7 +14,7 @@ with_faults flock=3000 "$cli" 12 "$f" > /dev/null 2> "$work/err-a" &
 a=$!
 wait_for test -e "$f"
 # B's writes are slowed so that it still holds the file when A's lock comes, however fast the build.
-faulted_env write=20
+faulted_env write=50
 (exec "${faulted[@]}" "$cli" 22 "$f" > /dev/null 2> "$work/err-b") &
 b=$!
 wait_for replacement_has_bytes "$work/race1.txt"
