@@ -120,8 +120,13 @@ void WindowRun::start()
         ThrottledWindow throttled(m_window, m_progressThrottle, m_soFar);
         result = run::runGeneration(throttled, options);
         m_interruptions = nullptr;
-        if (result.status != run::RunResult::Status::Interrupted)
+        if (result.status != run::RunResult::Status::Interrupted) {
             signalOutsideWriting = std::max(0, interruptions.request().load());
+            // "Zastavit" answered while the disk took the last data came after the
+            // last line: the file is complete, and the window closes as asked.
+            if (interruptions.request().load() == platform::kStopAskedByUser)
+                m_closeRequested = true;
+        }
     } catch (const std::exception& error) {
         // The error report pumps events while the guard is already gone.
         m_interruptions = nullptr;
@@ -157,8 +162,14 @@ bool WindowRun::closeRequested()
 {
     if (!m_running)
         return true;
+    // A run that has ended, complete or failed, its end box still open: there
+    // is nothing to stop, and the program ends once the box is closed.
+    if (m_soFar.complete || !m_interruptions) {
+        m_closeRequested = true;
+        return false;
+    }
     // A run that already stops (the session ends, a signal, "Zastavit") ends the program itself.
-    if (m_asking || !m_interruptions || m_interruptions->request().load() != 0)
+    if (m_asking || m_interruptions->request().load() != 0)
         return false;
     m_asking = true;
     const bool stop = m_window.askToStopTheRun();

@@ -296,6 +296,9 @@ struct FakeWindow : WindowRun::Window {
     bool goOnAfterError = true;
     bool stopWhenAsked = false;
     std::function<void()> onProgress;
+    // While the end box is open, and while the window shows the wait for the disk.
+    std::function<void()> onInformation;
+    std::function<void()> onSyncing;
 
     int targetsAsked = 0;
     int questions = 0;
@@ -330,7 +333,12 @@ struct FakeWindow : WindowRun::Window {
         if (onProgress)
             onProgress();
     }
-    void showInformation(const std::string& text) override { informations.push_back(text); }
+    void showInformation(const std::string& text) override
+    {
+        informations.push_back(text);
+        if (onInformation)
+            onInformation();
+    }
     void showStopped(const std::string& text, const std::string& command) override
     {
         informations.push_back(text);
@@ -357,6 +365,8 @@ struct FakeWindow : WindowRun::Window {
     {
         syncing.emplace_back(index, total);
         progressBeforeSyncing.push_back(progress.size());
+        if (onSyncing)
+            onSyncing();
     }
     void askForAttention() override { ++attentionAsked; }
     void runEnded() override { ++runsEnded; }
@@ -570,6 +580,43 @@ void closingDuringARunAndStopping()
     }
 }
 
+// A close once the run has ended, its box still open, asks nothing about a
+// running run: the program ends when the box is closed. "Zastavit" answered
+// while the disk takes the last data leaves a file that is either complete or
+// stopped on a whole line, and the program ends either way.
+void closingOnceTheRunHasEndedOrWhileTheDiskTakesTheRest()
+{
+    const TemporaryFolder folder;
+    {
+        FakeWindow window;
+        WindowRun run(window);
+        window.target = folder.path / "ended.txt";
+        window.onInformation = [&] { CHECK(!run.closeRequested()); };
+        run.start();
+        CHECK_EQ(window.questions, 0);
+        CHECK(contents(folder.path / "ended.txt") == reference(10));
+        CHECK_EQ(window.informations, std::vector<std::string>{"Dogenerov\xC3\xA1no!"});
+        CHECK_EQ(window.exitCode.value_or(-1), 0);
+    }
+    {
+        FakeWindow window;
+        WindowRun run(window);
+        const std::filesystem::path path = folder.path / "syncing.txt";
+        window.target = path;
+        window.stopWhenAsked = true;
+        window.onSyncing = [&] {
+            if (window.questions == 0)
+                CHECK(!run.closeRequested());
+        };
+        run.start();
+        CHECK_EQ(window.questions, 1);
+        const std::string written = contents(path);
+        CHECK_EQ(reference(10).compare(0, written.size(), written), 0);
+        CHECK_EQ(window.informations.size(), std::size_t(1));
+        CHECK_EQ(window.exitCode.value_or(-1), 0);
+    }
+}
+
 // The end of the session: whole lines and 128 + SIGTERM, without a question,
 // also when the desktop then closes the window (a session manager's end does,
 // through the toolkit's quit) while the run stops.
@@ -611,6 +658,7 @@ int main()
     theErrorReportGoesOnOrEnds();
     closingDuringARunAndGoingOn();
     closingDuringARunAndStopping();
+    closingOnceTheRunHasEndedOrWhileTheDiskTakesTheRest();
     theEndOfTheSessionDuringARun();
     oneWriterPerFile();
     return check::result("tst_windowrules");
