@@ -251,9 +251,6 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         return openInPlace(path, reinterpret_cast<Handle>(old), inPlace);
     OutputFile file(reinterpret_cast<Handle>(handle), path, true, true);
     file.m_replacement = Replacement(reinterpret_cast<Handle>(old), replacement, fileReachedBy(path));
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (GetFileInformationByHandle(old, &information) && information.nNumberOfLinks > 1)
-        file.m_otherNamesOfReplaced = information.nNumberOfLinks - 1;
     if (!lockFor(handle, Mode::Replace)) {
         file.discard();
         throw refusedOpen(path, Mode::Replace, ERROR_LOCK_VIOLATION);
@@ -262,6 +259,8 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
     // while it is written; the rest of what the old file is comes with ReplaceFileW.
     BY_HANDLE_FILE_INFORMATION information {};
     if (GetFileInformationByHandle(old, &information)) {
+        if (information.nNumberOfLinks > 1)
+            file.m_otherNamesOfReplaced = information.nNumberOfLinks - 1;
         FILE_BASIC_INFO basic {};
         basic.FileAttributes = information.dwFileAttributes ? information.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
