@@ -24,4 +24,9 @@ bool isNullDeviceName(const std::filesystem::path& name);
 // rule above on Windows, never elsewhere (a device there has a path of its own).
 bool namesADevice(const std::filesystem::path& path);
 
+// Whether the path names a standard stream or a device rather than a file in
+// a folder: /dev/stdout, /proc/self/fd/1, a FIFO, a socket, a terminal or a
+// disk where the program runs, and the devices above on Windows.
+bool namesAStreamOrDevice(const std::filesystem::path& path);
+
 } // namespace platform

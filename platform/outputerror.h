@@ -56,6 +56,10 @@ public:
         // A split set of `space().asked` parts, of which the process may hold
         // only `space().allowed` open (ulimit -n).
         MorePartsThanOpenFiles,
+        // The file is standard error's: the program's own messages would land among its lines.
+        StandardErrorIsTheFile,
+        // A split set is named after a standard stream or a device, beside which no part can go.
+        SplitIntoAStream,
     };
 
     // The sizes behind a finding about space: what the output asks for and

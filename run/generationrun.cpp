@@ -90,8 +90,18 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         target->path = platform::nameAsWritten(target->path);
     // A name of a standard stream that is a file (/dev/stdout, /proc/self/fd/1)
     // is that stream, written where the shell left it.
-    if (!target->standardOutput && !target->resume && !target->splitSize) {
-        if (const std::optional<int> stream = platform::OutputFile::standardStreamReachedBy(target->path)) {
+    // A file that standard error writes to, under a name of its own, would
+    // get the program's messages among its lines; a split set is named after
+    // a file, never a stream.
+    if (!target->standardOutput) {
+        const std::optional<int> stream = platform::OutputFile::standardStreamReachedBy(target->path);
+        if (stream == 2 && !platform::namesAStreamOrDevice(target->path))
+            throw platform::OutputError(platform::OutputError::Kind::AccessDenied, target->path,
+                                        platform::OutputError::Finding::StandardErrorIsTheFile);
+        if (target->splitSize && (stream || platform::namesAStreamOrDevice(target->path)))
+            throw platform::OutputError(platform::OutputError::Kind::AccessDenied, target->path,
+                                        platform::OutputError::Finding::SplitIntoAStream);
+        if (stream && !target->resume && !target->splitSize) {
             target->standardOutput = true;
             target->standardStream = *stream;
         }

@@ -79,6 +79,12 @@ std::string outputErrorReason(const OutputError& error)
                "název, nebo ho nejdřív odstraňte.";
     case OutputError::Finding::DeviceName:
         return "Tento název patří zařízení, ne souboru; zvolte jiný název.";
+    case OutputError::Finding::StandardErrorIsTheFile:
+        return "Do tohoto souboru jde standardní chybový výstup, takže by se hlášení programu dostala mezi řádky; "
+               "nic se nezapsalo. Přesměrujte chybový výstup jinam, nebo zvolte jiný soubor.";
+    case OutputError::Finding::SplitIntoAStream:
+        return "Tento název patří standardnímu proudu nebo zařízení, vedle kterého nejdou uložit díly (--split); "
+               "nic se nezapsalo. Zvolte název souboru.";
     case OutputError::Finding::LargerThanFileSystemTakes:
     case OutputError::Finding::LargerThanProcessMayWrite:
     case OutputError::Finding::NotEnoughSpace:

@@ -100,6 +100,25 @@ EOF
 "$cli" 10 "$work/closed/in.txt" <&- > /dev/null 2>&1
 check "standard input closed: the run writes its file" same "$work/closed/in.txt" 10
 
+# --- Standard error as the output file, and a split set named after a stream ----
+f="$work/closed/errors.txt"
+"$cli" 10 "$f" 2> "$f"
+code=$?
+check "a file that is standard error too: refused (exit $code)" [ "$code" -eq 1 ]
+check "a file that is standard error too: it says why, and holds no line" \
+    bash -c "grep -q 'jde standardní chybový výstup' '$f' && ! grep -q ' - ' '$f'"
+before=$(find /dev -maxdepth 1 -name 'stdout.*' | wc -l)
+"$cli" --split 10K 10 /dev/stdout > "$work/closed/split-out" 2> "$work/err"
+code=$?
+check "--split into standard output: refused (exit $code)" [ "$code" -eq 1 ]
+check "--split into standard output: no part anywhere" \
+    bash -c "[ ! -s '$work/closed/split-out' ] && [ \"\$(find /dev -maxdepth 1 -name 'stdout.*' | wc -l)\" -eq $before ]"
+mkfifo "$work/closed/fifo"
+"$cli" --split 10K 10 "$work/closed/fifo" > /dev/null 2> "$work/err"
+code=$?
+check "--split into a named pipe: refused at once (exit $code), no part" \
+    bash -c "[ $code -eq 1 ] && grep -q 'vedle kterého nejdou uložit díly' '$work/err' && [ -z \"\$(find '$work/closed' -name 'fifo.*')\" ]"
+
 # --- A stale replacement of another output does not take over a resume --------
 mkdir "$work/stale"
 f="$work/stale/out.txt"
