@@ -98,7 +98,9 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         if (stream == 2 && !platform::namesAStreamOrDevice(target->path))
             throw platform::OutputError(platform::OutputError::Kind::AccessDenied, target->path,
                                         platform::OutputError::Finding::StandardErrorIsTheFile);
-        if (target->splitSize && (stream || platform::namesAStreamOrDevice(target->path)))
+        // (A Windows device name is refused as one where the output is prepared.)
+        if (target->splitSize && !platform::namesADevice(target->path)
+            && (stream || platform::namesAStreamOrDevice(target->path)))
             throw platform::OutputError(platform::OutputError::Kind::AccessDenied, target->path,
                                         platform::OutputError::Finding::SplitIntoAStream);
         if (stream && !target->resume && !target->splitSize) {
