@@ -194,6 +194,38 @@ kill "$pid" 2> /dev/null || true
 wait "$pid" 2> /dev/null || true
 pid=
 
+# A portal that refuses to hold the session (its backend inhibits only idleness,
+# as xdg-desktop-portal-gtk without GNOME Shell) is followed by GNOME's session
+# manager, which then holds it during the run and lets it go after.
+kill $portal 2> /dev/null || true
+wait $portal 2> /dev/null || true
+/usr/bin/python3 "$here/inhibit_portal.py" refusing.log refusing &
+portal=$!
+/usr/bin/python3 "$here/inhibit_portal.py" gnome.log gnome &
+portal="$portal $!"
+for _ in $(seq 600); do grep -q ready refusing.log 2> /dev/null && grep -q ready gnome.log 2> /dev/null && break; sleep 0.05; done
+faulted_env "fdatasync=2000"
+LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "${faulted[@]}" "$program" &
+pid=$!
+main=$(wait_for_window "Generátor kombinací") || fail "the window did not open beside a refusing portal"
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+sleep 0.5
+run_into 12 out12.txt
+box=$(wait_for_window "kombinace") || fail "no end box after the run beside a refusing portal"
+xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+sleep 0.2
+xdotool key Return
+wait_until_gone kombinace || true
+"$reference" 12 | cmp -s - out12.txt || fail "out12.txt differs from the expected lines"
+grep -q '^Response 2 ' refusing.log || fail "the stand-in portal was not asked, or did not refuse: $(cat refusing.log)"
+for _ in $(seq 100); do grep -q '^Uninhibit cookie=1$' gnome.log && break; sleep 0.05; done
+grep -q '^Inhibit flags=5 reason=Generátor kombinací zapisuje soubor' gnome.log && grep -q '^Uninhibit cookie=1$' gnome.log ||
+    fail "after the portal's refusal the session manager did not hold the session during the run: $(cat gnome.log)"
+pass
+close_idle_window "$pid" "$main" || fail "the program did not end when its window was closed after the refused portal"
+wait "$pid" 2> /dev/null || true
+pid=
+
 # Without a session bus the window sends nothing and runs as before.
 DBUS_SESSION_BUS_ADDRESS= LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" "$program" &
 pid=$!

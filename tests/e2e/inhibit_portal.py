@@ -3,6 +3,11 @@
 recording what it is asked, one line each, in the file given:
   portal  xdg-desktop-portal's Inhibit on the session bus: each Inhibit call
           (its flags and reason) and each Close of the request it returned;
+  refusing  the same portal whose backend inhibits only idleness: it answers
+          each request with Response 2, as xdg-desktop-portal-gtk does without
+          GNOME Shell ("Inhibiting other than idle not supported");
+  gnome   GNOME's session manager on the session bus: each Inhibit (flags and
+          reason) and each Uninhibit of the cookie it gave;
   bare    a portal with no Inhibit (its desktop's backend has none): it only holds
           the portal's name, so that every call of the program fails;
   logind  systemd-logind's Manager on the system bus: each Inhibit (what, mode,
@@ -10,7 +15,7 @@ recording what it is asked, one line each, in the file given:
           standard input then sends PrepareForShutdown(true).
 It writes "ready" once it has its name.
 
-Usage: inhibit_portal.py LOG [portal|bare|logind]
+Usage: inhibit_portal.py LOG [portal|refusing|bare|gnome|logind]
 """
 import os
 import sys
@@ -35,6 +40,22 @@ REQUEST = """
 <node>
   <interface name="org.freedesktop.portal.Request">
     <method name="Close"/>
+    <signal name="Response"><arg type="u" name="response"/><arg type="a{sv}" name="results"/></signal>
+  </interface>
+</node>"""
+GNOME = """
+<node>
+  <interface name="org.gnome.SessionManager">
+    <method name="Inhibit">
+      <arg type="s" name="app_id" direction="in"/>
+      <arg type="u" name="toplevel_xid" direction="in"/>
+      <arg type="s" name="reason" direction="in"/>
+      <arg type="u" name="flags" direction="in"/>
+      <arg type="u" name="cookie" direction="out"/>
+    </method>
+    <method name="Uninhibit">
+      <arg type="u" name="cookie" direction="in"/>
+    </method>
   </interface>
 </node>"""
 LOGIND = """
@@ -67,10 +88,31 @@ def on_portal_call(connection, sender, path, interface, method, parameters, invo
     global requests
     window, flags, options = parameters.unpack()
     requests += 1
-    handle = "/org/freedesktop/portal/desktop/request/kombinace/%d" % requests
+    # As xdg-desktop-portal makes it: the caller's name and its token.
+    token = options.get("handle_token", "t%d" % requests)
+    handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (sender[1:].replace(".", "_"), token)
     connection.register_object(handle, Gio.DBusNodeInfo.new_for_xml(REQUEST).interfaces[0], on_request_call)
     log.write("Inhibit flags=%d reason=%s handle=%s\n" % (flags, options.get("reason", ""), handle))
     invocation.return_value(GLib.Variant("(o)", (handle,)))
+    if mode == "refusing":
+        connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
+                               GLib.Variant("(ua{sv})", (2, {})))
+        log.write("Response 2 %s\n" % handle)
+
+
+cookies = 0
+
+
+def on_gnome_call(connection, sender, path, interface, method, parameters, invocation):
+    global cookies
+    if method == "Inhibit":
+        app, toplevel, reason, flags = parameters.unpack()
+        cookies += 1
+        log.write("Inhibit flags=%d reason=%s cookie=%d\n" % (flags, reason, cookies))
+        invocation.return_value(GLib.Variant("(u)", (cookies,)))
+    else:
+        log.write("Uninhibit cookie=%d\n" % parameters.unpack()[0])
+        invocation.return_value(None)
 
 
 def watch_descriptor(fd, mode):
@@ -107,9 +149,12 @@ def on_stdin(source, condition):
 def on_bus(connection, name):
     global bus
     bus = connection
-    if mode == "portal":
+    if mode in ("portal", "refusing"):
         connection.register_object("/org/freedesktop/portal/desktop",
                                    Gio.DBusNodeInfo.new_for_xml(PORTAL).interfaces[0], on_portal_call)
+    elif mode == "gnome":
+        connection.register_object("/org/gnome/SessionManager", Gio.DBusNodeInfo.new_for_xml(GNOME).interfaces[0],
+                                   on_gnome_call)
     elif mode == "bare":
         pass
     else:
@@ -119,6 +164,8 @@ def on_bus(connection, name):
 
 
 names = {"portal": (Gio.BusType.SESSION, "org.freedesktop.portal.Desktop"),
+         "refusing": (Gio.BusType.SESSION, "org.freedesktop.portal.Desktop"),
+         "gnome": (Gio.BusType.SESSION, "org.gnome.SessionManager"),
          "bare": (Gio.BusType.SESSION, "org.freedesktop.portal.Desktop"),
          "logind": (Gio.BusType.SYSTEM, "org.freedesktop.login1")}
 bus_type, name = names[mode]
