@@ -10,6 +10,7 @@
 #include "platform/filereader.h"
 #include "platform/interruption.h"
 #include "platform/outputerror.h"
+#include "platform/outputfile.h"
 #include "platform/programlocation.h"
 #include "platform/quotedname.h"
 #include "run/outputcheck.h"
@@ -84,6 +85,9 @@ int checkFiles(const cli::CliRequest& request, const combination::OutputShape& s
     const std::int64_t parts = plan ? plan->partCount() : 1;
     for (std::int64_t k = 0; k < parts; ++k) {
         const std::filesystem::path path = plan ? plan->partPath(request.target.path, k) : request.target.path;
+        // A file that a run in place left unfinished is no finished file, whatever its bytes.
+        if (platform::OutputFile::inPlaceMarkOf(path))
+            return reportCheckFailure(platform::quotedPath(path), texts::unfinishedInPlaceText());
         const run::CheckResult result = run::checkOutput(path, plan ? plan->part(k) : shape, run::lineMakingForThisProcess());
         if (!result.exact())
             return reportCheckFailure(platform::quotedPath(path), texts::checkFindingText(result));

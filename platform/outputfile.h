@@ -126,6 +126,20 @@ public:
     // (or of quota) throws Disk Full.
     bool reserve(std::uint64_t offset, std::uint64_t bytes);
 
+    // A file written in place carries a mark of its own until it is finished:
+    // `what` (the output it is being made into), so that a resume of a stopped
+    // run knows that what follows the lines written is what is left of the
+    // old file, and a check tells it from a finished file. Set on the disk
+    // before the first line overwrites anything; false where the file system
+    // keeps no such mark. The mark goes once the finished file is on the disk.
+    bool markAsWrittenInPlace(const std::string& what);
+    // The mark a stopped run in place left on this file, if any.
+    std::optional<std::string> inPlaceMark() const;
+    static std::optional<std::string> inPlaceMarkOf(const std::filesystem::path& path);
+    // For a resume that completes a file a run in place left: its mark goes
+    // once the file is finished.
+    void removeMarkWhenFinished() { m_marked = true; }
+
     // --- Writing and ending -------------------------------------------------
     // Writes all of it; on Linux the data written so far goes to the disk as
     // the file grows and leaves the page cache, so that a long run keeps only
@@ -249,6 +263,8 @@ private:
     Replacement m_replacement;
     InPlaceReason m_inPlace = InPlaceReason::None;
     std::uint64_t m_otherNamesOfReplaced = 0;
+    // The file carries the mark of a run in place, which goes as it is finished.
+    bool m_marked = false;
     // The folder that holds a file this run created has been synced, so that its name lasts.
     bool m_folderSynced = false;
     bool m_readsInOrder;

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -623,6 +624,41 @@ void OutputFile::finish()
     m_writeBehind.dropSynced(fd);
 }
 
+namespace {
+constexpr const char* kInPlaceMark = "user.kombinace.inplace";
+} // namespace
+
+bool OutputFile::markAsWrittenInPlace(const std::string& what)
+{
+    const int fd = descriptor(m_handle.get());
+    if (::fsetxattr(fd, kInPlaceMark, what.data(), what.size(), 0) != 0)
+        return false;
+    // On the disk before any old byte is written over.
+    if (retried([&] { return ::fsync(fd); }) != 0)
+        throw OutputError(failureKind(errno), m_path, systemReason(errno));
+    m_marked = true;
+    return true;
+}
+
+std::optional<std::string> OutputFile::inPlaceMark() const
+{
+    const int fd = descriptor(m_handle.get());
+    char mark[256];
+    const ssize_t length = ::fgetxattr(fd, kInPlaceMark, mark, sizeof mark);
+    if (length < 0)
+        return std::nullopt;
+    return std::string(mark, std::size_t(length));
+}
+
+std::optional<std::string> OutputFile::inPlaceMarkOf(const std::filesystem::path& path)
+{
+    char mark[256];
+    const ssize_t length = ::getxattr(path.c_str(), kInPlaceMark, mark, sizeof mark);
+    if (length < 0)
+        return std::nullopt;
+    return std::string(mark, std::size_t(length));
+}
+
 void OutputFile::confirmWhole(std::uint64_t expectedSize) const
 {
     const int fd = descriptor(m_handle.get());
@@ -640,6 +676,15 @@ void OutputFile::putInPlace()
     if (m_replacement.pending()) {
         m_replacement.commit(m_handle.get(), m_path);
         m_folderSynced = true;
+    }
+    // A file written in place loses its mark only once the whole output is on the disk.
+    if (m_marked) {
+        const int fd = descriptor(m_handle.get());
+        if (::fremovexattr(fd, kInPlaceMark) != 0 && errno != ENODATA)
+            throw OutputError(failureKind(errno), m_path, systemReason(errno));
+        if (retried([&] { return ::fsync(fd); }) != 0)
+            throw OutputError(failureKind(errno), m_path, systemReason(errno));
+        m_marked = false;
     }
     // The name reaches the output on the disk only once its folder is synced
     // (for a file that an earlier run created, say).

@@ -606,6 +606,22 @@ void OutputFile::removeHeld() noexcept
     release();
 }
 
+bool OutputFile::markAsWrittenInPlace(const std::string&)
+{
+    // Not kept on Windows yet (an alternate data stream could hold it).
+    return false;
+}
+
+std::optional<std::string> OutputFile::inPlaceMark() const
+{
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::inPlaceMarkOf(const std::filesystem::path&)
+{
+    return std::nullopt;
+}
+
 void OutputFile::removeUnfinishedReplacement() noexcept
 {
     // The replacement shares deletion: it is opened to be removed while it is held.

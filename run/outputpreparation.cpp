@@ -115,6 +115,11 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
         ResumePoint point{startShape.first, 0};
         if (start.point) {
             point = *start.point;
+        } else if (start.mode == OutputFile::Mode::Resume && file.isRegularFile()
+                   && file.inPlaceMark() == inPlaceMarkOf(startShape)) {
+            // What follows the lines a stopped run in place wrote is the old file's, not a cut line.
+            point = pointAfterWrittenInPlace(file, startShape, proof.from(proof.before), options.lineMaking);
+            file.removeMarkWhenFinished();
         } else if (start.mode == OutputFile::Mode::Resume) {
             try {
                 point = findResumePoint(file, startShape, proof.from(proof.before), options.lineMaking);
@@ -134,8 +139,10 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
             setSpaceAside(files, parts, startPart, point, options.reserveSpace, frontEnd);
         }
         for (std::int64_t k = 0; k < parts.count(); ++k) {
-            if (files.holds(k) && files[k].writtenInPlace() != platform::InPlaceReason::None)
+            if (files.holds(k) && files[k].writtenInPlace() != platform::InPlaceReason::None) {
                 frontEnd.reportWrittenInPlace(files[k].path(), files[k].writtenInPlace());
+                files[k].markAsWrittenInPlace(inPlaceMarkOf(parts.shape(k)));
+            }
             if (files.holds(k) && files[k].otherNamesOfReplaced() > 0)
                 frontEnd.reportOtherNamesKept(files[k].path(), files[k].otherNamesOfReplaced());
         }

@@ -203,4 +203,19 @@ ResumePoint findResumePoint(const OutputFile& opened, const OutputShape& shape, 
     }
 }
 
+std::string inPlaceMarkOf(const OutputShape& shape)
+{
+    return "kombinace " + std::to_string(shape.length) + (shape.format == combination::LineFormat::Plain ? " plain" : " numbered")
+        + " " + std::to_string(shape.first) + "-" + std::to_string(shape.end);
+}
+
+ResumePoint pointAfterWrittenInPlace(const OutputFile& opened, const OutputShape& shape, const ComparisonProgress& progress,
+                                     LineMaking making)
+{
+    platform::FileReader file(opened);
+    const Agreement agreement = compareWithOutput(file, shape, progress, making);
+    const std::int64_t next = shape.lineAt(std::min(agreement.same, shape.size()));
+    return ResumePoint{next, shape.offsetOf(next)};
+}
+
 } // namespace run

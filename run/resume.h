@@ -73,4 +73,13 @@ struct ResumePoint {
 ResumePoint findResumePoint(const platform::OutputFile& file, const combination::OutputShape& shape,
                             const ComparisonProgress& progress = {}, LineMaking making = LineMaking::ThisThread);
 
+// What a run written in place marks its file with: the output it makes.
+std::string inPlaceMarkOf(const combination::OutputShape& shape);
+
+// Where a file that a run in place of `shape` left goes on (it carries that
+// run's mark): after the output's bytes that it holds from its start; what
+// follows them is what is left of the old file, or a cut line.
+ResumePoint pointAfterWrittenInPlace(const platform::OutputFile& file, const combination::OutputShape& shape,
+                                     const ComparisonProgress& progress = {}, LineMaking making = LineMaking::ThisThread);
+
 } // namespace run

@@ -134,6 +134,12 @@ std::string leftoversRemovedText(const std::vector<std::filesystem::path>& remov
         + "; tento běh začíná znovu.";
 }
 
+std::string unfinishedInPlaceText()
+{
+    return "soubor rozepsal běh, který ho přepisoval na místě, a nedokončil ho: za zapsanými řádky je zbytek "
+           "starého obsahu. Dokončíte ho pomocí --resume.";
+}
+
 std::string leftAloneText(const platform::ForeignReplacement& found)
 {
     using Why = platform::ForeignReplacement::Why;

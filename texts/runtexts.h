@@ -42,6 +42,8 @@ std::string otherNamesKeptText(const std::filesystem::path& file, std::uint64_t 
 // What a new run removed before its first line: unfinished replacements that
 // the user's own earlier runs left beside the output.
 std::string leftoversRemovedText(const std::vector<std::filesystem::path>& removed);
+// What a check says of a file that a run writing in place left unfinished.
+std::string unfinishedInPlaceText();
 
 // Before the first line: a file named as the output's replacement that the run left as it is, and why.
 std::string leftAloneText(const platform::ForeignReplacement& found);

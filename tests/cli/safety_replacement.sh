@@ -261,6 +261,48 @@ with_faults fchmod=EPERM "$cli" 12 "$f" > /dev/null 2> "$work/err"
 check "a mode that cannot be given to a new file: written in place, and said so" grep -q "přepisuji na místě" "$work/err"
 check "a mode that cannot be given to a new file: the mode stays" [ "$(stat -c %a "$f")" = 640 ]
 check "written in place over a longer file: the file is the output, the old rest gone" same "$f" 12
+# Every stop of a run written in place leaves a file that the printed command
+# (after kill -9: --resume) completes exactly: the run marks the file, so that a
+# resume knows that what follows its lines is what is left of the old file.
+if [ $xattr = yes ]; then
+    mkdir "$work/inplace"
+    while read -r stop spec; do
+        f="$work/inplace/$stop.txt"
+        "$reference" 21 > "$f"
+        chmod 0640 "$f"
+        start_faulty "fchmod#1=EPERM,$spec" 20 "$f" > /dev/null 2> "$work/err"
+        case $stop in
+        signal | two-signals | kill-9)
+            wait_for grep -q 'přepisuji na místě' "$work/err"
+            sleep 0.7
+            ;;
+        esac
+        case $stop in
+        signal) kill -INT "$pid" ;;
+        two-signals) kill -STOP "$pid"; kill -INT "$pid"; kill -INT "$pid"; kill -CONT "$pid" ;;
+        kill-9) kill -9 "$pid" ;;
+        esac
+        wait "$pid" 2> /dev/null
+        if [ "$stop" = signal ]; then
+            kc --check 20 "$f" > /dev/null 2> "$work/check-err"
+            check "written in place, stopped: --check calls it unfinished (exit $?)" \
+                grep -q 'přepisoval na místě, a nedokončil' "$work/check-err"
+        fi
+        if [ "$stop" = kill-9 ]; then
+            kc --resume 20 "$f" > /dev/null 2>&1
+        else
+            run_printed_command "$work/err"
+        fi
+        check "written in place, $stop: completed to the output" same "$f" 20
+        check "written in place, $stop: the mark is gone" [ -z "$(getfattr -n user.kombinace.inplace --only-values "$f" 2> /dev/null)" ]
+    done << EOF
+signal write=300
+two-signals write=300
+kill-9 write=300
+failed-write write@3000000=EIO
+failed-final-cut ftruncate=EIO
+EOF
+fi
 # A folder's default ACL does not reach a file that had none beyond its mode.
 if [ $acl = yes ]; then
     mkdir "$work/inherits"
