@@ -304,6 +304,21 @@ bool TfmrMain::askToStopTheRun()
     return box.clickedButton() == stop;
 }
 
+bool TfmrMain::askToWriteInPlace(const std::string& question)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromStdString(question),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("writeInPlaceQuestion"));
+    QPushButton* writeInPlace =
+        box.addButton(QString::fromUtf8(windowrules::kWriteInPlaceButton), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QString::fromUtf8(windowrules::kCancelButton), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    widenToTitle(box);
+    box.exec();
+    return box.clickedButton() == writeInPlace;
+}
+
 int TfmrMain::execAtTheEndOfARun(QMessageBox& box)
 {
     // A run that ended while the user works in another program says so with the

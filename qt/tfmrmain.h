@@ -69,6 +69,7 @@ private:
     void stayLive() override;
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;
+    bool askToWriteInPlace(const std::string& question) override;
     void finishProgram(int exitCode) override;
     void reportSyncing(std::int64_t index, std::int64_t total) override;
     void askForAttention() override;

@@ -116,7 +116,13 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
     const OutputShape shape = shapeOf(*target, result.length);
     result.count = shape.count();
     const OutputParts parts(*target, shape);
-    PreparedOutput output = prepareOutput(*target, parts, shape, options, frontEnd);
+    std::optional<PreparedOutput> prepared;
+    try {
+        prepared.emplace(prepareOutput(*target, parts, shape, options, frontEnd));
+    } catch (const WritingInPlaceDeclined&) {
+        return result;
+    }
+    PreparedOutput& output = *prepared;
     result.lastFile = parts.path(output.startPart);
     if (output.first == shape.end) {
         // A complete replacement that a stop kept from its place takes it now.

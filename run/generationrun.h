@@ -75,6 +75,14 @@ public:
     {
         (void)file, (void)why;
     }
+    // Before that, and before anything is written: whether to write it over
+    // in place at all. A window asks; false ends the run as a cancelled one,
+    // with every file as it was. The command line goes on and says so.
+    virtual bool confirmWritingInPlace(const std::filesystem::path& file, platform::InPlaceReason why)
+    {
+        (void)file, (void)why;
+        return true;
+    }
     // Before the first line: the existing file is replaced by a new one, and
     // `otherNames` other names (hard links) that reach it keep its old content.
     virtual void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames)

@@ -133,6 +133,12 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
         refuseAnOverwriteWithoutSpace(file, options);
         std::vector<OutputFile> strays = holdStrayParts(target, parts, shape);
         proveRunFits(files, parts, startPart, point, options, target.resume ? &proof : nullptr);
+        // Asked once the run is known to fit, before any space is set aside.
+        for (std::int64_t k = 0; k < parts.count(); ++k) {
+            if (files.holds(k) && files[k].writtenInPlace() != platform::InPlaceReason::None
+                && !frontEnd.confirmWritingInPlace(files[k].path(), files[k].writtenInPlace()))
+                throw WritingInPlaceDeclined{};
+        }
         if (file.isRegularFile()) {
             // A resumed file loses what follows its last whole line; a new one holds nothing.
             file.beginAt(point.offset);

@@ -28,6 +28,10 @@ struct PreparedOutput {
 PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& parts, const combination::OutputShape& shape,
                              const RunOptions& options, RunFrontEnd& frontEnd);
 
+// Thrown by prepareOutput when the front end declined to write a file over in
+// place: nothing has changed.
+struct WritingInPlaceDeclined {};
+
 // Ends a complete output: the files of an earlier split past it go.
 void removeStrayParts(PreparedOutput& output) noexcept;
 

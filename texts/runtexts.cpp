@@ -97,9 +97,9 @@ std::string incompleteFileText(const run::RunResult& result)
     return "Soubor " + platform::quotedPath(result.target.path) + " není úplný (řádků: " + lines + ").";
 }
 
-std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why)
+std::string inPlaceReasonText(platform::InPlaceReason why)
 {
-    const std::string because = [why] {
+    {
         switch (why) {
         case platform::InPlaceReason::OwnedByAnotherUser:
             return "patří jinému uživateli nebo skupině, které nový soubor tohoto uživatele dostat nemůže";
@@ -111,8 +111,12 @@ std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPl
             break;
         }
         return "nový soubor by nebyl tím, čím je on";
-    }();
-    return "Soubor " + platform::quotedPath(file) + " přepisuji na místě, protože " + because
+    }
+}
+
+std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why)
+{
+    return "Soubor " + platform::quotedPath(file) + " přepisuji na místě, protože " + inPlaceReasonText(why)
         + "; jeho dosavadní obsah se tím ztratí.";
 }
 

@@ -36,6 +36,8 @@ std::string completionText(run::Completion completion);
 std::string incompleteFileText(const run::RunResult& result);
 
 // Before the first line: the existing file is written over where it is, and why.
+// Why an existing file can only be written over in place: "… protože " and this.
+std::string inPlaceReasonText(platform::InPlaceReason why);
 std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why);
 // A replaced file that other names (hard links) reach: they keep its old content.
 std::string otherNamesKeptText(const std::filesystem::path& file, std::uint64_t otherNames);

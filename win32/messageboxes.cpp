@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kStopButtonId = 100;
 constexpr int kGoOnButtonId = 101;
+constexpr int kWriteInPlaceButtonId = 102;
 constexpr int kCopyButtonId = 102;
 
 // Puts a text on the clipboard as Unicode text; false when the clipboard would not take it.
@@ -137,4 +138,26 @@ bool askToStopTheRun(HWND owner)
     config.pButtons = buttons;
     config.nDefaultButton = kGoOnButtonId;
     return showTaskDialog(config) == kStopButtonId;
+}
+
+bool askToWriteInPlace(HWND owner, const std::string& question)
+{
+    const std::wstring title = applicationTitle();
+    const std::wstring content = wide(question);
+    const std::wstring writeInPlace = wide(windowrules::kWriteInPlaceButton);
+    const std::wstring cancel = wide(windowrules::kCancelButton);
+    const TASKDIALOG_BUTTON buttons[] = {{kWriteInPlaceButtonId, writeInPlace.c_str()}, {IDCANCEL, cancel.c_str()}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    config.hInstance = GetModuleHandleW(nullptr);
+    // Escape and the close button cancel, as "Zrušit" does.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = content.c_str();
+    config.cButtons = UINT(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = IDCANCEL;
+    return showTaskDialog(config) == kWriteInPlaceButtonId;
 }

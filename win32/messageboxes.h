@@ -20,3 +20,7 @@ bool showErrorReport(HWND owner, const std::string& message, const std::string& 
 
 // Closing during a run: true when the user chose to stop it; going on is the default.
 bool askToStopTheRun(HWND owner);
+
+// Before a run writes an existing file over in place: true when the user chose
+// to; cancelling, which changes nothing, is the default.
+bool askToWriteInPlace(HWND owner, const std::string& question);

@@ -436,6 +436,11 @@ bool TfmrMain::askToStopTheRun()
     return ::askToStopTheRun(m_window);
 }
 
+bool TfmrMain::askToWriteInPlace(const std::string& question)
+{
+    return ::askToWriteInPlace(m_window, question);
+}
+
 void TfmrMain::finishProgram(int exitCode)
 {
     // The system ends the process once it takes the end of the session's next

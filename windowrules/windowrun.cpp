@@ -63,6 +63,10 @@ public:
     {
         addEndNote(texts::otherNamesKeptText(file, otherNames));
     }
+    bool confirmWritingInPlace(const std::filesystem::path& file, platform::InPlaceReason why) override
+    {
+        return m_window.askToWriteInPlace(inPlaceQuestionText(file, why));
+    }
     void reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed) override
     {
         addEndNote(texts::leftoversRemovedText(removed));

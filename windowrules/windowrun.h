@@ -49,6 +49,9 @@ public:
         virtual bool showErrorReport(const ErrorReportText& text) = 0;
         // Closing during a run; true when the user chose to stop it.
         virtual bool askToStopTheRun() = 0;
+        // Before a run writes an existing file over in place: the question
+        // (inPlaceQuestionText), true when the user chose to go on.
+        virtual bool askToWriteInPlace(const std::string& question) = 0;
         // The window goes away and the program ends with this exit code.
         virtual void finishProgram(int exitCode) = 0;
         // A run has come to its end (done, failed or stopped by the user): a

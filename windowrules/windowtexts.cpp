@@ -18,6 +18,14 @@ std::string deviceNameText(const std::filesystem::path& name)
     return "Název " + platform::quotedPath(name.filename()) + " patří zařízení, ne souboru. Zvolte jiný.";
 }
 
+std::string inPlaceQuestionText(const std::filesystem::path& file, platform::InPlaceReason why)
+{
+    return "Soubor " + platform::quotedPath(file) + " nejde nahradit novým souborem, protože " + texts::inPlaceReasonText(why)
+        + ". Lze ho jen přepsat na místě: jeho dosavadní obsah se ztratí už s prvním zapsaným řádkem, a když "
+          "generování zastavíte, zůstanou v něm zapsané řádky a za nimi zbytek starého obsahu (dokončí ho "
+          "kombinace-cli --resume). Přepsat ho na místě?";
+}
+
 std::string stoppedText(const run::RunResult& result)
 {
     return "Generování zastaveno. " + texts::incompleteFileText(result) + "\n"

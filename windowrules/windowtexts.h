@@ -30,6 +30,11 @@ inline constexpr const char* kGoOnButton = "Pokračovat";
 // The button of the box after a stop that puts the command completing the file on the clipboard.
 inline constexpr const char* kCopyCommandButton = "&Kopírovat příkaz";
 
+// The question before a run writes an existing file over in place, and its two buttons.
+std::string inPlaceQuestionText(const std::filesystem::path& file, platform::InPlaceReason why);
+inline constexpr const char* kWriteInPlaceButton = "&Přepsat na místě";
+inline constexpr const char* kCancelButton = "Zrušit";
+
 // What the window says when the folder of a chosen name does not exist.
 std::string missingFolderText(const std::filesystem::path& folder);
 // What the window says of a name that is a device's, before it asks again.

@@ -1,3 +1,4 @@
+#include "common/closedfolder.h"
 #include "common/testfiles.h"
 #include "platform/devicename.h"
 #include "platform/filereader.h"
@@ -20,8 +21,6 @@
 #include <filesystem>
 #include <csignal>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,54 +39,6 @@ QByteArray attributeOf(const QString& path, const QByteArray& name)
     const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name.constData(), value.data(), value.size());
     return size < 0 ? QByteArray() : value.left(size);
 }
-
-
-// Closes a folder to new files while it lives: for root, which every mode
-// lets in, with the immutable flag (ext4, XFS, btrfs); for another user by
-// its mode. done() is false where neither can be had.
-class FolderTakingNoNewFile {
-public:
-    explicit FolderTakingNoNewFile(const QString& folder)
-        : m_name(QFile::encodeName(folder))
-    {
-        if (::geteuid() != 0) {
-            m_done = ::chmod(m_name.constData(), 0555) == 0;
-            return;
-        }
-        const int fd = ::open(m_name.constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            m_done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~FolderTakingNoNewFile()
-    {
-        if (!m_done)
-            return;
-        if (::geteuid() != 0) {
-            ::chmod(m_name.constData(), 0755);
-            return;
-        }
-        const int fd = ::open(m_name.constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FolderTakingNoNewFile(const FolderTakingNoNewFile&) = delete;
-    FolderTakingNoNewFile& operator=(const FolderTakingNoNewFile&) = delete;
-    bool done() const { return m_done; }
-
-private:
-    QByteArray m_name;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -245,7 +196,7 @@ private slots:
         QVERIFY(QDir(top.path()).mkdir("locked"));
         const QString path = locked + "/old.txt";
         writeFile(path, "older and longer contents");
-        FolderTakingNoNewFile closed(locked);
+        FolderTakingNoNewFile closed(pathOf(locked));
         if (!closed.done())
             QSKIP("no folder here can be closed to new files (chattr +i needs ext4 or the like as root)");
         {

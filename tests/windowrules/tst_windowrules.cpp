@@ -1,6 +1,9 @@
 // The rules both windows follow, checked without a window: on Linux and, in
 // the Windows build, under Wine.
 #include "common/check.h"
+#ifndef _WIN32
+#include "common/closedfolder.h"
+#endif
 #include "common/scratchfolder.h"
 
 #include "platform/outputerror.h"
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -304,6 +308,8 @@ struct FakeWindow : WindowRun::Window {
     int questions = 0;
     std::vector<bool> startEnabled;
     std::vector<std::string> informations;
+    std::vector<std::string> inPlaceQuestions;
+    bool writeInPlaceWhenAsked = false;
     // The commands that the box after a stop offers to copy.
     std::vector<std::string> commands;
     std::vector<ErrorReportText> errors;
@@ -359,6 +365,11 @@ struct FakeWindow : WindowRun::Window {
     {
         ++questions;
         return stopWhenAsked;
+    }
+    bool askToWriteInPlace(const std::string& question) override
+    {
+        inPlaceQuestions.push_back(question);
+        return writeInPlaceWhenAsked;
     }
     void finishProgram(int code) override { exitCode = code; }
     void reportSyncing(std::int64_t index, std::int64_t total) override
@@ -421,6 +432,40 @@ void aFileWithOtherNamesIsReplacedAndTheEndBoxSaysSo()
     CHECK(contents(folder.path / "snapshot.txt") == "old");
     CHECK_EQ(window.informations,
              std::vector<std::string>{"Dogenerov\xC3\xA1no!\n\n" + texts::otherNamesKeptText(path, 1)});
+}
+
+// A file that can only be written over in place (its folder takes no new
+// file) is written only once the user has said so; declining changes nothing.
+void writingInPlaceIsAskedFirst()
+{
+#ifndef _WIN32
+    for (const bool writeInPlace : {false, true}) {
+        const TemporaryFolder folder;
+        const std::filesystem::path locked = folder.path / "locked";
+        std::filesystem::create_directory(locked);
+        const std::filesystem::path path = locked / "out.txt";
+        std::ofstream(path) << "old contents";
+        FakeWindow window;
+        WindowRun run(window);
+        window.target = path;
+        window.writeInPlaceWhenAsked = writeInPlace;
+        {
+            const FolderTakingNoNewFile closed(locked);
+            if (!closed.done()) {
+                std::puts("tst_windowrules: skipped: no folder here can be closed to new files");
+                return;
+            }
+            run.start();
+        }
+        CHECK_EQ(window.inPlaceQuestions,
+                 std::vector<std::string>{inPlaceQuestionText(path, platform::InPlaceReason::FolderNotWritable)});
+        CHECK(contents(path) == (writeInPlace ? reference(10) : std::string("old contents")));
+        CHECK_EQ(window.informations,
+                 writeInPlace ? std::vector<std::string>{"Dogenerov\xC3\xA1no!"} : std::vector<std::string>{});
+        CHECK(!platform::OutputFile::inPlaceMarkOf(path));
+        CHECK(window.errors.empty());
+    }
+#endif
 }
 
 // The window sees the first and the final report and few between: the run's
@@ -652,6 +697,7 @@ int main()
     windowTexts();
     aWholeRunFromTheWindow();
     aFileWithOtherNamesIsReplacedAndTheEndBoxSaysSo();
+    writingInPlaceIsAskedFirst();
     theWindowSeesFewProgressReports();
     theSpaceIsSetAsideInSteps();
     aCancelledDialogShowsNothing();
