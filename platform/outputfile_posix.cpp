@@ -20,10 +20,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 namespace platform {
 
@@ -106,30 +102,6 @@ OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode
 
 } // namespace
 
-bool posix::inMemory(int fd)
-{
-#ifdef __linux__
-    struct statfs type {};
-    return fstatfs(fd, &type) == 0
-        && (static_cast<unsigned long>(type.f_type) == TMPFS_MAGIC
-            || static_cast<unsigned long>(type.f_type) == RAMFS_MAGIC);
-#else
-    (void)fd;
-    return false;
-#endif
-}
-
-void posix::giveBackPast(int fd, off_t end, off_t reservedEnd) noexcept
-{
-    [[maybe_unused]] const int ignored = ::ftruncate(fd, end);
-#ifdef FALLOC_FL_PUNCH_HOLE
-    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd - end);
-#else
-    (void)reservedEnd;
-#endif
-}
-
-
 namespace {
 
 // Whether a regular file has a hole before `size`: bytes that were never
@@ -148,26 +120,6 @@ bool hasHole(int fd, std::uint64_t size)
 }
 
 } // namespace
-
-// Puts the names in the folder that holds `file` on the disk: a new file, a rename, a removal.
-int syncFolderHolding(const std::filesystem::path& file) noexcept
-{
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    // A folder that this user may change but not read cannot be synced by it.
-    if (fd < 0)
-        return errno == EACCES ? 0 : errno;
-    // Some file systems cannot sync a folder (EINVAL): their renames are as durable as they get.
-    const int result = retried([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return result;
-}
-
-void posix::syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name)
-{
-    if (const int error = syncFolderHolding(file))
-        throw OutputError(failureKind(error), name, systemReason(error));
-}
 
 OutputFile OutputFile::open(const std::filesystem::path& path, Mode mode)
 {

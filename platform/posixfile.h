@@ -1,6 +1,7 @@
 #pragma once
 
-// POSIX only: what the output file and the replacement both need of files and their names.
+// POSIX only: what the output file, the replacement, the volume and the
+// write-behind need of files and their names (defined in posixfile_posix.cpp).
 #include "outputerror.h"
 
 #include <cerrno>

@@ -14,14 +14,6 @@
 
 namespace platform {
 
-std::size_t posix::longestNameBeside(const std::filesystem::path& path)
-{
-    const std::filesystem::path file = fileReachedBy(path);
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? std::size_t(longest) : NAME_MAX;
-}
-
 Replacement::Handle Replacement::create(const std::filesystem::path& name, std::filesystem::path& written)
 {
     // For this user alone until it is what the old file is; never a file
