@@ -1,6 +1,7 @@
 #include "generationrun.h"
 
 #include "outputpreparation.h"
+#include "strayparts.h"
 #include "outputwriting.h"
 
 #include "combination/splitplan.h"
@@ -131,7 +132,7 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         file.confirmWhole(parts.shape(output.startPart).size());
         file.putInPlace();
         output.files.closeAll();
-        removeStrayParts(output);
+        removeStrayParts(output.strays);
         result.status = RunResult::Status::AlreadyComplete;
         result.lines = result.count;
         startControl.enable();

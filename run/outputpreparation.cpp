@@ -1,6 +1,6 @@
 #include "outputpreparation.h"
 
-#include "resume.h"
+#include "resumepoint.h"
 #include "resumestart.h"
 #include "spacereservation.h"
 #include "strayparts.h"
@@ -157,17 +157,6 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
         files.discardAll();
         throw;
     }
-}
-
-void removeStrayParts(PreparedOutput& output) noexcept
-{
-    if (output.strays.empty())
-        return;
-    const std::filesystem::path folderOf = platform::fileReachedBy(output.strays.front().path());
-    for (OutputFile& stray : output.strays)
-        stray.removeHeld();
-    // A power cut after the run has said it is done must not bring them back.
-    platform::syncFolderHolding(folderOf);
 }
 
 } // namespace run

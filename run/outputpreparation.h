@@ -32,7 +32,4 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
 // place: nothing has changed.
 struct WritingInPlaceDeclined {};
 
-// Ends a complete output: the files of an earlier split past it go.
-void removeStrayParts(PreparedOutput& output) noexcept;
-
 } // namespace run

@@ -3,6 +3,7 @@
 #include "abruptend.h"
 #include "outputblocks.h"
 #include "stalledreader.h"
+#include "strayparts.h"
 
 #include "platform/outputfile.h"
 
@@ -167,7 +168,7 @@ PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, boo
             output.files.removeEmptyAfter(k);
         output.files.closeAll();
         if (written.lines.stopSignal == 0)
-            removeStrayParts(output);
+            removeStrayParts(output.strays);
     } catch (...) {
         if (parts.split())
             output.files.removeEmptyAfter(std::min(k, parts.count() - 1));

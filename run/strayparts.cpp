@@ -1,5 +1,7 @@
 #include "strayparts.h"
 
+#include "platform/replacementname.h"
+
 #include "combination/lines.h"
 
 #include <algorithm>
@@ -79,6 +81,17 @@ StrayParts findStrayParts(const combination::SplitPlan& plan, const combination:
     std::sort(strays.ofAnotherOutput.begin(), strays.ofAnotherOutput.end());
     std::sort(strays.foreign.begin(), strays.foreign.end());
     return strays;
+}
+
+void removeStrayParts(std::vector<platform::OutputFile>& strays) noexcept
+{
+    if (strays.empty())
+        return;
+    const std::filesystem::path folderOf = platform::fileReachedBy(strays.front().path());
+    for (platform::OutputFile& stray : strays)
+        stray.removeHeld();
+    // A power cut after the run has said it is done must not bring them back.
+    platform::syncFolderHolding(folderOf);
 }
 
 } // namespace run

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "combination/splitplan.h"
+#include "platform/outputfile.h"
 
 #include <filesystem>
 #include <vector>
@@ -22,5 +23,9 @@ struct StrayParts {
 
 StrayParts findStrayParts(const combination::SplitPlan& plan, const combination::OutputShape& shape,
                           const std::filesystem::path& base);
+
+// The last step of a complete output: the parts of an earlier split past it,
+// held since its preparation, go, and their folder is synced.
+void removeStrayParts(std::vector<platform::OutputFile>& strays) noexcept;
 
 } // namespace run
