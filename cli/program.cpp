@@ -14,7 +14,7 @@
 #include "platform/programlocation.h"
 #include "platform/quotedname.h"
 #include "run/outputcheck.h"
-#include "run/resume.h"
+#include "run/resumepoint.h"
 #include "run/strayparts.h"
 #include "texts/refusaltexts.h"
 #include "texts/runtexts.h"

@@ -1,4 +1,4 @@
-#include "resume.h"
+#include "resumepoint.h"
 
 #include "combination/lines.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// Where in one file a resume goes on: the proof that the file is a beginning
+// of the output, and the point after its last whole line (resumestart.h
+// decides which file that is).
+
 #include "outputcheck.h"
 
 #include "combination/outputshape.h"

@@ -1,8 +1,12 @@
 #pragma once
 
+// Which file a resume starts in: an unfinished replacement beside the name,
+// the file itself, or the first part of a set that is not whole
+// (resumepoint.h finds where in it).
+
 #include "outputcheck.h"
 #include "outputparts.h"
-#include "resume.h"
+#include "resumepoint.h"
 
 #include "combination/outputshape.h"
 #include "platform/outputfile.h"

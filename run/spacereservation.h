@@ -2,7 +2,7 @@
 
 #include "generationrun.h"
 #include "outputparts.h"
-#include "resume.h"
+#include "resumepoint.h"
 #include "resumestart.h"
 
 #include "combination/outputshape.h"

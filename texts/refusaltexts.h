@@ -3,7 +3,7 @@
 #include "combination/splitplan.h"
 #include "platform/outputerror.h"
 #include "run/outputcheck.h"
-#include "run/resume.h"
+#include "run/resumepoint.h"
 
 #include <string>
 

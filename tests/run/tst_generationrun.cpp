@@ -3,7 +3,7 @@
 #include "common/testfiles.h"
 #include "platform/outputerror.h"
 #include "run/generationrun.h"
-#include "run/resume.h"
+#include "run/resumepoint.h"
 #include "texts/refusaltexts.h"
 #include "texts/runtexts.h"
 

@@ -5,7 +5,7 @@
 #include "platform/outputfile.h"
 #include "platform/volume.h"
 #include "run/outputpreparation.h"
-#include "run/resume.h"
+#include "run/resumepoint.h"
 
 #include <QDir>
 #include <QFile>
