@@ -51,7 +51,7 @@ void Replacement::commit(Handle handle, const std::filesystem::path& name)
     m_written.clear();
     releaseOld();
     // A power cut after this must not bring the old name back.
-    settle(name);
+    syncFolderOfTarget(name);
 }
 
 void Replacement::releaseOld() noexcept

@@ -61,7 +61,7 @@ private:
     static bool stillNamed(const std::filesystem::path& path, Handle handle);
     void moveOver(const std::filesystem::path& name);
     // Puts the folder's new name on the disk (POSIX syncs it; Windows wrote through).
-    void settle(const std::filesystem::path& name) const;
+    void syncFolderOfTarget(const std::filesystem::path& name) const;
     static void close(Handle handle) noexcept;
 
     // Names drawn before a creation gives up (each was taken meanwhile).

@@ -55,7 +55,7 @@ void Replacement::moveOver(const std::filesystem::path& name)
         throw OutputError(posix::failureKind(errno, OutputError::Kind::AccessDenied), name, systemReason(errno));
 }
 
-void Replacement::settle(const std::filesystem::path& name) const
+void Replacement::syncFolderOfTarget(const std::filesystem::path& name) const
 {
     posix::syncFolderOf(m_target, name);
 }

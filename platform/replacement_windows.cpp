@@ -67,7 +67,7 @@ void Replacement::moveOver(const std::filesystem::path& name)
         throw OutputError(OutputError::Kind::AccessDenied, name, systemReason(error ? error : GetLastError()));
 }
 
-void Replacement::settle(const std::filesystem::path&) const
+void Replacement::syncFolderOfTarget(const std::filesystem::path&) const
 {
     // MOVEFILE_WRITE_THROUGH returns once the move is on the disk; after
     // ReplaceFileW, the file held again is flushed, and its name with it.

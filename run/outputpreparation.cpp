@@ -132,7 +132,7 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
         }
         refuseAnOverwriteWithoutSpace(file, options);
         std::vector<OutputFile> strays = holdStrayParts(target, parts, shape);
-        proveRunFits(files, parts, startPart, point, options, target.resume ? &proof : nullptr);
+        holdPartsIfTheRunFits(files, parts, startPart, point, options, target.resume ? &proof : nullptr);
         // Asked once the run is known to fit, before any space is set aside.
         for (std::int64_t k = 0; k < parts.count(); ++k) {
             if (files.holds(k) && files[k].writtenInPlace() != platform::InPlaceReason::None

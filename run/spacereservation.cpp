@@ -35,8 +35,8 @@ void refuseAnOverwriteWithoutSpace(const OutputFile& file, const RunOptions& opt
                                     platform::OutputError::Finding::OverwriteCannotBeReserved);
 }
 
-void proveRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t startPart, const ResumePoint& point,
-                  const RunOptions& options, ProofProgress* resumed)
+void holdPartsIfTheRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t startPart, const ResumePoint& point,
+                           const RunOptions& options, ProofProgress* resumed)
 {
     OutputFile& file = files[startPart];
     platform::SpaceNeed need;

@@ -25,11 +25,11 @@ void setStandardOutputSpaceAside(platform::OutputFile& file, const combination::
 // anything changes.
 void refuseAnOverwriteWithoutSpace(const platform::OutputFile& file, const RunOptions& options);
 
-// Proves that the run can finish in the open file from `point` on and in the
-// parts after it before anything in them changes. The later parts that exist
-// are held from here on, with their replacements.
-void proveRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t startPart, const ResumePoint& point,
-                  const RunOptions& options, ProofProgress* resumed);
+// Holds the later parts that exist, with their replacements, once it is proven
+// that the run can finish in the open file from `point` on and in the
+// parts after it, before anything in them changes; throws otherwise.
+void holdPartsIfTheRunFits(HeldFiles& files, const OutputParts& parts, std::int64_t startPart, const ResumePoint& point,
+                           const RunOptions& options, ProofProgress* resumed);
 
 // Sets aside the space of what the open file and every later part will hold:
 // the open file's reservation lies past the bytes it keeps; every later part
