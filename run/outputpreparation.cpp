@@ -103,10 +103,9 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
     HeldFiles files(parts.count(), name);
     try {
         ProofProgress proof{frontEnd};
-        std::optional<ResumeRefused::Facts> damaged;
         const ResumeStart start = !target.resume ? ResumeStart{0, OutputFile::Mode::Replace}
             : parts.split() ? partToResume(parts, shape, files, proof, options.lineMaking)
-                            : fileToResume(name, shape, files, proof, options.lineMaking, damaged);
+                            : fileToResume(name, shape, files, proof, options.lineMaking);
         const std::int64_t startPart = start.startPart;
         OutputFile& file = files.holds(startPart)
             ? files[startPart]
@@ -125,8 +124,8 @@ PreparedOutput prepareOutput(const OutputTarget& target, const OutputParts& part
                 point = findResumePoint(file, startShape, proof.from(proof.before), options.lineMaking);
             } catch (const ResumeRefused&) {
                 // The old file is no beginning either: what was wrong with the replacement is the news.
-                if (damaged)
-                    throw ResumeRefused(*damaged);
+                if (start.damagedReplacement)
+                    throw ResumeRefused(*start.damagedReplacement);
                 throw;
             }
         }

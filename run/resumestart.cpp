@@ -54,11 +54,11 @@ bool anyPartAfter(const OutputParts& parts, std::int64_t k)
 
 } // namespace
 
-std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::path& path, const OutputShape& shape,
-                                                       ProofProgress& proof, LineMaking making,
-                                                       std::optional<ResumeRefused::Facts>* damaged,
-                                                       const platform::ReplacementsInFolder* listed)
+PendingReplacementSearch pendingReplacementOf(const std::filesystem::path& path, const OutputShape& shape,
+                                              ProofProgress& proof, LineMaking making,
+                                              const platform::ReplacementsInFolder* listed)
 {
+    PendingReplacementSearch search;
     std::vector<platform::ForeignReplacement> leftAlone;
     std::optional<ResumePoint> point;
     std::optional<OutputFile> file = OutputFile::openPendingReplacement(
@@ -68,10 +68,9 @@ std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::pa
                 point = findResumePoint(candidate, shape, proof.from(proof.before), making);
                 return true;
             } catch (const ResumeRefused& refused) {
-                if (damaged && !*damaged && refused.facts().reason != ResumeRefused::Reason::WrongBeginning) {
-                    ResumeRefused::Facts facts = refused.facts();
-                    facts.file = candidate.pendingReplacement();
-                    *damaged = facts;
+                if (!search.damaged && refused.facts().reason != ResumeRefused::Reason::WrongBeginning) {
+                    search.damaged = refused.facts();
+                    search.damaged->file = candidate.pendingReplacement();
                 }
                 return false;
             }
@@ -80,9 +79,9 @@ std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::pa
     // Said before anything else, so that a refusal that follows is understood too.
     for (const platform::ForeignReplacement& found : leftAlone)
         proof.frontEnd.reportLeftAlone(found);
-    if (!file)
-        return std::nullopt;
-    return PendingReplacement{std::move(*file), *point};
+    if (file)
+        search.found.emplace(PendingReplacement{std::move(*file), *point});
+    return search;
 }
 
 ResumeStart partToResume(const OutputParts& parts, const OutputShape& whole, HeldFiles& files, ProofProgress& proof,
@@ -95,8 +94,7 @@ ResumeStart partToResume(const OutputParts& parts, const OutputShape& whole, Hel
     for (std::int64_t k = 0;; ++k) {
         proof.before = proven;
         const OutputShape shape = parts.shape(k);
-        if (std::optional<PendingReplacement> pending =
-                pendingReplacementOf(parts.path(k), shape, proof, making, nullptr, &listed)) {
+        if (std::optional<PendingReplacement> pending = pendingReplacementOf(parts.path(k), shape, proof, making, &listed).found) {
             files.hold(k, std::move(pending->file));
             return {k, OutputFile::Mode::Resume, pending->point};
         }
@@ -131,17 +129,17 @@ ResumeStart partToResume(const OutputParts& parts, const OutputShape& whole, Hel
 }
 
 ResumeStart fileToResume(const std::filesystem::path& name, const OutputShape& shape, HeldFiles& files,
-                         ProofProgress& proof, LineMaking making, std::optional<ResumeRefused::Facts>& damaged)
+                         ProofProgress& proof, LineMaking making)
 {
-    std::optional<PendingReplacement> pending = pendingReplacementOf(name, shape, proof, making, &damaged);
-    if (!pending) {
+    PendingReplacementSearch search = pendingReplacementOf(name, shape, proof, making);
+    if (!search.found) {
         std::error_code unreadable;
-        if (damaged && !std::filesystem::exists(name, unreadable))
-            throw ResumeRefused(*damaged);
-        return {0, OutputFile::Mode::Resume};
+        if (search.damaged && !std::filesystem::exists(name, unreadable))
+            throw ResumeRefused(*search.damaged);
+        return {0, OutputFile::Mode::Resume, std::nullopt, search.damaged};
     }
-    files.hold(0, std::move(pending->file));
-    return {0, OutputFile::Mode::Resume, pending->point};
+    files.hold(0, std::move(search.found->file));
+    return {0, OutputFile::Mode::Resume, search.found->point};
 }
 
 } // namespace run

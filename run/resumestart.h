@@ -43,6 +43,10 @@ struct ResumeStart {
     std::int64_t startPart = 0;
     platform::OutputFile::Mode mode = platform::OutputFile::Mode::Resume;
     std::optional<ResumePoint> point = std::nullopt;
+    // Why an unfinished replacement that begins as this output and then
+    // departs from it was not taken: the news when the file itself cannot be
+    // completed either.
+    std::optional<ResumeRefused::Facts> damagedReplacement = std::nullopt;
 };
 
 // The unfinished replacement of a file that an earlier run of this output
@@ -52,14 +56,19 @@ struct PendingReplacement {
     ResumePoint point;
 };
 
-// What was found and not taken is said at once. `damaged`, where given, gets
-// why the first replacement that begins as this output and then departs from
-// it was refused: the news when nothing else can be completed either. The
-// parts of a split set look in their folder listed once (`listed`).
-std::optional<PendingReplacement> pendingReplacementOf(const std::filesystem::path& path, const combination::OutputShape& shape,
-                                                       ProofProgress& proof, LineMaking making,
-                                                       std::optional<ResumeRefused::Facts>* damaged = nullptr,
-                                                       const platform::ReplacementsInFolder* listed = nullptr);
+// What the search for an unfinished replacement found: the one taken, if
+// any, and why the first that begins as this output and then departs from it
+// was refused (the news when nothing else can be completed either).
+struct PendingReplacementSearch {
+    std::optional<PendingReplacement> found;
+    std::optional<ResumeRefused::Facts> damaged;
+};
+
+// What was found and not taken is said at once. The parts of a split set
+// look in their folder listed once (`listed`).
+PendingReplacementSearch pendingReplacementOf(const std::filesystem::path& path, const combination::OutputShape& shape,
+                                              ProofProgress& proof, LineMaking making,
+                                              const platform::ReplacementsInFolder* listed = nullptr);
 
 // Where a resumed split output goes on: the first part that is not yet whole
 // and exactly the output's. Every part before it is proven byte for byte and
@@ -73,6 +82,6 @@ ResumeStart partToResume(const OutputParts& parts, const combination::OutputShap
 // Where a resumed file goes on: in the unfinished replacement that an earlier
 // run of this output left beside it, or else in the file itself.
 ResumeStart fileToResume(const std::filesystem::path& name, const combination::OutputShape& shape, HeldFiles& files,
-                         ProofProgress& proof, LineMaking making, std::optional<ResumeRefused::Facts>& damaged);
+                         ProofProgress& proof, LineMaking making);
 
 } // namespace run

@@ -52,7 +52,7 @@ void holdPartsIfTheRunFits(HeldFiles& files, const OutputParts& parts, std::int6
         // A resume writes a later part anew in the replacement that the stopped
         // run set aside for it (one that holds the beginning of that part, or nothing).
         std::optional<PendingReplacement> pending =
-            resumed ? pendingReplacementOf(parts.path(k), parts.shape(k), *resumed, options.lineMaking, nullptr, &*listed)
+            resumed ? pendingReplacementOf(parts.path(k), parts.shape(k), *resumed, options.lineMaking, &*listed).found
                     : std::nullopt;
         if (!pending && !parts.exists(k))
             continue;
