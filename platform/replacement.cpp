@@ -15,21 +15,20 @@ Replacement::Replacement(Handle old, std::filesystem::path written, std::filesys
 {
 }
 
+// A moved-from replacement has no new file waiting: its name is taken along.
 Replacement::Replacement(Replacement&& other) noexcept
-    : m_old(std::exchange(other.m_old, kNoHandle))
-    , m_written(std::move(other.m_written))
+    : m_old(std::move(other.m_old))
+    , m_written(std::exchange(other.m_written, {}))
     , m_target(std::move(other.m_target))
 {
-    other.m_written.clear();
 }
 
 Replacement& Replacement::operator=(Replacement&& other) noexcept
 {
     if (this != &other) {
         releaseOld();
-        m_old = std::exchange(other.m_old, kNoHandle);
-        m_written = std::move(other.m_written);
-        other.m_written.clear();
+        m_old = std::move(other.m_old);
+        m_written = std::exchange(other.m_written, {});
         m_target = std::move(other.m_target);
     }
     return *this;
@@ -56,8 +55,8 @@ void Replacement::commit(Handle handle, const std::filesystem::path& name)
 
 void Replacement::releaseOld() noexcept
 {
-    if (m_old != kNoHandle)
-        close(std::exchange(m_old, kNoHandle));
+    if (m_old.held())
+        close(m_old.release());
 }
 
 } // namespace platform

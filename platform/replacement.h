@@ -43,7 +43,7 @@ public:
     // The name it takes.
     const std::filesystem::path& target() const { return m_target; }
     // The old file, held; kNoHandle when there is none.
-    Handle old() const { return m_old; }
+    Handle old() const { return m_old.get(); }
 
     // Puts the new file, open as `handle` (synced and confirmed whole), in the
     // old one's place and syncs the folder. Nothing moves when the old file is
@@ -67,7 +67,7 @@ private:
     // Names drawn before a creation gives up (each was taken meanwhile).
     static constexpr int kAttempts = 100;
 
-    Handle m_old = kNoHandle;
+    HeldHandle m_old;
     std::filesystem::path m_written;
     std::filesystem::path m_target;
 };

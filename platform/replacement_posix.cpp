@@ -33,8 +33,8 @@ Replacement::Handle Replacement::create(const std::filesystem::path& name, std::
 
 bool Replacement::targetStillHeld() const
 {
-    if (m_old != kNoHandle)
-        return posix::nameReaches(m_target, int(m_old));
+    if (m_old.held())
+        return posix::nameReaches(m_target, int(m_old.get()));
     // An old file that had gone must not have come back.
     struct stat named {};
     return ::lstat(m_target.c_str(), &named) != 0 && errno == ENOENT;

@@ -50,7 +50,7 @@ void Replacement::moveOver(const std::filesystem::path& name)
 {
     // Windows replaces no file that a handle holds open: the old one is let go
     // first, and the new one is closed by its OutputFile.
-    const bool replacing = m_old != kNoHandle;
+    const bool replacing = m_old.held();
     releaseOld();
     const std::wstring written = wholePath(m_written);
     const std::wstring target = wholePath(m_target);
