@@ -152,6 +152,33 @@ printf 'old' > "$f"
 check "a damaged replacement: the resume is refused (exit $?)" [ $? -eq 2 ]
 check "the refusal names the replacement whose bytes differ" grep -q '\.out\.txt\.Dmgd01\.kombinace.*: Řádek 99 se liší' "$work/err"
 check "the old file stays" [ "$(cat "$f")" = old ]
+# The same where the old file has gone meanwhile: the damage is still the news,
+# not a new file begun in its place.
+rm "$f"
+"$cli" --resume 14 "$f" > /dev/null 2> "$work/err"
+code=$?
+check "a damaged replacement of a removed file: refused (exit $code), naming it" \
+    bash -c "[ $code -eq 2 ] && grep -q '\.out\.txt\.Dmgd01\.kombinace.*: Řádek 99 se liší' '$work/err'"
+check "a damaged replacement of a removed file: no file made, the replacement left" \
+    bash -c "[ ! -e '$f' ] && [ -f '$work/damaged/.out.txt.Dmgd01.kombinace' ]"
+
+# --- A file that comes to the name of a removed old file is never replaced ------
+# A complete replacement whose old file has gone takes the name on a resume,
+# unless another file has taken it by the last step: that file stays.
+mkdir "$work/cameback"
+f="$work/cameback/out.txt"
+"$reference" 12 > "$f"
+with_faults rename=EIO "$cli" 16 "$f" > /dev/null 2>&1
+rm "$f"
+start_faulty fdatasync=SIGSTOP --resume 16 "$f" > /dev/null 2> "$work/err"
+wait_for every_thread_stopped "$pid"
+printf 'foreign' > "$f"
+kill -CONT "$pid"
+wait "$pid"
+code=$?
+check "a file that came to a removed old file's name before the last step: the resume fails (exit $code)" [ "$code" -ne 0 ]
+check "and that file stays as it is" [ "$(cat "$f")" = foreign ]
+check "and the complete replacement stays beside it" bash -c "[ -n \"\$(find '$work/cameback' -name '.out.txt.*.kombinace')\" ]"
 
 # --- A file with other names is replaced; they keep the old content ----------
 # (a second name in its folder and a snapshot made as cp -al and rsnapshot make them)
