@@ -289,34 +289,30 @@ void TfmrMain::finishProgram(int exitCode)
     emit endProgram(exitCode);
 }
 
-bool TfmrMain::askToStopTheRun()
+bool TfmrMain::askWithTwoButtons(QMessageBox::Icon icon, const QString& question, const QString& name, const char* act,
+                                 const char* refrain)
 {
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
-                    QString::fromUtf8(windowrules::kStopQuestion),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("stopQuestion"));
-    QPushButton* stop = box.addButton(QString::fromUtf8(windowrules::kStopButton), QMessageBox::DestructiveRole);
-    QPushButton* goOn = box.addButton(QString::fromUtf8(windowrules::kGoOnButton), QMessageBox::RejectRole);
-    box.setDefaultButton(goOn);
-    box.setEscapeButton(goOn);
+    QMessageBox box(icon, QCoreApplication::applicationName(), question, QMessageBox::NoButton, this);
+    box.setObjectName(name);
+    QPushButton* acting = box.addButton(QString::fromUtf8(act), QMessageBox::DestructiveRole);
+    QPushButton* refraining = box.addButton(QString::fromUtf8(refrain), QMessageBox::RejectRole);
+    box.setDefaultButton(refraining);
+    box.setEscapeButton(refraining);
     widenToTitle(box);
     box.exec();
-    return box.clickedButton() == stop;
+    return box.clickedButton() == acting;
+}
+
+bool TfmrMain::askToStopTheRun()
+{
+    return askWithTwoButtons(QMessageBox::Question, QString::fromUtf8(windowrules::kStopQuestion),
+                             QStringLiteral("stopQuestion"), windowrules::kStopButton, windowrules::kGoOnButton);
 }
 
 bool TfmrMain::askToWriteInPlace(const std::string& question)
 {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromStdString(question),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("writeInPlaceQuestion"));
-    QPushButton* writeInPlace =
-        box.addButton(QString::fromUtf8(windowrules::kWriteInPlaceButton), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QString::fromUtf8(windowrules::kCancelButton), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    widenToTitle(box);
-    box.exec();
-    return box.clickedButton() == writeInPlace;
+    return askWithTwoButtons(QMessageBox::Warning, QString::fromStdString(question), QStringLiteral("writeInPlaceQuestion"),
+                             windowrules::kWriteInPlaceButton, windowrules::kCancelButton);
 }
 
 int TfmrMain::execAtTheEndOfARun(QMessageBox& box)

@@ -8,6 +8,7 @@
 #include "windowrules/windowrun.h"
 
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include <optional>
 
 class QFileDialog;
-class QMessageBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -77,6 +77,10 @@ private:
 
     // Message boxes titled with the application's name, wide enough to show that title.
     void widenToTitle(QMessageBox& box);
+    // A question with a button that acts and one that refrains, the default,
+    // which Escape presses too; true when the user chose to act.
+    bool askWithTwoButtons(QMessageBox::Icon icon, const QString& question, const QString& name, const char* act,
+                           const char* refrain);
     // A box at the end of a run, as exec() shows it; where another program's
     // window is active, without taking the focus from it.
     int execAtTheEndOfARun(QMessageBox& box);

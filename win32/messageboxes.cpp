@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kStopButtonId = 100;
-constexpr int kGoOnButtonId = 101;
-constexpr int kWriteInPlaceButtonId = 102;
 constexpr int kCopyButtonId = 102;
 
 // Puts a text on the clipboard as Unicode text; false when the clipboard would not take it.
@@ -118,46 +115,43 @@ bool showErrorReport(HWND owner, const std::string& message, const std::string& 
         != IDCANCEL;
 }
 
-bool askToStopTheRun(HWND owner)
+namespace {
+
+// A warning with two buttons, the second the default, which Escape and the
+// close button press too: true when the user pressed the first.
+bool askWithWarning(HWND owner, const std::string& question, const char* act, const char* refrain)
 {
+    constexpr int kActId = 100;
+    constexpr int kRefrainId = 101;
     const std::wstring title = applicationTitle();
-    const std::wstring content = wide(windowrules::kStopQuestion);
-    const std::wstring stop = wide(windowrules::kStopButton);
-    const std::wstring goOn = wide(windowrules::kGoOnButton);
-    const TASKDIALOG_BUTTON buttons[] = {{kStopButtonId, stop.c_str()}, {kGoOnButtonId, goOn.c_str()}};
+    const std::wstring content = wide(question);
+    const std::wstring actText = wide(act);
+    const std::wstring refrainText = wide(refrain);
+    const TASKDIALOG_BUTTON buttons[] = {{kActId, actText.c_str()}, {kRefrainId, refrainText.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = owner;
     config.hInstance = GetModuleHandleW(nullptr);
-    // Escape and the close button go on, as "Pokračovat" does.
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
     config.pszWindowTitle = title.c_str();
     config.pszMainIcon = TD_WARNING_ICON;
     config.pszContent = content.c_str();
     config.cButtons = UINT(std::size(buttons));
     config.pButtons = buttons;
-    config.nDefaultButton = kGoOnButtonId;
-    return showTaskDialog(config) == kStopButtonId;
+    config.nDefaultButton = kRefrainId;
+    return showTaskDialog(config) == kActId;
+}
+
+} // namespace
+
+bool askToStopTheRun(HWND owner)
+{
+    // Escape and the close button go on, as "Pokračovat" does.
+    return askWithWarning(owner, windowrules::kStopQuestion, windowrules::kStopButton, windowrules::kGoOnButton);
 }
 
 bool askToWriteInPlace(HWND owner, const std::string& question)
 {
-    const std::wstring title = applicationTitle();
-    const std::wstring content = wide(question);
-    const std::wstring writeInPlace = wide(windowrules::kWriteInPlaceButton);
-    const std::wstring cancel = wide(windowrules::kCancelButton);
-    const TASKDIALOG_BUTTON buttons[] = {{kWriteInPlaceButtonId, writeInPlace.c_str()}, {IDCANCEL, cancel.c_str()}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof config;
-    config.hwndParent = owner;
-    config.hInstance = GetModuleHandleW(nullptr);
     // Escape and the close button cancel, as "Zrušit" does.
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.pszWindowTitle = title.c_str();
-    config.pszMainIcon = TD_WARNING_ICON;
-    config.pszContent = content.c_str();
-    config.cButtons = UINT(std::size(buttons));
-    config.pButtons = buttons;
-    config.nDefaultButton = IDCANCEL;
-    return showTaskDialog(config) == kWriteInPlaceButtonId;
+    return askWithWarning(owner, question, windowrules::kWriteInPlaceButton, windowrules::kCancelButton);
 }
