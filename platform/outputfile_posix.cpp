@@ -618,7 +618,7 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
         return;
     const bool whole = size() == expectedSize && !hasHole(fd, expectedSize);
     if (!whole || !pathReaches(currentName(), fd))
-        throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
 void OutputFile::putInPlace()

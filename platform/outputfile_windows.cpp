@@ -497,7 +497,7 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
     // The share modes keep every other program from writing, moving or
     // removing the file while it is open; its length is what is left to see.
     if (m_ownsHandle && isRegularFile() && size() != expectedSize)
-        throw OutputError(OutputError::Kind::DiskFull, m_path, OutputError::Finding::ChangedByAnotherProgram);
+        throw OutputError(OutputError::Kind::AccessDenied, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
 void OutputFile::putInPlace()

@@ -45,7 +45,7 @@ void Replacement::commit(Handle handle, const std::filesystem::path& name)
         return;
     // Only the old file that this run holds is replaced, by the file it wrote.
     if (!targetStillHeld() || !stillNamed(m_written, handle))
-        throw OutputError(OutputError::Kind::DiskFull, name, OutputError::Finding::ChangedByAnotherProgram);
+        throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::ChangedByAnotherProgram);
     moveOver(name);
     m_written.clear();
     releaseOld();

@@ -178,6 +178,8 @@ wait "$pid"
 code=$?
 check "a file that came to a removed old file's name before the last step: the resume fails (exit $code)" [ "$code" -ne 0 ]
 check "and that file stays as it is" [ "$(cat "$f")" = foreign ]
+check "and the failure says so, not that the disk is full" \
+    bash -c "grep -q 'Jiný program soubor během zápisu' '$work/err' && ! grep -q 'Disk Full' '$work/err'"
 check "and the complete replacement stays beside it" bash -c "[ -n \"\$(find '$work/cameback' -name '.out.txt.*.kombinace')\" ]"
 
 # --- A file with other names is replaced; they keep the old content ----------
