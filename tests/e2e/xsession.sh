@@ -88,8 +88,9 @@ type_a_run() {
 # close_idle_window PID WINDOW: closes an idle window with Alt+F4 as a person
 # would and waits for its program to end. A busy machine may drop the key or
 # give the focus back late: while the window is still shown, the key is pressed
-# again; once it is gone, the program gets 30 s to end (the sanitizers' exit
-# checks take a while). Returns 1 when the program is still running after that.
+# again; once it is gone, the program gets 60 s to end (the sanitizers' exit
+# checks take a while, and a check's slow disk makes Qt's own sync of its
+# settings at the end wait too). Returns 1 when the program is still running after that.
 close_idle_window() {
     for _ in $(seq 5); do
         window_shown "Generátor kombinací" "$2" || break
@@ -98,7 +99,7 @@ close_idle_window() {
         xdotool key alt+F4
         wait_until_gone "Generátor kombinací" "$2" 30 && break
     done
-    for _ in $(seq 600); do
+    for _ in $(seq 1200); do
         kill -0 "$1" 2> /dev/null || return 0
         sleep 0.05
     done
