@@ -243,6 +243,13 @@ done
 [ "$command_copied" = "$cli --resume 24 $work/velky.txt" ] || fail "Kopírovat příkaz put \"$command_copied\" on the clipboard"
 xdotool search --onlyvisible --name "^kombinace\$" 2> /dev/null | grep -qx "$stopped" || fail "the box closed when the command was copied"
 pass
+# The clipboard manager takes the command when it next looks at the clipboard,
+# which a busy machine delays: the program ends only once its history (which
+# it writes at once) holds it, or the manager would find an empty clipboard.
+for _ in $(seq 400); do
+    grep -qaF -- "$cli --resume 24 $work/velky.txt" "$work/.local/share/parcellite/history" 2> /dev/null && break
+    sleep 0.05
+done
 # OK ends the program. A busy machine may map the box before it takes the
 # keyboard: while the box is still there, OK is pressed again.
 code=0
@@ -260,8 +267,12 @@ done
 kill -0 "$pid" 2> /dev/null && fail "the program did not end after Zastavit (OK pressed $attempt times)"
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code after Zastavit"
-sleep 1
-kept=$(timeout 5 xclip -selection clipboard -o 2> /dev/null || true)
+kept=
+for _ in $(seq 50); do
+    kept=$(timeout 5 xclip -selection clipboard -o 2> /dev/null || true)
+    [ "$kept" = "$cli --resume 24 $work/velky.txt" ] && break
+    sleep 0.2
+done
 kill "$clipboard_manager" 2> /dev/null || true
 [ "$kept" = "$cli --resume 24 $work/velky.txt" ] ||
     fail "the copied command did not outlive the program under a clipboard manager: \"$kept\""
