@@ -414,6 +414,13 @@ check "another user's writable file: written in place, and said so" grep -q "pat
 check "another user's writable file: still theirs" [ "$(stat -c %U "$group/theirs.txt")" = root ]
 check "another user's writable file: the output" same "$group/theirs.txt" 12
 
+# A user's own set-uid file loses the bit as root's does.
+as_other sh -c "printf old > '$group/setuid.txt'; chmod 4755 '$group/setuid.txt'"
+as_other "$cli_of_other" 10 "$group/setuid.txt" > /dev/null 2>&1
+check "a user's own set-uid file: replaced without the bit, still theirs" \
+    bash -c "[ \"\$(stat -c '%a %U' '$group/setuid.txt')\" = '755 $other' ]"
+check "a user's own set-uid file: the output" same "$group/setuid.txt" 10
+
 # The user's own file in a folder the user may not write: written in place.
 locked="$work/locked"
 mkdir "$locked"
