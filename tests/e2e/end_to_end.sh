@@ -267,8 +267,11 @@ done
 kill -0 "$pid" 2> /dev/null && fail "the program did not end after Zastavit (OK pressed $attempt times)"
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code after Zastavit"
+# The manager puts it back when it next finds the clipboard empty; one of its
+# looks may have gone to the program as it ended, and GTK gives such a request
+# up only after 30 s.
 kept=
-for _ in $(seq 50); do
+for _ in $(seq 225); do
     kept=$(timeout 5 xclip -selection clipboard -o 2> /dev/null || true)
     [ "$kept" = "$cli --resume 24 $work/velky.txt" ] && break
     sleep 0.2
