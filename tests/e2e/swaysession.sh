@@ -71,9 +71,9 @@ sway_window() {
     sway_windows | awk -F '\t' -v title="$1" '$7 == title { print; found = 1 } END { exit !found }'
 }
 
-# wait_for_sway_window TITLE [TENTHS]: waits up to TENTHS tenths of a second (default 100).
+# wait_for_sway_window TITLE [TENTHS]: waits up to TENTHS tenths of a second (default 300).
 wait_for_sway_window() {
-    for _ in $(seq $((${2:-100} * 2))); do
+    for _ in $(seq $((${2:-300} * 2))); do
         sway_window "$1" > /dev/null && return 0
         sleep 0.05
     done

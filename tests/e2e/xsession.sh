@@ -23,10 +23,12 @@ stop_x_session() {
     wait "$WM_PID" "$XVFB_PID" 2> /dev/null || true
 }
 
-# wait_for_window NAME: prints the id of the first visible window with that name.
+# wait_for_window NAME: prints the id of the first visible window with that
+# name, waiting up to 30 s (a sanitized program on a loaded machine can take
+# more than 10 s to map a box).
 wait_for_window() {
     local id
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -n 1)
         if [ -n "$id" ]; then
             echo "$id"
