@@ -105,13 +105,11 @@ bool namesAStreamOrDevice(const std::filesystem::path& path)
 {
     if (namesADevice(path))
         return true;
-#ifndef _WIN32
     std::error_code error;
+#ifndef _WIN32
     const std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
     if (absolute.starts_with("/dev/") || absolute.starts_with("/proc/"))
         return true;
-#else
-    std::error_code error;
 #endif
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     return status.type() == std::filesystem::file_type::character || status.type() == std::filesystem::file_type::block

@@ -130,9 +130,9 @@ public:
     // `what` (the output it is being made into), so that a resume of a stopped
     // run knows that what follows the lines written is what is left of the
     // old file, and a check tells it from a finished file. Set on the disk
-    // before the first line overwrites anything; false where the file system
+    // before the first line overwrites anything; none where the file system
     // keeps no such mark. The mark goes once the finished file is on the disk.
-    bool markAsWrittenInPlace(const std::string& what);
+    void markAsWrittenInPlace(const std::string& what);
     // The mark a stopped run in place left on this file, if any.
     std::optional<std::string> inPlaceMark() const;
     static std::optional<std::string> inPlaceMarkOf(const std::filesystem::path& path);

@@ -577,38 +577,40 @@ void OutputFile::finish()
 }
 
 namespace {
+
 constexpr const char* kInPlaceMark = "user.kombinace.inplace";
+
+// The mark that getxattr or fgetxattr read into `mark`, `length` bytes of it.
+std::optional<std::string> markRead(const char* mark, ssize_t length)
+{
+    if (length < 0)
+        return std::nullopt;
+    return std::string(mark, std::size_t(length));
+}
+
 } // namespace
 
-bool OutputFile::markAsWrittenInPlace(const std::string& what)
+void OutputFile::markAsWrittenInPlace(const std::string& what)
 {
     const int fd = descriptor(m_handle.get());
     if (::fsetxattr(fd, kInPlaceMark, what.data(), what.size(), 0) != 0)
-        return false;
+        return;
     // On the disk before any old byte is written over.
     if (retried([&] { return ::fsync(fd); }) != 0)
         throw OutputError(failureKind(errno), m_path, systemReason(errno));
     m_marked = true;
-    return true;
 }
 
 std::optional<std::string> OutputFile::inPlaceMark() const
 {
-    const int fd = descriptor(m_handle.get());
     char mark[256];
-    const ssize_t length = ::fgetxattr(fd, kInPlaceMark, mark, sizeof mark);
-    if (length < 0)
-        return std::nullopt;
-    return std::string(mark, std::size_t(length));
+    return markRead(mark, ::fgetxattr(descriptor(m_handle.get()), kInPlaceMark, mark, sizeof mark));
 }
 
 std::optional<std::string> OutputFile::inPlaceMarkOf(const std::filesystem::path& path)
 {
     char mark[256];
-    const ssize_t length = ::getxattr(path.c_str(), kInPlaceMark, mark, sizeof mark);
-    if (length < 0)
-        return std::nullopt;
-    return std::string(mark, std::size_t(length));
+    return markRead(mark, ::getxattr(path.c_str(), kInPlaceMark, mark, sizeof mark));
 }
 
 void OutputFile::confirmWhole(std::uint64_t expectedSize) const

@@ -606,10 +606,9 @@ void OutputFile::removeHeld() noexcept
     release();
 }
 
-bool OutputFile::markAsWrittenInPlace(const std::string&)
+void OutputFile::markAsWrittenInPlace(const std::string&)
 {
     // Not kept on Windows yet (an alternate data stream could hold it).
-    return false;
 }
 
 std::optional<std::string> OutputFile::inPlaceMark() const

@@ -31,6 +31,24 @@ Presence presenceOf(ssize_t size, ssize_t none)
 }
 
 #ifdef KOMBINACE_HAVE_ACL
+// Whether `copy`, a copy through libacl or libattr, did it; false with errno
+// otherwise: ENOTSUP where the library's function was not `found`, EIO where
+// the library failed without saying why.
+template <typename Copy>
+bool copyDone(bool found, Copy copy)
+{
+    if (!found) {
+        errno = ENOTSUP;
+        return false;
+    }
+    errno = 0;
+    if (copy() == 0)
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
+}
+
 // What attr_copy_fd copies: what the system's own rules copy, but never file
 // capabilities, which a new file does not take from an old one, as set-id bits.
 int copiedAttribute(const char* name, struct error_context* context)
@@ -72,16 +90,7 @@ bool copyAcl(const std::filesystem::path& from, int fromFd, const std::filesyste
 {
 #ifdef KOMBINACE_HAVE_ACL
     static auto* const copy = loaded<decltype(::perm_copy_fd)>("libacl.so.1", "perm_copy_fd");
-    if (!copy) {
-        errno = ENOTSUP;
-        return false;
-    }
-    errno = 0;
-    if (copy(from.c_str(), fromFd, to.c_str(), toFd, nullptr) == 0)
-        return true;
-    if (errno == 0)
-        errno = EIO;
-    return false;
+    return copyDone(copy != nullptr, [&] { return copy(from.c_str(), fromFd, to.c_str(), toFd, nullptr); });
 #else
     (void)from, (void)fromFd, (void)to, (void)toFd;
     errno = ENOTSUP;
@@ -93,16 +102,8 @@ bool copyExtendedAttributes(const std::filesystem::path& from, int fromFd, const
 {
 #ifdef KOMBINACE_HAVE_ACL
     static auto* const copy = loaded<decltype(::attr_copy_fd)>("libattr.so.1", "attr_copy_fd");
-    if (!copy) {
-        errno = ENOTSUP;
-        return false;
-    }
-    errno = 0;
-    if (copy(from.c_str(), fromFd, to.c_str(), toFd, copiedAttribute, nullptr) == 0)
-        return true;
-    if (errno == 0)
-        errno = EIO;
-    return false;
+    return copyDone(copy != nullptr,
+                    [&] { return copy(from.c_str(), fromFd, to.c_str(), toFd, copiedAttribute, nullptr); });
 #else
     (void)from, (void)fromFd, (void)to, (void)toFd;
     errno = ENOTSUP;

@@ -99,19 +99,17 @@ std::string incompleteFileText(const run::RunResult& result)
 
 std::string inPlaceReasonText(platform::InPlaceReason why)
 {
-    {
-        switch (why) {
-        case platform::InPlaceReason::OwnedByAnotherUser:
-            return "patří jinému uživateli nebo skupině, které nový soubor tohoto uživatele dostat nemůže";
-        case platform::InPlaceReason::PermissionsNotKept:
-            return "jeho práva (ACL) nebo rozšířené atributy nejdou přenést na nový soubor";
-        case platform::InPlaceReason::FolderNotWritable:
-            return "do jeho složky nelze zapsat nový soubor";
-        case platform::InPlaceReason::None:
-            break;
-        }
-        return "nový soubor by nebyl tím, čím je on";
+    switch (why) {
+    case platform::InPlaceReason::OwnedByAnotherUser:
+        return "patří jinému uživateli nebo skupině, které nový soubor tohoto uživatele dostat nemůže";
+    case platform::InPlaceReason::PermissionsNotKept:
+        return "jeho práva (ACL) nebo rozšířené atributy nejdou přenést na nový soubor";
+    case platform::InPlaceReason::FolderNotWritable:
+        return "do jeho složky nelze zapsat nový soubor";
+    case platform::InPlaceReason::None:
+        break;
     }
+    return "nový soubor by nebyl tím, čím je on";
 }
 
 std::string writtenInPlaceText(const std::filesystem::path& file, platform::InPlaceReason why)

@@ -54,10 +54,8 @@ public:
     {
         m_soFar.complete = true;
         m_window.askForAttention();
-        if (m_soFar.endNote.empty())
-            m_window.reportCompletion(completion);
-        else
-            m_window.showInformation(texts::completionText(completion) + "\n\n" + m_soFar.endNote);
+        m_window.showInformation(texts::completionText(completion)
+                                 + (m_soFar.endNote.empty() ? std::string() : "\n\n" + m_soFar.endNote));
     }
     void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames) override
     {

@@ -40,6 +40,17 @@ QByteArray attributeOf(const QString& path, const QByteArray& name)
     return size < 0 ? QByteArray() : value.left(size);
 }
 
+// Writes `bytes` as the whole file and ends it as a run does: finished,
+// confirmed whole, put in place and closed.
+void writeWhole(OutputFile& file, const std::string& bytes)
+{
+    file.write(bytes.data(), bytes.size());
+    file.finish();
+    file.confirmWhole(bytes.size());
+    file.putInPlace();
+    file.close();
+}
+
 } // namespace
 
 class TestOutputFile : public QObject {
@@ -144,11 +155,7 @@ private slots:
         QCOMPARE(file.otherNamesOfReplaced(), std::uint64_t(2));
         QVERIFY(!file.pendingReplacement().empty());
         file.beginAt(0);
-        file.write("new\n", 4);
-        file.finish();
-        file.confirmWhole(4);
-        file.putInPlace();
-        file.close();
+        writeWhole(file, "new\n");
         QCOMPARE(contents(path), QByteArray("new\n"));
         QCOMPARE(contents(other), QByteArray("older and longer contents"));
         QCOMPARE(contents(third), QByteArray("older and longer contents"));
@@ -175,11 +182,7 @@ private slots:
         bool refused = false;
         try {
             OutputFile file = OutputFile::open(pathOf(path));
-            file.write("new\n", 4);
-            file.finish();
-            file.confirmWhole(4);
-            file.putInPlace();
-            file.close();
+            writeWhole(file, "new\n");
         } catch (const platform::OutputError&) {
             refused = true;
         }
@@ -213,11 +216,7 @@ private slots:
         QCOMPARE(file.otherNamesOfReplaced(), std::uint64_t(0));
         file.beginAt(0);
         QCOMPARE(contents(path), QByteArray("older and longer contents"));
-        file.write("new\n", 4);
-        file.finish();
-        file.confirmWhole(4);
-        file.putInPlace();
-        file.close();
+        writeWhole(file, "new\n");
         QCOMPARE(contents(path), QByteArray("new\n"));
         QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
@@ -302,11 +301,7 @@ private slots:
         QVERIFY(QFile::link(target, link));
         OutputFile file = OutputFile::open(pathOf(link));
         QCOMPARE(file.pendingReplacement().parent_path(), pathOf(folder.filePath("real")));
-        file.write("new\n", 4);
-        file.finish();
-        file.confirmWhole(4);
-        file.putInPlace();
-        file.close();
+        writeWhole(file, "new\n");
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(contents(target), QByteArray("new\n"));
 
