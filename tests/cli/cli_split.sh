@@ -73,6 +73,13 @@ check "a second split with larger parts: the parts in name order are the output"
 printf 'my notes\n' > "$work/resplit/o.009.txt"
 expect_failure "a foreign file numbered like a part" 1 "dílem výstupu není" --split 100K 14 "$work/resplit/o.txt"
 check "the foreign file numbered like a part is untouched" [ "$(cat "$work/resplit/o.009.txt")" = "my notes" ]
+# A part of another length's earlier output at a number past the plan is
+# neither removed nor taken for a file of the user's own: it is named as a
+# part of another output and left as it was.
+kc --split 1K 12 "$work/resplit/other.txt" 2> /dev/null
+cp "$work/resplit/other.003.txt" "$work/resplit/o.009.txt"
+expect_failure "a part of another length's output past the plan" 1 "je dílem jiného výstupu" --split 100K 14 "$work/resplit/o.txt"
+check "the part of another output is untouched" cmp -s "$work/resplit/other.003.txt" "$work/resplit/o.009.txt"
 cp "$work/resplit/o.002.txt" "$work/resplit/o.009.txt"
 kc --check --split 100K 14 "$work/resplit/o.txt" > /dev/null 2> "$work/err"
 check "--check of a split set with a part past it: exit 1" [ $? -eq 1 ]
