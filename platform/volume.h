@@ -28,6 +28,18 @@ struct VolumeFacts {
     bool largestFileUnnamed = false;
 };
 
+// The file systems whose kind alone tells something a run must know.
+enum class FileSystemKind {
+    Other,
+    Fat,
+    CopyOnWrite,
+    // FUSE: the kernel does not say which file system answers.
+    Unnamed,
+};
+
+// Adds to `facts` what a file system of this kind is known to be.
+void addFactsOfKind(VolumeFacts& facts, FileSystemKind kind);
+
 // The facts of the file system that holds `file`, as the system tells them.
 VolumeFacts systemVolume(const OutputFile& file);
 

@@ -81,10 +81,10 @@ VolumeFacts systemVolume(const OutputFile& file)
     struct statfs type {};
     if (fstatfs(descriptor(file.handle()), &type) == 0) {
         const auto magic = static_cast<unsigned long>(type.f_type);
-        if (magic == kFatMagic)
-            facts.largestFile = (std::uint64_t{1} << 32) - 1;
-        facts.copyOnWrite = magic == kBtrfsMagic;
-        facts.largestFileUnnamed = magic == kFuseMagic;
+        addFactsOfKind(facts, magic == kFatMagic     ? FileSystemKind::Fat
+                              : magic == kBtrfsMagic ? FileSystemKind::CopyOnWrite
+                              : magic == kFuseMagic  ? FileSystemKind::Unnamed
+                                                     : FileSystemKind::Other);
     }
 #endif
     return facts;

@@ -26,7 +26,7 @@ VolumeFacts systemVolume(const OutputFile& file)
                                       MAX_PATH + 1)) {
         const std::wstring name = fileSystem;
         if (name == L"FAT" || name == L"FAT32")
-            facts.largestFile = (std::uint64_t{1} << 32) - 1;
+            addFactsOfKind(facts, FileSystemKind::Fat);
     }
     return facts;
 }

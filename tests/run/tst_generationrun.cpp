@@ -1,5 +1,6 @@
 #include "combination/lines.h"
 #include "combination/splitplan.h"
+#include "common/closedfolder.h"
 #include "common/testfiles.h"
 #include "platform/outputerror.h"
 #include "run/generationrun.h"
@@ -248,7 +249,9 @@ private slots:
         frontEnd.target = OutputTarget{pathOf(path)};
         RunOptions options;
         options.volume = [](const OutputFile&) {
-            return VolumeFacts{std::uint64_t(1) << 40, (std::uint64_t(1) << 32) - 1};
+            VolumeFacts facts{std::uint64_t(1) << 40, std::nullopt};
+            addFactsOfKind(facts, FileSystemKind::Fat);
+            return facts;
         };
         try {
             runGeneration(frontEnd, options);
@@ -259,6 +262,39 @@ private slots:
                              "4.00 GiB (4294967295 B)."));
         }
         QCOMPARE(contents(path), QByteArray("keep me"));
+    }
+
+    // A file written over in place needs its space where its old bytes are,
+    // which a copy-on-write file system cannot promise: refused, untouched.
+    void anOverwriteInPlaceOnCopyOnWriteIsRefused()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("out.txt");
+        writeFile(path, "keep me");
+        const FolderTakingNoNewFile closed(pathOf(folder.path()));
+        if (!closed.done())
+            QSKIP("the folder cannot be closed to new files here");
+        RecordingFrontEnd frontEnd;
+        frontEnd.length = 10;
+        frontEnd.target = OutputTarget{pathOf(path)};
+        const auto onA = [](FileSystemKind kind) {
+            RunOptions options;
+            options.volume = [kind](const OutputFile&) {
+                VolumeFacts facts{std::uint64_t(1) << 40, std::nullopt};
+                addFactsOfKind(facts, kind);
+                return facts;
+            };
+            return options;
+        };
+        try {
+            runGeneration(frontEnd, onA(FileSystemKind::CopyOnWrite));
+            QFAIL("no error");
+        } catch (const OutputError& error) {
+            QCOMPARE(error.finding(), OutputError::Finding::OverwriteCannotBeReserved);
+        }
+        QCOMPARE(contents(path), QByteArray("keep me"));
+        QCOMPARE(runGeneration(frontEnd, onA(FileSystemKind::Other)).status, Status::Completed);
+        QVERIFY(contents(path) == referenceFile(10));
     }
 
     // A stop request ends the run after the block being written: the file
