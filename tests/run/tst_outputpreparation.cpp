@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 
 using namespace run;
@@ -118,6 +121,65 @@ private slots:
         for (const OutputFile& stray : output.strays)
             QVERIFY(heldByAnotherRun(QString::fromStdString(stray.path().string())));
         output.files.closeAll();
+    }
+
+    // A stopped split run reserved each later part whole in its replacement;
+    // the resume writes those anew, so their space counts as free: a resume
+    // that fits only with it is not refused, and the free space it names
+    // includes it.
+    void aStoppedSplitCountsTheSpaceOfItsLaterReplacementsAsFree()
+    {
+        QTemporaryDir folder;
+        const QString base = folder.filePath("s.txt");
+        const int length = 14;
+        writeSet(base, length, 20000);
+        const OutputShape shape = OutputShape::whole(length);
+        const combination::SplitPlan plan(shape, 100000);
+        const QByteArray whole = referenceFile(length);
+        for (std::int64_t k = 0; k < 2; ++k)
+            writeFile(QString::fromStdString(plan.partPath(pathOf(base), k).string()),
+                      whole.mid(qsizetype(shape.offsetOf(plan.part(k).first)), qsizetype(plan.part(k).size())));
+        writeFile(folder.filePath(".s.003.txt.Xy12ab.kombinace"),
+                  whole.mid(qsizetype(shape.offsetOf(plan.part(2).first)), 5000));
+        const QString fourth = folder.filePath(".s.004.txt.Yz34cd.kombinace");
+        writeFile(fourth, whole.mid(qsizetype(shape.offsetOf(plan.part(3).first)), 3000));
+        {
+            const int fd = ::open(QFile::encodeName(fourth).constData(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            const bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(plan.part(3).size())) == 0;
+            ::close(fd);
+            if (!reserved)
+                QSKIP("this file system sets no space aside");
+        }
+        struct stat status {};
+        QVERIFY(::stat(QFile::encodeName(fourth).constData(), &status) == 0);
+        const std::uint64_t fourthOccupies = std::uint64_t(status.st_blocks) * 512;
+
+        const auto prepareWith = [&](std::uint64_t available) {
+            RunOptions options;
+            options.volume = [available](const OutputFile&) {
+                platform::VolumeFacts facts;
+                facts.available = available;
+                return facts;
+            };
+            SilentFrontEnd frontEnd;
+            const OutputParts parts(splitTarget(base, 100000, true), shape);
+            prepareOutput(splitTarget(base, 100000, true), parts, shape, options, frontEnd).files.closeAll();
+        };
+        std::uint64_t needed = 0;
+        std::uint64_t free = 0;
+        try {
+            prepareWith(1);
+            QFAIL("a resume was prepared in one byte");
+        } catch (const OutputError& error) {
+            QCOMPARE(error.finding(), OutputError::Finding::NotEnoughSpace);
+            needed = error.space().asked;
+            free = error.space().allowed;
+        }
+        const std::uint64_t givenBack = free - 1;
+        QVERIFY2(givenBack >= fourthOccupies, qPrintable(QString("%1 given back, the fourth part's replacement "
+                                                                 "alone occupies %2").arg(givenBack).arg(fourthOccupies)));
+        prepareWith(needed - givenBack);
     }
 
     // A set whose parts are a part of an earlier split with other sizes goes
