@@ -33,6 +33,24 @@ for lead in '' HEAD; do
         <(printf '%s' "$lead"; cat "$work/ref"; tail -c +$((${#lead} + $(stat -c %s "$work/ref") + 1)) "$work/rw-before")
 done
 
+# A run stopped in such a file (SIGINT at its second write there) leaves its
+# whole lines and every byte past them: it set no space aside there, and so
+# gives none back.
+if native && command -v strace > /dev/null; then
+    head -c 24000000 /dev/zero | tr '\0' X > "$work/rw"
+    strace -f -qq -o /dev/null -P "$work/rw" -e trace=write -e inject=write:signal=SIGINT:when=2 \
+        "$cli" 20 - 1<> "$work/rw" 2> /dev/null
+    written=$(tr -d X < "$work/rw" | wc -c)
+    check "1<> a longer file, stopped: the file keeps its length" [ "$(stat -c %s "$work/rw")" -eq 24000000 ]
+    check "1<> a longer file, stopped: whole lines of the output, then the old bytes ($written written)" \
+        [ "$written" -gt 0 ] && cmp -s <(head -c "$written" "$work/rw") <("$reference" 20 | head -c "$written") \
+        && [ "$(tail -c +$((written + 1)) "$work/rw" | tr -d X | wc -c)" -eq 0 ] \
+        && [ "$(head -c "$written" "$work/rw" | tail -c 1)" = "" ]
+    rm -f "$work/rw"
+else
+    skipped "no strace to stop a run at a write of standard output"
+fi
+
 # The old file is longer than the new one: a missing truncation would leave its end behind.
 "$reference" 10 > "$work/old.txt"
 kc 8 "$work/old.txt" 2> /dev/null
