@@ -18,8 +18,9 @@ namespace platform {
 class ReplacementsInFolder;
 
 // Puts the names of the folder that holds `file` on the disk (a file created,
-// renamed or removed there); 0, or the system's error number. Nothing to do on Windows.
-int syncFolderHolding(const std::filesystem::path& file) noexcept;
+// renamed or removed there); a failure throws OutputError for `name`.
+// Nothing to do on Windows.
+void syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name);
 
 // Why an existing file is written over where it is rather than replaced by a
 // new file beside it: the new file could not be what the old one is.

@@ -565,7 +565,7 @@ void OutputFile::finish()
     }
     // A new file lasts only once its folder holds its name.
     if (m_created && !m_folderSynced && m_ownsHandle) {
-        posix::syncFolderOf(fileReachedBy(currentName()), m_path);
+        syncFolderOf(fileReachedBy(currentName()), m_path);
         m_folderSynced = true;
     }
     if (!m_unsynced)
@@ -643,7 +643,7 @@ void OutputFile::putInPlace()
     // The name reaches the output on the disk only once its folder is synced
     // (for a file that an earlier run created, say).
     if (!m_folderSynced && isRegularFile()) {
-        posix::syncFolderOf(fileReachedBy(m_path), m_path);
+        syncFolderOf(fileReachedBy(m_path), m_path);
         m_folderSynced = true;
     }
 }

@@ -361,10 +361,9 @@ void OutputFile::beginAt(std::uint64_t offset)
     m_position = offset;
 }
 
-int syncFolderHolding(const std::filesystem::path&) noexcept
+void syncFolderOf(const std::filesystem::path&, const std::filesystem::path&)
 {
     // MoveFileExW writes through; Windows keeps a folder's names itself.
-    return 0;
 }
 
 OutputFile OutputFile::standardInput()

@@ -70,7 +70,4 @@ void giveBackPast(int fd, off_t end, off_t reservedEnd) noexcept;
 // The longest name the folder of the file that `path` reaches takes.
 std::size_t longestNameBeside(const std::filesystem::path& path);
 
-// Syncs the folder that holds `file` (syncFolderHolding); a failure is `name`'s.
-void syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name);
-
 } // namespace platform::posix

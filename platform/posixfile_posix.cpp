@@ -46,23 +46,21 @@ std::size_t posix::longestNameBeside(const std::filesystem::path& path)
     return longest > 0 ? std::size_t(longest) : NAME_MAX;
 }
 
-// Puts the names in the folder that holds `file` on the disk: a new file, a rename, a removal.
-int syncFolderHolding(const std::filesystem::path& file) noexcept
+void syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name)
 {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     const int fd = posix::retried([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    // A folder that this user may change but not read cannot be synced by it.
-    if (fd < 0)
-        return errno == EACCES ? 0 : errno;
+    if (fd < 0) {
+        // A folder that this user may change but not read cannot be synced by it.
+        if (errno == EACCES)
+            return;
+        throw OutputError(posix::failureKind(errno), name, systemReason(errno));
+    }
     // Some file systems cannot sync a folder (EINVAL): their renames are as durable as they get.
-    const int result = posix::retried([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errno;
+    const bool synced = posix::retried([&] { return ::fsync(fd); }) == 0 || errno == EINVAL;
+    const int error = errno;
     ::close(fd);
-    return result;
-}
-
-void posix::syncFolderOf(const std::filesystem::path& file, const std::filesystem::path& name)
-{
-    if (const int error = syncFolderHolding(file))
+    if (!synced)
         throw OutputError(posix::failureKind(error), name, systemReason(error));
 }
 

@@ -1,6 +1,7 @@
 #include "replacement.h"
 
 #include "outputerror.h"
+#include "outputfile.h"
 #include "posixfile.h"
 #include "replacementname.h"
 #include "systemreason.h"
@@ -57,7 +58,7 @@ void Replacement::moveOver(const std::filesystem::path& name)
 
 void Replacement::syncFolderOfTarget(const std::filesystem::path& name) const
 {
-    posix::syncFolderOf(m_target, name);
+    syncFolderOf(m_target, name);
 }
 
 void Replacement::close(Handle handle) noexcept

@@ -1,5 +1,6 @@
 #include "strayparts.h"
 
+#include "platform/outputerror.h"
 #include "platform/replacementname.h"
 
 #include "combination/lines.h"
@@ -91,7 +92,12 @@ void removeStrayParts(std::vector<platform::OutputFile>& strays) noexcept
     for (platform::OutputFile& stray : strays)
         stray.removeHeld();
     // A power cut after the run has said it is done must not bring them back.
-    platform::syncFolderHolding(folderOf);
+    // The output is complete and in place by now: a folder that cannot be
+    // synced leaves them only as likely to return as any removal there.
+    try {
+        platform::syncFolderOf(folderOf, folderOf);
+    } catch (const platform::OutputError&) {
+    }
 }
 
 } // namespace run
