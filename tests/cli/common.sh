@@ -11,7 +11,7 @@ work=$(mktemp -d)
 mounted=()
 cleanup() {
     local folder
-    kill -KILL "${watcher:-}" 2> /dev/null
+    kill -KILL "${run_bound_watcher:-}" 2> /dev/null
     for folder in "${mounted[@]}"; do
         umount "$folder" 2> /dev/null || umount -l "$folder" 2> /dev/null
     done
@@ -20,50 +20,9 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
-# Every run of the program in a check is bounded: one that lasts longer than
-# KOMBINACE_RUN_BOUND seconds (240, far beyond the slowest run on a busy
-# 2-core machine) hangs; it is named with its arguments and killed, and the
-# check fails there instead of in ctest's timeout, which names no run.
-run_bound=${KOMBINACE_RUN_BOUND:-240}
-# descends_from PID ANCESTOR: PID is ANCESTOR or one of its descendants.
-descends_from() {
-    local process=$1
-    while [ -n "$process" ] && [ "$process" -gt 1 ]; do
-        [ "$process" = "$2" ] && return 0
-        process=$(awk '/^PPid:/ { print $2 }' "/proc/$process/status" 2> /dev/null)
-    done
-    return 1
-}
-# program_runs_longer_than SECONDS: the runs of the program by this check that
-# have lasted longer, a line each: the process and its arguments.
-program_runs_longer_than() {
-    local process first
-    for process in $(pgrep -f -- "$(basename "$cli")"); do
-        first=$(head -z -n 1 "/proc/$process/cmdline" 2> /dev/null | tr -d '\0')
-        case $first in */kombinace-cli | */kombinace-cli.exe | kombinace-cli | *'\kombinace-cli.exe') ;; *) continue ;; esac
-        [ "$(ps -o etimes= -p "$process" 2> /dev/null | tr -d ' ')" -gt "$1" ] 2> /dev/null || continue
-        descends_from "$process" "$check_process" || continue
-        echo "$process $(tr '\0' ' ' < "/proc/$process/cmdline" 2> /dev/null)"
-    done
-}
-watch_runs() {
-    local process args
-    # It waits with read on a FIFO of its own, not sleep, so that it leaves no
-    # child behind when the check ends it.
-    mkfifo "$work/.watch"
-    while kill -0 "$check_process" 2> /dev/null; do
-        read -r -t 5 <> "$work/.watch"
-        while read -r process args; do
-            [ -n "$process" ] || continue
-            echo "a run did not end within $run_bound s (killed): $args" | tee -a "$work/hung" >&2
-            kill -9 "$process" 2> /dev/null
-        done < <(program_runs_longer_than "$run_bound")
-    done
-}
-check_process=$$
-watch_runs &
-watcher=$!
-disown "$watcher"
+source "$(dirname "${BASH_SOURCE[0]}")/../common/runbound.sh"
+hung() { echo "$1" | tee -a "$work/hung" >&2; }
+bound_runs hung
 before_summary() {
     local hang
     [ -s "$work/hung" ] || return 0

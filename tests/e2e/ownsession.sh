@@ -6,12 +6,18 @@
 #                      the runtime folder), unless it already runs on one. A
 #                      desktop terminal's bus stays out of the check, and
 #                      without any bus the window autolaunches none that would
-#                      outlive the check.
+#                      outlive the check. There every run of the program
+#                      is bounded (runbound.sh): a hang ends the check, named.
 #   remove_folder DIR  unmounts whatever a program mounted under DIR, then
 #                      removes it; never fails, so that a check whose every
 #                      assertion passed does not fail in its cleanup.
+source "$(dirname "${BASH_SOURCE[0]}")/../common/runbound.sh"
+
 on_a_bus_of_its_own() {
-    [ -n "${KOMBINACE_CHECK_BUS:-}" ] && [ "$KOMBINACE_CHECK_BUS" = "${DBUS_SESSION_BUS_ADDRESS:-}" ] && return 0
+    if [ -n "${KOMBINACE_CHECK_BUS:-}" ] && [ "$KOMBINACE_CHECK_BUS" = "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+        bound_runs hang_ends_the_check
+        return 0
+    fi
     exec dbus-run-session --config-file="$(dirname "${BASH_SOURCE[0]}")/session-bus.conf" -- \
         bash -c 'KOMBINACE_CHECK_BUS=$DBUS_SESSION_BUS_ADDRESS exec bash "$@"' bash "$0" "$@"
 }

@@ -27,6 +27,8 @@ source "$here/../e2e/xsession.sh"
 work=$(mktemp -d)
 pid=
 source "$here/../common/checks.sh"
+source "$here/../common/runbound.sh"
+bound_runs hang_ends_the_check
 other=
 # The taskbar list of the first window's session is taskbarspy.dll (Wine's own
 # logs only a first call), which says every call. Wine looks the class up in

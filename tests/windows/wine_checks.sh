@@ -31,6 +31,8 @@ for topic in "$cli_checks"/cli_*.sh; do
 done
 
 source "$(dirname "$0")/../common/checks.sh"
+source "$(dirname "$0")/../common/runbound.sh"
+bound_runs hang_ends_the_check
 expect_failure() {
     local name=$1 code=$2 text=$3
     shift 3
