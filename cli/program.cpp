@@ -123,9 +123,9 @@ int checkFile(const cli::CliRequest& request)
 
 // What a run that ended early left: the lines of the file, and the command
 // that completes it, where one can.
-void reportIncompleteFile(const run::RunResult& result, const std::string& what, bool resumable = true)
+void reportIncompleteFile(const run::RunResult& result, const std::string& text, bool resumable = true)
 {
-    cli::writeStandardError("kombinace-cli: " + what + texts::incompleteFileText(result) + "\n");
+    cli::writeStandardError("kombinace-cli: " + text + "\n");
     if (const std::string command = resumable ? command::resumeCommand(result) : ""; !command.empty())
         cli::writeStandardError("kombinace-cli: " + texts::completionCommandText(command, result.target.path) + "\n");
 }
@@ -146,7 +146,7 @@ int reportRunFailure(const std::exception_ptr& failure, const cli::CliRequest& r
         if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
             if (incomplete->mayEndInsideALine())
                 cli::writeStandardError("kombinace-cli: " + texts::mayEndInsideALineText() + "\n");
-            reportIncompleteFile(incomplete->result(), "", incomplete->resumable());
+            reportIncompleteFile(incomplete->result(), texts::incompleteFileText(*incomplete), incomplete->resumable());
         }
         return kExitFailed;
     } catch (const run::ResumeRefused& refused) {
@@ -207,7 +207,7 @@ int generate(const cli::CliRequest& request)
     if (result.status != run::RunResult::Status::Interrupted)
         return 0;
     frontEnd.endProgressLine();
-    reportIncompleteFile(result, "Přerušeno. ");
+    reportIncompleteFile(result, "Přerušeno. " + texts::incompleteFileText(result));
     return platform::exitStatusForSignal(result.stopSignal);
 }
 

@@ -45,6 +45,10 @@ public:
         PartOfAnotherOutput,
         // While the run wrote it, another program cut, moved or replaced the file.
         ChangedByAnotherProgram,
+        // At the end of a replacement the name no longer reaches the old file
+        // (another program moved it away or put a file of its own there):
+        // nothing replaces that file, and the new one stays beside it.
+        NameTakenByAnotherFile,
         // The file system took no byte past `space().allowed` of a file
         // (FUSE says no more than that it is not permitted).
         FileSystemTakesNoMore,

@@ -49,6 +49,9 @@ struct ForeignReplacement {
         HeldByAnotherRun,
         // Its bytes are no beginning of this output.
         NotThisOutput,
+        // It was made to replace a file that the name no longer reaches: the
+        // name now reaches another program's file, which it must not replace.
+        MadeForAnotherFile,
     };
     std::filesystem::path path;
     Why why = Why::NotARegularFile;
@@ -266,6 +269,9 @@ private:
     std::uint64_t m_otherNamesOfReplaced = 0;
     // The file carries the mark of a run in place, which goes as it is finished.
     bool m_marked = false;
+    // A replacement that carries the identity of the file it replaces (POSIX),
+    // which goes once it is in that file's place.
+    bool m_replacesMarked = false;
     // The folder that holds a file this run created has been synced, so that its name lasts.
     bool m_folderSynced = false;
     bool m_readsInOrder;

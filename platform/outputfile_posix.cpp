@@ -25,6 +25,8 @@ namespace platform {
 
 using posix::giveBackPast;
 using posix::inMemory;
+using posix::kInPlaceMark;
+using posix::kReplacesMark;
 using posix::longestNameBeside;
 using posix::descriptor;
 using posix::retried;
@@ -261,6 +263,32 @@ InPlaceReason reasonToWriteInPlace(const struct stat& status)
 
 } // namespace
 
+namespace {
+
+// A replacement carries the identity of the file it was made to replace until
+// it takes that file's place (kReplacesMark), so that a resume never puts it
+// over a file that another program has since put under the name.
+std::string identityOf(const struct stat& status)
+{
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// None where the file system keeps no such mark: the replacement is then taken as before.
+bool markWhatItReplaces(int fd, const struct stat& old)
+{
+    const std::string identity = identityOf(old);
+    return ::fsetxattr(fd, kReplacesMark, identity.data(), identity.size(), 0) == 0;
+}
+
+std::optional<std::string> whatItReplaces(int fd)
+{
+    char mark[64];
+    const ssize_t length = ::fgetxattr(fd, kReplacesMark, mark, sizeof mark);
+    return length < 0 ? std::nullopt : std::optional(std::string(mark, std::size_t(length)));
+}
+
+} // namespace
+
 OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
 {
     // The old file is held first, so that a run refused for it creates
@@ -313,6 +341,7 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
     }
     OutputFile file(fd, path, true, true);
     file.m_replacement = Replacement(old, replacement, target);
+    file.m_replacesMarked = markWhatItReplaces(fd, status);
     file.m_otherNamesOfReplaced = status.st_nlink > 1 ? std::uint64_t(status.st_nlink - 1) : 0;
     if (!lockFor(fd, Mode::Replace)) {
         file.discard();
@@ -375,6 +404,14 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
             continue;
         }
+        // Made for a file that the name no longer reaches; where the name
+        // reaches nothing now, taking it puts nothing aside.
+        const std::optional<std::string> madeFor = whatItReplaces(fd);
+        if (madeFor && old >= 0 && *madeFor != identityOf(statusOf(old))) {
+            leftAlone.push_back({candidate, ForeignReplacement::Why::MadeForAnotherFile});
+            continue;
+        }
+        file.m_replacesMarked = madeFor.has_value();
         file.m_replacement = Replacement(old, candidate, target);
         file.m_position = file.size();
         file.startWriting();
@@ -578,8 +615,6 @@ void OutputFile::finish()
 
 namespace {
 
-constexpr const char* kInPlaceMark = "user.kombinace.inplace";
-
 // The mark that getxattr or fgetxattr read into `mark`, `length` bytes of it.
 std::optional<std::string> markRead(const char* mark, ssize_t length)
 {
@@ -630,6 +665,13 @@ void OutputFile::putInPlace()
     if (m_replacement.pending()) {
         m_replacement.commit(m_handle.get(), m_path);
         m_folderSynced = true;
+    }
+    // In place now: what it replaced is no concern of the file's. Should a
+    // power cut keep the mark, it names a file that is gone, and nothing reads
+    // it outside a replacement.
+    if (m_replacesMarked) {
+        ::fremovexattr(descriptor(m_handle.get()), kReplacesMark);
+        m_replacesMarked = false;
     }
     // A file written in place loses its mark only once the whole output is on the disk.
     if (m_marked) {

@@ -1,4 +1,5 @@
 #include "permissioncopy.h"
+#include "posixfile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -56,6 +57,10 @@ int copiedAttribute(const char* name, struct error_context* context)
     static auto* const systemRules =
         loaded<decltype(::attr_copy_check_permissions)>("libattr.so.1", "attr_copy_check_permissions");
     if (std::strcmp(name, "security.capability") == 0)
+        return 0;
+    // The program's own marks say how the old file was being written, which
+    // is nothing the new one inherits.
+    if (std::strcmp(name, posix::kInPlaceMark) == 0 || std::strcmp(name, posix::kReplacesMark) == 0)
         return 0;
     return systemRules ? systemRules(name, context) : 1;
 }

@@ -13,6 +13,12 @@
 
 namespace platform::posix {
 
+// The program's own marks on a file it writes, as extended attributes: a run
+// in place (what it makes), and a replacement (the file it replaces). Neither
+// passes to another file with the rest of a file's attributes.
+inline constexpr const char* kInPlaceMark = "user.kombinace.inplace";
+inline constexpr const char* kReplacesMark = "user.kombinace.replaces";
+
 // The descriptor that an OutputFile's handle is.
 inline int descriptor(std::intptr_t handle)
 {

@@ -44,7 +44,9 @@ void Replacement::commit(Handle handle, const std::filesystem::path& name)
     if (!pending())
         return;
     // Only the old file that this run holds is replaced, by the file it wrote.
-    if (!targetStillHeld() || !stillNamed(m_written, handle))
+    if (!targetStillHeld())
+        throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::NameTakenByAnotherFile);
+    if (!stillNamed(m_written, handle))
         throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::ChangedByAnotherProgram);
     moveOver(name);
     m_written.clear();

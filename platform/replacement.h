@@ -47,8 +47,9 @@ public:
 
     // Puts the new file, open as `handle` (synced and confirmed whole), in the
     // old one's place and syncs the folder. Nothing moves when the old file is
-    // no longer what the name reaches, or the new one is no longer where it was
-    // made (ChangedByAnotherProgram); OutputError names `name` either way.
+    // no longer what the name reaches (NameTakenByAnotherFile), or the new one
+    // is no longer where it was made (ChangedByAnotherProgram); OutputError
+    // names `name` either way.
     void commit(Handle handle, const std::filesystem::path& name);
     // Lets go of the old file, which stays as it is, and so does the new one.
     void releaseOld() noexcept;

@@ -139,8 +139,12 @@ public:
     const RunResult& result() const { return m_result; }
     bool mayEndInsideALine() const { return m_mayEndInsideALine; }
     // A file system that takes no larger file cannot be completed: only a
-    // split output can be written there.
-    bool resumable() const { return finding() != Finding::FileSystemTakesNoMore; }
+    // split output can be written there. A name that another program's file
+    // has taken is not the run's to complete.
+    bool resumable() const
+    {
+        return finding() != Finding::FileSystemTakesNoMore && finding() != Finding::NameTakenByAnotherFile;
+    }
 
 private:
     RunResult m_result;

@@ -63,6 +63,9 @@ std::string outputErrorReason(const OutputError& error)
     case OutputError::Finding::PartOfAnotherOutput:
         return "Soubor se jmenuje jako díl tohoto výstupu, ale je dílem jiného výstupu (jiné délky nebo podoby "
                "řádků); zůstal, jak byl. Zvolte jiný název, nebo díly toho výstupu nejdřív odstraňte.";
+    case OutputError::Finding::NameTakenByAnotherFile:
+        return "Jiný program mezitím starý soubor přesunul nebo pod tento název dal soubor svůj; ten nechávám, jak "
+               "je, a nic nenahrazuji.";
     case OutputError::Finding::ChangedByAnotherProgram:
         return "Jiný program soubor během zápisu zkrátil, přesunul nebo nahradil; pod tímto názvem není celý výstup.";
     case OutputError::Finding::FileSystemTakesNoMore:

@@ -97,6 +97,16 @@ std::string incompleteFileText(const run::RunResult& result)
     return "Soubor " + platform::quotedPath(result.target.path) + " není úplný (řádků: " + lines + ").";
 }
 
+std::string incompleteFileText(const run::IncompleteOutput& incomplete)
+{
+    const run::RunResult& result = incomplete.result();
+    if (incomplete.finding() != platform::OutputError::Finding::NameTakenByAnotherFile || result.unfinished.empty())
+        return incompleteFileText(result);
+    return "Výstup (řádků: " + std::to_string(result.lines) + " z " + std::to_string(result.count) + ") zůstal v souboru "
+        + platform::quotedPath(result.unfinished) + "; na místo souboru " + platform::quotedPath(result.target.path)
+        + " ho dejte sami, nebo ho smažte.";
+}
+
 std::string inPlaceReasonText(platform::InPlaceReason why)
 {
     switch (why) {
@@ -155,6 +165,8 @@ std::string leftAloneText(const platform::ForeignReplacement& found)
             return "patří jinému uživateli";
         case Why::HeldByAnotherRun:
             return "právě zapisuje jiný běh";
+        case Why::MadeForAnotherFile:
+            return "měl nahradit soubor, který pod tímto názvem už není (název teď vede k souboru jiného programu)";
         case Why::NotThisOutput:
             break;
         }

@@ -34,6 +34,9 @@ std::string completionText(run::Completion completion);
 
 // Which file a stopped run left incomplete and how many of its lines it holds.
 std::string incompleteFileText(const run::RunResult& result);
+// The same for a run that failed midway or at its end: where a name that
+// another program took leaves the output, or as incompleteFileText.
+std::string incompleteFileText(const run::IncompleteOutput& incomplete);
 
 // Before the first line: the existing file is written over where it is, and why.
 // Why an existing file can only be written over in place: "… protože " and this.

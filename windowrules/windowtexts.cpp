@@ -72,7 +72,7 @@ ErrorReportText errorReportText(const std::exception& error)
     }
     // A write that failed midway left a file that can be completed.
     if (const auto* incomplete = dynamic_cast<const run::IncompleteOutput*>(&error)) {
-        text.details.append("\n").append(texts::incompleteFileText(incomplete->result()));
+        text.details.append("\n").append(texts::incompleteFileText(*incomplete));
         if (incomplete->mayEndInsideALine())
             text.details.append("\n").append(texts::mayEndInsideALineText());
         if (const std::string command = incomplete->resumable() ? command::resumeCommand(incomplete->result()) : "";

@@ -179,8 +179,53 @@ code=$?
 check "a file that came to a removed old file's name before the last step: the resume fails (exit $code)" [ "$code" -ne 0 ]
 check "and that file stays as it is" [ "$(cat "$f")" = foreign ]
 check "and the failure says so, not that the disk is full" \
-    bash -c "grep -q 'Jiný program soubor během zápisu' '$work/err' && ! grep -q 'Disk Full' '$work/err'"
+    bash -c "grep -q 'Jiný program mezitím starý soubor přesunul nebo pod tento název dal soubor svůj' '$work/err' && ! grep -q 'Disk Full' '$work/err'"
 check "and the complete replacement stays beside it" bash -c "[ -n \"\$(find '$work/cameback' -name '.out.txt.*.kombinace')\" ]"
+
+# --- Another program's file put under the name during the run stays -----------
+# as a sync client puts a newer version: the old file moved away, a new one in
+# its place. The run ends saying where its output is, with no command, and a
+# resume never puts that output over the newer file: the replacement carries
+# the identity of the file it was made for.
+mkdir "$work/swapped"
+f="$work/swapped/out.txt"
+if setfattr -n user.kombinace.probe -v 1 "$work/swapped" 2> /dev/null; then
+    "$reference" 12 > "$f"
+    start_faulty fdatasync=SIGSTOP 16 "$f" > /dev/null 2> "$work/err"
+    wait_for every_thread_stopped "$pid"
+    mv "$f" "$work/swapped/keep"
+    printf 'NEWER' > "$f"
+    kill -CONT "$pid"
+    wait "$pid"
+    code=$?
+    check "a newer file put under the name during the run: the run fails (exit $code)" [ "$code" -eq 1 ]
+    check "and says where the output is, and prints no command" \
+        bash -c "grep -q 'Jiný program mezitím starý soubor přesunul' '$work/err' && grep -q 'zůstal v souboru .*\.out\.txt\..*\.kombinace' '$work/err' && ! grep -q 'Dokončíte' '$work/err'"
+    check "and the newer file and the moved old one stay as they are" \
+        bash -c "[ \"\$(cat '$f')\" = NEWER ] && cmp -s '$work/swapped/keep' <('$reference' 12)"
+    kc --resume 16 "$f" > /dev/null 2> "$work/err"
+    code=$?
+    check "a resume afterwards leaves the newer file as it is (exit $code)" bash -c "[ $code -ne 0 ] && [ \"\$(cat '$f')\" = NEWER ]"
+    check "and names the output beside it as made for another file" \
+        grep -q "se jmenuje jako nedokončená náhrada, ale měl nahradit soubor, který pod tímto názvem už není" "$work/err"
+    check "and the output stays whole beside it" same "$(replacements_of "$f")" 16
+    rm "$f"
+    kc --resume 16 "$f" > /dev/null 2> "$work/err"
+    check "once the name is free again, the resume puts the output there" \
+        bash -c "[ $? -eq 0 ] && cmp -s '$f' <('$reference' 16) && ! getfattr -n user.kombinace.replaces '$f' > /dev/null 2>&1"
+    # A new run over a file that a run in place left unfinished replaces it:
+    # the new file carries none of the program's marks from the old one.
+    "$reference" 12 > "$f"
+    setfattr -n user.kombinace.inplace -v 12 "$f"
+    setfattr -n user.kombinace.replaces -v 1:1 "$f"
+    setfattr -n user.mine -v kept "$f"
+    kc 12 "$f" > /dev/null 2>&1
+    check "a file marked as written in place, run anew: the new file carries no mark of the program, and the user's attribute" \
+        bash -c "! getfattr -n user.kombinace.inplace '$f' > /dev/null 2>&1 && ! getfattr -n user.kombinace.replaces '$f' > /dev/null 2>&1 && [ \"\$(getfattr --only-values -n user.mine '$f' 2> /dev/null)\" = kept ]"
+    check "and --check calls it complete" exact 12 "$f"
+else
+    skipped "no user extended attributes in $work"
+fi
 
 # --- A file with other names is replaced; they keep the old content ----------
 # (a second name in its folder and a snapshot made as cp -al and rsnapshot make them)

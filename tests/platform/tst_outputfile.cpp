@@ -314,7 +314,7 @@ private slots:
             moved.putInPlace();
             QFAIL("a file that another program put in the old one's place was replaced");
         } catch (const OutputError& error) {
-            QCOMPARE(error.finding(), OutputError::Finding::ChangedByAnotherProgram);
+            QCOMPARE(error.finding(), OutputError::Finding::NameTakenByAnotherFile);
         }
         moved.close();
         QCOMPARE(contents(target), QByteArray("another program's"));
