@@ -411,6 +411,16 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             leftAlone.push_back({candidate, ForeignReplacement::Why::MadeForAnotherFile});
             continue;
         }
+        // What the stopped run gave it of the old file may not have reached the
+        // disk before a power cut: it is given again, from the old file as it is now.
+        if (old >= 0) {
+            if (const IdentityGiven given = takeIdentity(target, old, statusOf(old), candidate, fd);
+                given.inPlace != InPlaceReason::None || given.error != 0) {
+                ::close(old);
+                throw OutputError(failureKind(given.error != 0 ? given.error : EPERM), path,
+                                  systemReason(given.error != 0 ? given.error : EPERM));
+            }
+        }
         file.m_replacesMarked = madeFor.has_value();
         file.m_replacement = Replacement(old, candidate, target);
         file.m_position = file.size();
@@ -607,7 +617,11 @@ void OutputFile::finish()
     }
     if (!m_unsynced)
         return;
-    if (retried([&] { return ::fdatasync(fd); }) != 0)
+    // A replacement's mode, owner and attributes, which it took from the old
+    // file, are on the disk before it takes the old file's name: fdatasync
+    // need not write them.
+    const auto sync = m_replacement.pending() ? ::fsync : ::fdatasync;
+    if (retried([&] { return sync(fd); }) != 0)
         throw OutputError(failureKind(errno), m_path, systemReason(errno));
     m_unsynced = false;
     m_writeBehind.dropSynced(fd);

@@ -227,6 +227,20 @@ else
     skipped "no user extended attributes in $work"
 fi
 
+# --- A resume gives the output what the old file is then ------------------------
+# (what the stopped run gave its replacement may not have reached the disk, and
+# the old file's mode may have changed since)
+mkdir "$work/remode"
+f="$work/remode/out.txt"
+"$reference" 12 > "$f"
+chmod 644 "$f"
+with_faults write#1=SIGINT "$cli" 16 "$f" > /dev/null 2>&1
+check "a run stopped over a file: its replacement stays for the resume" [ -n "$(replacements_of "$f")" ]
+chmod 640 "$f"
+kc --resume 16 "$f" > /dev/null 2> "$work/err"
+check "a resume after the old file's mode changed: the output has the mode it has now" \
+    bash -c "[ $? -eq 0 ] && cmp -s '$f' <('$reference' 16) && [ \"\$(stat -c %a '$f')\" = 640 ]"
+
 # --- A file with other names is replaced; they keep the old content ----------
 # (a second name in its folder and a snapshot made as cp -al and rsnapshot make them)
 mkdir "$work/links" "$work/snapshots"
