@@ -21,6 +21,7 @@ Exit code 0 when every state of every scenario is recoverable; 1 otherwise, with
 is not, the operations that it lost and what was wrong.
 """
 import argparse
+import collections
 import concurrent.futures
 import hashlib
 import os
@@ -33,8 +34,19 @@ import tempfile
 BLOCK = 4096
 # A write is kept in part at block boundaries: its first block, its halves and its last block.
 PIECES_PER_WRITE = 4
-TRACED = ("openat,creat,write,pwrite64,lseek,fallocate,ftruncate,rename,renameat,renameat2,"
-          "link,linkat,unlink,unlinkat,fsync,fdatasync,close")
+# Every call that can change a file, its name, its length, its bytes, its identity or what of it
+# is on the disk. Each is either modelled or makes the explorer stop and name it (Unmodelled):
+# a trace with a hole in it would judge the program on operations it never saw.
+TRACED = ("open,openat,openat2,creat,write,pwrite64,writev,pwritev,pwritev2,lseek,fallocate,ftruncate,truncate,"
+          "rename,renameat,renameat2,link,linkat,unlink,unlinkat,symlink,symlinkat,mknod,mknodat,mkdir,mkdirat,"
+          "rmdir,dup,dup2,dup3,fcntl,close,close_range,fsync,fdatasync,sync_file_range,syncfs,sync,msync,mmap,"
+          "copy_file_range,sendfile,splice,tee,vmsplice,io_uring_setup,io_submit,"
+          "fchmod,fchmodat,chmod,fchown,fchownat,chown,lchown,fsetxattr,setxattr,lsetxattr,fremovexattr,"
+          "removexattr,lremovexattr")
+
+
+class Unmodelled(Exception):
+    """A call of the run that changes a file in a way no model here knows."""
 
 
 # --- Reading the log -----------------------------------------------------------------------
@@ -114,7 +126,10 @@ class Op:
         self.__dict__.update(fields)
 
     def is_metadata(self):
-        return self.kind in ("create", "rename", "unlink", "link")
+        return self.kind in ("create", "rename", "exchange", "unlink", "link")
+
+    def is_identity(self):
+        return self.kind in ("mode", "owner", "xattr")
 
     def is_data(self):
         return self.kind in ("write", "truncate", "extend", "punch")
@@ -126,27 +141,50 @@ class Op:
             return "%s of %s to %d B" % (self.kind, self.name, self.size)
         if self.kind == "punch":
             return "hole in %s at %d, %d B" % (self.name, self.offset, self.length)
-        if self.kind in ("rename", "link"):
+        if self.kind in ("rename", "link", "exchange"):
             return "%s %s -> %s" % (self.kind, self.source, self.target)
+        if self.kind == "mode":
+            return "mode of %s to %o" % (self.name, self.mode)
+        if self.kind == "owner":
+            return "owner of %s to %d:%d" % (self.name, self.uid, self.gid)
+        if self.kind == "xattr":
+            return "attribute %s of %s %s" % (self.attribute, self.name, "removed" if self.value is None else "set")
         if self.kind in ("create", "unlink"):
             return "%s %s" % (self.kind, self.target)
         if self.kind == "sync_file":
-            return "sync of %s" % self.name
+            return "%s of %s" % ("fdatasync" if self.datasync else "fsync", self.name)
+        if self.kind == "sync_all":
+            return "sync of the file system"
         if self.kind == "sync_folder":
             return "sync of the folder"
         return self.kind
 
 
-def operations(trace, folder, before):
+IOV_BASE = re.compile(r'iov_base="((?:\\x[0-9a-f]{2})*)"')
+
+
+class Description:
+    """An open file of the run: which file (an inode number, or "folder") and where it writes.
+    Descriptors that dup, dup2, dup3 or fcntl(F_DUPFD) made share it."""
+
+    def __init__(self, inode, offset=0):
+        self.inode = inode
+        self.offset = offset
+
+
+def operations(trace, folder, before, inherited=None):
     """The log as operations on the folder's files; inodes are numbered, first the files that
-    were there `before` (their names, sorted), as materialize numbers them."""
+    were there `before` (their names, sorted), as materialize numbers them. `inherited` names the
+    file that the standard descriptors reach when the run starts (a shell's redirection), if any.
+    A call that changes a file of the folder in a way not modelled here raises Unmodelled."""
     folder = os.path.realpath(folder)
     names = {name: index for index, name in enumerate(sorted(before))}
     next_inode = len(names)
-    files = {}     # descriptor -> inode, or "folder"
-    offsets = {}
+    files = {}     # descriptor -> Description
     labels = {inode: name for name, inode in names.items()}
     ops = []
+    umask = os.umask(0)
+    os.umask(umask)
 
     def inside(path):
         return os.path.dirname(path) == folder and os.path.basename(path) or None
@@ -156,88 +194,223 @@ def operations(trace, folder, before):
         name = string_argument(name_argument).decode("utf-8", "surrogateescape")
         return inside(os.path.normpath(os.path.join(directory or folder, name)))
 
+    def by_path(argument):
+        return inside(os.path.join(folder, string_argument(argument).decode("utf-8", "surrogateescape")))
+
+    def touches_folder(path):
+        return bool(path) and (path == folder or os.path.dirname(path) == folder
+                               or os.path.dirname(path.split(" (deleted)")[0]) == folder)
+
+    def file_of(argument):
+        """The Description of a descriptor argument, for a file of the folder; None otherwise."""
+        number, path = descriptor(argument)
+        if number in files:
+            return files[number]
+        name = inside(path or "")
+        # A descriptor the run did not open: one it was given (standard output into a file).
+        if name and inherited and name == inherited and number in (0, 1, 2) and name in names:
+            files[number] = Description(names[name])
+            return files[number]
+        if touches_folder(path):
+            raise Unmodelled("a descriptor of %s that the run was given or opened unseen" % path)
+        return None
+
+    def create(name, mode):
+        nonlocal next_inode
+        names[name] = next_inode
+        labels[next_inode] = name
+        next_inode += 1
+        ops.append(Op("create", target=name, inode=names[name], mode=mode & ~umask & 0o7777))
+
+    def write_to(description, data, offset):
+        inode = description.inode
+        ops.append(Op("write", inode=inode, name=labels[inode], offset=offset, data=data))
+
     for call, arguments, result, result_path in calls_of(trace):
         if result < 0:
             continue
-        if call == "openat":
-            flags = arguments[2]
-            if result_path == folder:
-                files[result] = "folder"
+        if call in ("open", "openat", "openat2", "creat"):
+            if call == "creat":
+                flags, mode = "O_CREAT|O_WRONLY|O_TRUNC", arguments[1]
+            elif call == "open":
+                flags, mode = arguments[1], arguments[2] if len(arguments) > 2 else "0"
+            elif call == "openat2":
+                raise Unmodelled("openat2 (its flags are not read)")
+            else:
+                flags, mode = arguments[2], arguments[3] if len(arguments) > 3 else "0"
+            if result_path == folder and "O_TMPFILE" not in flags:
+                files[result] = Description("folder")
+                continue
+            if "O_TMPFILE" in flags:
+                if touches_folder(result_path or ""):
+                    raise Unmodelled("openat with O_TMPFILE")
                 continue
             name = inside(result_path or "")
             if not name:
                 continue
             if name not in names or ("O_CREAT" in flags and "O_EXCL" in flags):
-                names[name] = next_inode
-                labels[next_inode] = name
-                next_inode += 1
-                ops.append(Op("create", target=name, inode=names[name]))
+                create(name, int(mode, 8) if mode.isdigit() else 0o666)
             elif "O_TRUNC" in flags:
                 ops.append(Op("truncate", inode=names[name], name=name, size=0))
-            files[result] = names[name]
-            offsets[result] = 0
-        elif call in ("write", "pwrite64"):
+            if "O_APPEND" in flags:
+                raise Unmodelled("%s of %s with O_APPEND" % (call, name))
+            files[result] = Description(names[name])
+        elif call in ("write", "pwrite64", "writev", "pwritev", "pwritev2"):
             number, _ = descriptor(arguments[0])
-            data = string_argument(arguments[1])[:result]
-            if number == 2 and b"Dogenerov" in data:
+            if call in ("write", "pwrite64"):
+                data = string_argument(arguments[1])[:result]
+            else:
+                data = b"".join(decode(base) for base in IOV_BASE.findall(arguments[1]))[:result]
+            if number == 2 and b"Dogenerov" in data and (number not in files):
                 ops.append(Op("done"))
-            if files.get(number) in (None, "folder"):
+            description = file_of(arguments[0])
+            if description is None or description.inode == "folder":
                 continue
-            inode = files[number]
-            offset = int(arguments[3]) if call == "pwrite64" else offsets[number]
-            ops.append(Op("write", inode=inode, name=labels[inode], offset=offset, data=data))
-            if call == "write":
-                offsets[number] = offset + result
+            positioned = call in ("pwrite64", "pwritev", "pwritev2")
+            offset = int(arguments[3]) if positioned else description.offset
+            if call == "pwritev2" and arguments[4] not in ("0", "RWF_DSYNC", "RWF_SYNC"):
+                raise Unmodelled("pwritev2 with %s" % arguments[4])
+            write_to(description, data, offset)
+            if call == "pwritev2" and arguments[4] != "0":
+                ops.append(Op("sync_file", inode=description.inode, name=labels[description.inode],
+                              datasync=arguments[4] == "RWF_DSYNC"))
+            if not positioned:
+                description.offset = offset + result
         elif call == "lseek":
-            number, _ = descriptor(arguments[0])
-            if number in offsets:
-                offsets[number] = result
-        elif call == "ftruncate":
-            number, _ = descriptor(arguments[0])
-            if files.get(number) not in (None, "folder"):
-                inode = files[number]
+            description = file_of(arguments[0])
+            if description is not None:
+                description.offset = result
+        elif call in ("ftruncate", "truncate"):
+            if call == "truncate":
+                name = by_path(arguments[0])
+                if name in names:
+                    ops.append(Op("truncate", inode=names[name], name=name, size=int(arguments[1])))
+                continue
+            description = file_of(arguments[0])
+            if description is not None and description.inode != "folder":
+                inode = description.inode
                 ops.append(Op("truncate", inode=inode, name=labels[inode], size=int(arguments[1])))
         elif call == "fallocate":
-            number, _ = descriptor(arguments[0])
-            if files.get(number) in (None, "folder"):
+            description = file_of(arguments[0])
+            if description is None or description.inode == "folder":
                 continue
-            inode, mode = files[number], arguments[1]
+            inode, mode = description.inode, arguments[1]
             offset, length = int(arguments[2]), int(arguments[3])
-            if "PUNCH_HOLE" in mode:
+            if mode == "FALLOC_FL_KEEP_SIZE|FALLOC_FL_PUNCH_HOLE":
                 ops.append(Op("punch", inode=inode, name=labels[inode], offset=offset, length=length))
-            elif "KEEP_SIZE" not in mode:
+            elif mode == "0":
                 ops.append(Op("extend", inode=inode, name=labels[inode], size=offset + length))
+            elif mode != "FALLOC_FL_KEEP_SIZE":
+                raise Unmodelled("fallocate with %s" % mode)
         elif call in ("rename", "renameat", "renameat2", "link", "linkat"):
             if call in ("rename", "link"):
-                source = inside(os.path.join(folder, string_argument(arguments[0]).decode()))
-                target = inside(os.path.join(folder, string_argument(arguments[1]).decode()))
+                source, target = by_path(arguments[0]), by_path(arguments[1])
             else:
                 source = relative(arguments[0], arguments[1])
                 target = relative(arguments[2], arguments[3])
-            if source and target and source in names:
-                kind = "link" if call.startswith("link") else "rename"
-                ops.append(Op(kind, source=source, target=target, inode=names[source], replaces=target in names))
-                names[target] = names[source]
-                labels[names[source]] = target
-                if kind == "rename":
-                    del names[source]
+            flags = arguments[4] if call in ("renameat2", "linkat") and len(arguments) > 4 else "0"
+            if not (source or target):
+                continue
+            if not (source and target and source in names):
+                raise Unmodelled("%s across the folder's edge" % call)
+            if call == "linkat" and flags != "0":
+                raise Unmodelled("linkat with %s" % flags)
+            if call == "renameat2" and flags == "RENAME_EXCHANGE":
+                ops.append(Op("exchange", source=source, target=target, inode=names[source]))
+                names[source], names[target] = names[target], names[source]
+                labels[names[source]], labels[names[target]] = source, target
+                continue
+            if call == "renameat2" and flags not in ("0", "RENAME_NOREPLACE"):
+                raise Unmodelled("renameat2 with %s" % flags)
+            kind = "link" if call.startswith("link") else "rename"
+            ops.append(Op(kind, source=source, target=target, inode=names[source], replaces=target in names))
+            names[target] = names[source]
+            labels[names[source]] = target
+            if kind == "rename":
+                del names[source]
         elif call in ("unlink", "unlinkat"):
-            target = (inside(os.path.join(folder, string_argument(arguments[0]).decode())) if call == "unlink"
-                      else relative(arguments[0], arguments[1]))
+            target = by_path(arguments[0]) if call == "unlink" else relative(arguments[0], arguments[1])
             if target and target in names:
                 ops.append(Op("unlink", target=target))
                 del names[target]
         elif call in ("fsync", "fdatasync"):
+            description = file_of(arguments[0])
+            if description is None:
+                continue
+            if description.inode == "folder":
+                ops.append(Op("sync_folder", datasync=call == "fdatasync"))
+            else:
+                ops.append(Op("sync_file", inode=description.inode, name=labels[description.inode],
+                              datasync=call == "fdatasync"))
+        elif call in ("syncfs", "sync"):
+            if call == "sync" or file_of(arguments[0]) is not None:
+                ops.append(Op("sync_all"))
+        elif call == "sync_file_range":
+            # Writeback started, nothing promised after a power cut (models.md).
+            file_of(arguments[0])
+        elif call in ("dup", "dup2", "dup3") or (call == "fcntl" and arguments[1].startswith("F_DUPFD")):
             number, _ = descriptor(arguments[0])
-            if files.get(number) == "folder":
-                ops.append(Op("sync_folder"))
-            elif number in files:
-                ops.append(Op("sync_file", inode=files[number], name=labels[files[number]]))
+            if number in files:
+                files[result] = files[number]
+            elif file_of(arguments[0]) is not None:
+                files[result] = files[number]
         elif call == "close":
             number, _ = descriptor(arguments[0])
             files.pop(number, None)
-            offsets.pop(number, None)
+        elif call == "close_range":
+            low, high = int(arguments[0]), int(arguments[1], 0)
+            for number in [n for n in files if low <= n <= high]:
+                del files[number]
+        elif call == "mmap":
+            if len(arguments) > 4 and "PROT_WRITE" in arguments[2] and "MAP_SHARED" in arguments[3] \
+                    and file_of(arguments[4]) is not None:
+                raise Unmodelled("mmap of a file of the folder, shared and writable")
+        elif call in ("copy_file_range", "sendfile", "splice", "tee", "vmsplice"):
+            destination = arguments[2] if call in ("copy_file_range", "splice") else arguments[0]
+            if call == "vmsplice" or file_of(destination) is not None:
+                raise Unmodelled(call)
+        elif call in ("io_uring_setup", "io_submit", "msync"):
+            raise Unmodelled(call)
+        elif call in ("fchmod", "chmod", "fchmodat"):
+            inode = identity_target(call, arguments, file_of, by_path, relative, names)
+            if inode is not None:
+                mode_argument = arguments[2] if call == "fchmodat" else arguments[1]
+                ops.append(Op("mode", inode=inode, name=labels[inode], mode=int(mode_argument, 8) & 0o7777))
+        elif call in ("fchown", "chown", "lchown", "fchownat"):
+            inode = identity_target(call, arguments, file_of, by_path, relative, names)
+            if inode is not None:
+                uid, gid = (arguments[2], arguments[3]) if call == "fchownat" else (arguments[1], arguments[2])
+                ops.append(Op("owner", inode=inode, name=labels[inode], uid=int(uid), gid=int(gid)))
+        elif call in ("fsetxattr", "setxattr", "lsetxattr", "fremovexattr", "removexattr", "lremovexattr"):
+            inode = identity_target(call, arguments, file_of, by_path, relative, names)
+            if inode is not None:
+                attribute = string_argument(arguments[1]).decode()
+                value = string_argument(arguments[2])[:int(arguments[3])] if "set" in call else None
+                ops.append(Op("xattr", inode=inode, name=labels[inode], attribute=attribute, value=value))
+        elif call in ("symlink", "symlinkat", "mknod", "mknodat", "mkdir", "mkdirat", "rmdir"):
+            path_argument = arguments[-1] if call.startswith("symlink") else arguments[1 if call.endswith("at") else 0]
+            if call in ("symlinkat",):
+                name = relative(arguments[1], arguments[2])
+            elif call.endswith("at"):
+                name = relative(arguments[0], arguments[1])
+            else:
+                name = by_path(path_argument)
+            if name:
+                raise Unmodelled("%s of %s" % (call, name))
     return ops
+
+
+def identity_target(call, arguments, file_of, by_path, relative, names):
+    """The inode whose mode, owner or attributes a call changes, for a file of the folder."""
+    if call.startswith("f") and not call.endswith("at"):
+        description = file_of(arguments[0])
+        if description is None:
+            return None
+        if description.inode == "folder":
+            raise Unmodelled("%s of the folder" % call)
+        return description.inode
+    name = relative(arguments[0], arguments[1]) if call.endswith("at") else by_path(arguments[0])
+    return names.get(name) if name else None
 
 
 # --- The persistence models ----------------------------------------------------------------
@@ -245,20 +418,27 @@ def operations(trace, folder, before):
 class Model:
     """What a crash keeps of what was not synced (models.md)."""
 
-    def __init__(self, name, reorders, file_sync_commits_names, replace_orders_data):
+    def __init__(self, name, reorders, file_sync_commits_names, replace_orders_data, folder_datasync_syncs_names):
         self.name = name
         # Unsynced operations may persist out of their order (one left out while later ones stay).
         self.reorders = reorders
-        # A file's sync commits the journal: every change of names before it persists (ext4, NTFS).
+        # A file's sync commits the journal: every change of names and of identity before it
+        # persists (ext4, NTFS).
         self.file_sync_commits_names = file_sync_commits_names
         # A rename over an existing file persists only after the renamed file's data (ext4's auto_da_alloc).
         self.replace_orders_data = replace_orders_data
+        # fdatasync of a folder puts its names on the disk as fsync does (Linux's file systems);
+        # POSIX promises it for fsync only.
+        self.folder_datasync_syncs_names = folder_datasync_syncs_names
 
 
 MODELS = {
-    "posix": Model("posix", reorders=True, file_sync_commits_names=False, replace_orders_data=False),
-    "ext4-ordered": Model("ext4-ordered", reorders=False, file_sync_commits_names=True, replace_orders_data=True),
-    "ntfs": Model("ntfs", reorders=False, file_sync_commits_names=True, replace_orders_data=False),
+    "posix": Model("posix", reorders=True, file_sync_commits_names=False, replace_orders_data=False,
+                   folder_datasync_syncs_names=False),
+    "ext4-ordered": Model("ext4-ordered", reorders=False, file_sync_commits_names=True, replace_orders_data=True,
+                          folder_datasync_syncs_names=True),
+    "ntfs": Model("ntfs", reorders=False, file_sync_commits_names=True, replace_orders_data=False,
+                  folder_datasync_syncs_names=True),
 }
 
 
@@ -294,17 +474,28 @@ def crash_states(ops, model):
     seen = set()
     for cut in sorted(starts):
         durable, pending_names, pending_data = set(), [], {}
-        # Walking back from the cut: what a later sync covers persists.
-        folder_synced, synced_files = False, set()
+        # Walking back from the cut: what a later sync covers persists. A file's mode, owner and
+        # attributes persist with a later fsync of it (fdatasync leaves them out), or with the
+        # journal's commit where a sync commits it.
+        folder_synced, synced_files, fully_synced_files, everything = False, set(), set(), False
         for index in range(cut - 1, -1, -1):
             op = pieces[index]
-            if op.kind == "sync_folder":
-                folder_synced = True
+            if op.kind == "sync_all":
+                everything = True
+            elif op.kind == "sync_folder":
+                folder_synced = folder_synced or not op.datasync or model.folder_datasync_syncs_names
             elif op.kind == "sync_file":
                 synced_files.add(op.inode)
+                if not op.datasync:
+                    fully_synced_files.add(op.inode)
                 folder_synced = folder_synced or model.file_sync_commits_names
+            elif everything:
+                durable.add(index)
             elif op.is_metadata():
                 (durable.add(index) if folder_synced else pending_names.insert(0, index))
+            elif op.is_identity():
+                committed = op.inode in fully_synced_files or (model.file_sync_commits_names and folder_synced)
+                (durable.add(index) if committed else pending_names.insert(0, index))
             elif op.is_data():
                 (durable.add(index) if op.inode in synced_files else pending_data.setdefault(op.inode, []).insert(0, index))
         all_data = frozenset(i for indices in pending_data.values() for i in indices)
@@ -325,22 +516,42 @@ def crash_states(ops, model):
                     yield cut, key[1], pieces
 
 
-def materialize(snapshot, pieces, kept):
-    """The folder (name -> bytes) that a crash with `kept` leaves."""
+def materialize(snapshot, pieces, kept, identities):
+    """The folder that a crash with `kept` leaves: (name -> bytes, name -> Identity), from the
+    files and identities of the folder before the run."""
     names = {name: index for index, name in enumerate(sorted(snapshot))}
     contents = {index: bytearray(snapshot[name]) for name, index in names.items()}
+    who = {index: identities[name] for name, index in names.items()}
     for index in sorted(kept):
         op = pieces[index]
         if op.kind == "create":
             names[op.target] = op.inode
             contents.setdefault(op.inode, bytearray())
+            who.setdefault(op.inode, Identity(op.mode, os.getuid(), os.getgid(), ()))
         elif op.kind in ("rename", "link"):
             if op.source in names:
                 names[op.target] = names[op.source]
                 if op.kind == "rename":
                     del names[op.source]
+        elif op.kind == "exchange":
+            if op.source in names and op.target in names:
+                names[op.source], names[op.target] = names[op.target], names[op.source]
         elif op.kind == "unlink":
             names.pop(op.target, None)
+        elif op.is_identity():
+            old = who.get(op.inode, Identity(0o600, os.getuid(), os.getgid(), ()))
+            if op.kind == "mode":
+                who[op.inode] = old._replace(mode=op.mode)
+            elif op.kind == "owner":
+                who[op.inode] = old._replace(uid=op.uid if op.uid != -1 else old.uid,
+                                             gid=op.gid if op.gid != -1 else old.gid)
+            else:
+                attributes = dict(old.attributes)
+                if op.value is None:
+                    attributes.pop(op.attribute, None)
+                else:
+                    attributes[op.attribute] = op.value
+                who[op.inode] = old._replace(attributes=tuple(sorted(attributes.items())))
         elif op.is_data():
             data = contents.setdefault(op.inode, bytearray())
             if op.kind == "write":
@@ -356,7 +567,48 @@ def materialize(snapshot, pieces, kept):
             elif op.kind == "punch":
                 end = min(len(data), op.offset + op.length)
                 data[op.offset:end] = b"\0" * max(0, end - op.offset)
-    return {name: bytes(contents[inode]) for name, inode in names.items()}
+    return ({name: bytes(contents[inode]) for name, inode in names.items()},
+            {name: who.get(inode, Identity(0o600, os.getuid(), os.getgid(), ())) for name, inode in names.items()},
+            dict(names))
+
+
+# --- Identity ------------------------------------------------------------------------------
+
+# A file's mode (permission bits), owner, group and extended attributes (its ACL among them).
+Identity = collections.namedtuple("Identity", "mode uid gid attributes")
+# The program's own marks, which say how a file is being written, not what it is.
+OWN_MARKS = ("user.kombinace.inplace", "user.kombinace.replaces")
+
+
+def identity_of(path):
+    status = os.lstat(path)
+    attributes = tuple(sorted((name, os.getxattr(path, name, follow_symlinks=False))
+                              for name in os.listxattr(path, follow_symlinks=False)))
+    return Identity(status.st_mode & 0o7777, status.st_uid, status.st_gid, attributes)
+
+
+def give_identity(path, identity, file_named=lambda value: value):
+    """Puts an identity on a file a state is made of, as far as this process may. A replacement's
+    mark names its old file by device and inode: `file_named` says which file of the state that is."""
+    os.chmod(path, identity.mode & 0o777)
+    if os.geteuid() == 0:
+        os.chown(path, identity.uid, identity.gid)
+    for name, value in identity.attributes:
+        try:
+            os.setxattr(path, name, file_named(value) if name == "user.kombinace.replaces" else value)
+        except OSError:
+            pass
+
+
+def as_replaced(identity):
+    """What the output under an old file's name is to be: the old file's identity, without its
+    set-id bits and without the program's marks."""
+    return identity._replace(mode=identity.mode & ~0o6000,
+                             attributes=tuple(item for item in identity.attributes if item[0] not in OWN_MARKS))
+
+
+def without_marks(identity):
+    return identity._replace(attributes=tuple(item for item in identity.attributes if item[0] not in OWN_MARKS))
 
 
 # --- Scenarios -----------------------------------------------------------------------------
@@ -392,7 +644,7 @@ def as_on_windows(ops):
             continue
         windows.append(op)
         if op.kind == "rename":
-            windows.append(Op("sync_file", inode=op.inode, name=op.target))
+            windows.append(Op("sync_file", inode=op.inode, name=op.target, datasync=False))
     return windows
 
 
@@ -439,8 +691,11 @@ def target_of(files, split):
     return files.get("out.txt")
 
 
-def check_state(scenario, snapshot, final, state, done, run):
-    """What is wrong with a crash state; empty when it is recoverable."""
+def check_state(scenario, before, final, state, done, run):
+    """What is wrong with a crash state; empty when it is recoverable. `before`, `final` and
+    `state` are (files, identities): the folder before the run, after a clean run, and the state."""
+    (snapshot, identities_before, traced_inodes), (final, final_identities), (state, identities, inodes) = \
+        before, final, state
     problems = []
     old, new, now = target_of(snapshot, scenario.split), target_of(final, scenario.split), \
         target_of(state, scenario.split)
@@ -449,9 +704,25 @@ def check_state(scenario, snapshot, final, state, done, run):
         problems.append("the name holds neither the old file nor the output (%d B)" % len(now or b""))
     if done and now != new:
         problems.append("after \"Dogenerováno!\" the output is not what the names hold")
+    # The output under the name is what the old file was (or what a new file is).
+    expected = None
+    if not scenario.split:
+        expected = as_replaced(identities_before["out.txt"]) if had_old else without_marks(final_identities["out.txt"])
+    if expected and now == new and without_marks(identities["out.txt"]) != expected:
+        problems.append("the output under the name is not what the old file was: %s, not %s"
+                        % (without_marks(identities["out.txt"]), expected))
     with tempfile.TemporaryDirectory(prefix="state-") as folder:
         for name, data in state.items():
             write(os.path.join(folder, name), data)
+        # The files of the state are new files here; a mark that named one of the traced run's
+        # files by its inode names the same file of the state.
+        here = {}
+        for name, inode in inodes.items():
+            status = os.stat(os.path.join(folder, name))
+            here.setdefault(inode, ("%d:%d" % (status.st_dev, status.st_ino)).encode())
+        for name in state:
+            give_identity(os.path.join(folder, name), identities[name],
+                          lambda value: here.get(traced_inodes.get(value.decode(errors="replace")), b"0:0"))
         check = run(["--check"] + scenario.command(), folder)
         if (check.returncode == 0) != (now == new):
             problems.append("--check answered %d where the output is %s" % (check.returncode,
@@ -460,6 +731,10 @@ def check_state(scenario, snapshot, final, state, done, run):
         after = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)}
         completed = target_of(after, scenario.split) == new
         leftovers = [name for name in after if name.endswith(".kombinace")]
+        if completed and expected and without_marks(identity_of(os.path.join(folder, "out.txt"))) != expected:
+            problems.append("--resume completed the output, but not as what the old file was: %s, not %s"
+                            % (without_marks(identity_of(os.path.join(folder, "out.txt"))), expected))
+            return problems
         if resume.returncode == 0 and completed and not leftovers:
             return problems
         unchanged = after == state
@@ -482,9 +757,19 @@ def explore(cli, faults, scenario, model_names, jobs):
         os.mkdir(folder)
         scenario.setup(folder, run)
         snapshot = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)}
+        identities = {name: identity_of(os.path.join(folder, name)) for name in snapshot}
+        traced_inodes = {}
+        for index, name in enumerate(sorted(snapshot)):
+            status = os.stat(os.path.join(folder, name))
+            traced_inodes["%d:%d" % (status.st_dev, status.st_ino)] = index
         trace = os.path.join(work, "trace")
-        # The fault module goes to the program only, never to strace.
-        preload = ["-E", "LD_PRELOAD=" + faults, "-E", "KOMBINACE_FAULTS=" + scenario.faults] if scenario.faults else []
+        # The fault module goes to the program only, never to strace, after whatever the
+        # explorer was itself given to preload (a shim that changes the program's calls).
+        given = os.environ.get("LD_PRELOAD", "")
+        chained = ":".join(part for part in (given, faults if scenario.faults else "") if part)
+        preload = ["-E", "LD_PRELOAD=" + chained] if chained else []
+        if scenario.faults:
+            preload += ["-E", "KOMBINACE_FAULTS=" + scenario.faults]
         # Under AddressSanitizer: the module comes before its runtime, and LeakSanitizer cannot run under strace.
         sanitizer = os.environ.get("ASAN_OPTIONS", "")
         preload += ["-E", "ASAN_OPTIONS=" + (sanitizer + ":" if sanitizer else "") + "verify_asan_link_order=0:detect_leaks=0"]
@@ -493,7 +778,10 @@ def explore(cli, faults, scenario, model_names, jobs):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 timeout=300)
         said = traced.stderr.decode("utf-8", "replace")
-        ops = operations(open(trace).read(), folder, snapshot)
+        try:
+            ops = operations(open(trace).read(), folder, snapshot)
+        except Unmodelled as call:
+            return None, "the run made a call that no model here knows, so its states cannot be built: %s" % call
         # The run went as the scenario says: to its end, or stopped with a command that completes it.
         ended = any(op.kind == "done" for op in ops)
         if ended == scenario.stops or (scenario.stops and "Dokončíte ho příkazem" not in said):
@@ -507,22 +795,24 @@ def explore(cli, faults, scenario, model_names, jobs):
         os.mkdir(clean)
         run(scenario.command(), clean)
         final = {name: open(os.path.join(clean, name), "rb").read() for name in os.listdir(clean)}
+        final_identities = {name: identity_of(os.path.join(clean, name)) for name in final}
         results = []
         for model_name in scenario.models or model_names:
             model = MODELS[model_name]
             states, distinct = 0, {}
             for cut, kept, pieces in crash_states(ops, model):
                 states += 1
-                state = materialize(snapshot, pieces, kept)
+                state = materialize(snapshot, pieces, kept, identities)
                 done = any(p.kind == "done" for p in pieces[:cut])
-                key = hashlib.sha256(repr((sorted((n, hashlib.sha256(d).hexdigest()) for n, d in state.items()),
-                                           done)).encode()).hexdigest()
+                key = hashlib.sha256(repr((sorted((n, hashlib.sha256(d).hexdigest()) for n, d in state[0].items()),
+                                           sorted(state[1].items()), sorted(state[2].items()), done)).encode()).hexdigest()
                 if key not in distinct:
                     lost = [pieces[i].describe() for i in range(cut) if i not in kept
-                            and (pieces[i].is_data() or pieces[i].is_metadata())]
+                            and (pieces[i].is_data() or pieces[i].is_metadata() or pieces[i].is_identity())]
                     distinct[key] = (cut, state, done, lost, pieces)
             with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-                checked = list(pool.map(lambda item: (item, check_state(scenario, snapshot, final, item[1],
+                checked = list(pool.map(lambda item: (item, check_state(scenario, (snapshot, identities, traced_inodes),
+                                                                        (final, final_identities), item[1],
                                                                         item[2], run)), distinct.values()))
             failures = [(item, problems) for item, problems in checked if problems]
             results.append((model_name, states, len(distinct), failures, len(ops)))
