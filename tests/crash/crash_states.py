@@ -763,10 +763,11 @@ def explore(cli, faults, scenario, model_names, jobs):
             status = os.stat(os.path.join(folder, name))
             traced_inodes["%d:%d" % (status.st_dev, status.st_ino)] = index
         trace = os.path.join(work, "trace")
-        # The fault module goes to the program only, never to strace, after whatever the
-        # explorer was itself given to preload (a shim that changes the program's calls).
+        # The fault module goes to the program only, never to strace, and before whatever the
+        # explorer was itself given to preload (a shim that changes the program's calls): it
+        # sees the program's own calls, and the shim what the system is then asked.
         given = os.environ.get("LD_PRELOAD", "")
-        chained = ":".join(part for part in (given, faults if scenario.faults else "") if part)
+        chained = ":".join(part for part in (faults if scenario.faults else "", given) if part)
         preload = ["-E", "LD_PRELOAD=" + chained] if chained else []
         if scenario.faults:
             preload += ["-E", "KOMBINACE_FAULTS=" + scenario.faults]
