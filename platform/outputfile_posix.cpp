@@ -265,6 +265,17 @@ InPlaceReason reasonToWriteInPlace(const struct stat& status)
 
 namespace {
 
+// The name under which the system knows an open file, where it still reaches that file.
+std::optional<std::filesystem::path> nameOfOpenFile(int fd)
+{
+    std::error_code error;
+    const std::filesystem::path name =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (error || !name.is_absolute() || !posix::nameReaches(name, fd))
+        return std::nullopt;
+    return name;
+}
+
 // A replacement carries the identity of the file it was made to replace until
 // it takes that file's place (kReplacesMark), so that a resume never puts it
 // over a file that another program has since put under the name.
@@ -613,6 +624,13 @@ void OutputFile::finish()
     // A new file lasts only once its folder holds its name.
     if (m_created && !m_folderSynced && m_ownsHandle) {
         syncFolderOf(fileReachedBy(currentName()), m_path);
+        m_folderSynced = true;
+    }
+    // So does one that the shell made for standard output: the folder of the
+    // name the system says it has, where that name still reaches it.
+    if (!m_ownsHandle && !m_folderSynced) {
+        if (const std::optional<std::filesystem::path> name = nameOfOpenFile(fd))
+            syncFolderOf(*name, m_path);
         m_folderSynced = true;
     }
     if (!m_unsynced)
