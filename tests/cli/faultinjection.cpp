@@ -11,9 +11,9 @@
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
 // end does, a sync of a file that long); without it every such call fails. ACTION is an errno name (EIO,
 // ENOSPC, EDQUOT, EPERM, EFBIG), a number of milliseconds to wait before the
-// call goes on, or both as MS+NAME; or SIGINT, SIGTERM or SIGSTOP, raised in the
+// call goes on, or both as MS+NAME; or SIGINT, SIGTERM, SIGKILL or SIGSTOP, raised in the
 // process just before the call goes on (a stop at a known moment; SIGSTOP holds the
-// process there until a check sends SIGCONT). Standard streams, pipes and devices are
+// process there until a check sends SIGCONT; SIGKILL ends it there). Standard streams, pipes and devices are
 // never touched, so the program can still say what happened.
 #include <cerrno>
 #include <csignal>
@@ -93,8 +93,8 @@ std::vector<Fault> readFaults()
             fault.error = errorNamed(action.substr(plus + 1));
         } else if (!action.empty() && action[0] >= '0' && action[0] <= '9') {
             fault.waitMs = std::strtol(action.c_str(), nullptr, 10);
-        } else if (action == "SIGINT" || action == "SIGTERM" || action == "SIGSTOP") {
-            fault.signal = action == "SIGINT" ? SIGINT : action == "SIGTERM" ? SIGTERM : SIGSTOP;
+        } else if (action == "SIGINT" || action == "SIGTERM" || action == "SIGSTOP" || action == "SIGKILL") {
+            fault.signal = action == "SIGINT" ? SIGINT : action == "SIGTERM" ? SIGTERM : action == "SIGKILL" ? SIGKILL : SIGSTOP;
         } else {
             fault.error = errorNamed(action);
         }

@@ -185,6 +185,12 @@ def operations(trace, folder, before, inherited=None):
     ops = []
     umask = os.umask(0)
     os.umask(umask)
+    if inherited and inherited not in names:
+        # Made by the shell just before the run, as a redirection makes it: nothing synced it.
+        names[inherited] = next_inode
+        labels[next_inode] = inherited
+        ops.append(Op("create", target=inherited, inode=next_inode, mode=0o666 & ~umask))
+        next_inode += 1
 
     def inside(path):
         return os.path.dirname(path) == folder and os.path.basename(path) or None
@@ -261,7 +267,7 @@ def operations(trace, folder, before, inherited=None):
                 data = string_argument(arguments[1])[:result]
             else:
                 data = b"".join(decode(base) for base in IOV_BASE.findall(arguments[1]))[:result]
-            if number == 2 and b"Dogenerov" in data and (number not in files):
+            if number == 2 and number not in files and (b"Dogenerov" in data or "Soubor už je úplný".encode() in data):
                 ops.append(Op("done"))
             description = file_of(arguments[0])
             if description is None or description.inode == "folder":
@@ -615,7 +621,14 @@ def without_marks(identity):
 
 class Scenario:
     def __init__(self, name, length, arguments, setup=None, split=None, faults=None, stops=False, windows=False,
-                 models=None, in_place=False):
+                 models=None, in_place=False, to_standard_output=False, killed=False, writes_over=False):
+        # The old file is written over where it is (a run in place): until the first line is
+        # written, a resume may refuse it as it is, whole.
+        self.writes_over = writes_over
+        # The run writes standard output, which the shell opened as out.txt, new.
+        self.to_standard_output = to_standard_output
+        # The run is killed (SIGKILL): it says nothing, and its own arguments with --resume complete it.
+        self.killed = killed
         # The file is completed where it is: every state between its beginning and the whole output is its own.
         self.in_place = in_place
         self.windows = windows
@@ -631,6 +644,9 @@ class Scenario:
     def command(self):
         split = ["--split", self.split] if self.split else []
         return split + [str(self.length), "out.txt"]
+
+    def traced_command(self):
+        return [str(self.length), "-"] if self.to_standard_output else self.command()
 
 
 def as_on_windows(ops):
@@ -675,6 +691,20 @@ def scenarios(reference):
                  stops=True),
         Scenario("over a longer file, in the order of Windows", 12, [], windows=True, models=["ntfs"],
                  setup=lambda f, run: write(f + "/out.txt", output[13])),
+        Scenario("standard output into a file the shell made", 12, [], to_standard_output=True),
+        Scenario("the resume of a complete file", 12, ["--resume"], in_place=True,
+                 setup=lambda f, run: write(f + "/out.txt", output[12])),
+        Scenario("over a longer file, stopped by SIGTERM", 16, [], faults="write#1=SIGTERM", stops=True,
+                 setup=lambda f, run: write(f + "/out.txt", b"old\n" * 1000)),
+        Scenario("over a longer file, killed", 16, [], faults="write#1=SIGKILL", stops=True, killed=True,
+                 setup=lambda f, run: write(f + "/out.txt", b"old\n" * 1000)),
+        Scenario("over a longer file, its sync failing", 12, [], faults="fdatasync=EIO", stops=True,
+                 setup=lambda f, run: write(f + "/out.txt", output[13])),
+        # A file whose identity cannot go to a new one is written in place, with a mark.
+        Scenario("in place over a longer file", 12, [], faults="fchmod#1=EPERM", in_place=True, writes_over=True,
+                 setup=lambda f, run: write(f + "/out.txt", output[13])),
+        Scenario("in place over a longer file, stopped", 16, [], faults="fchmod#1=EPERM,write#1=SIGINT",
+                 stops=True, in_place=True, writes_over=True, setup=lambda f, run: write(f + "/out.txt", output[13] * 2)),
     ]
 
 
@@ -724,9 +754,12 @@ def check_state(scenario, before, final, state, done, run):
             give_identity(os.path.join(folder, name), identities[name],
                           lambda value: here.get(traced_inodes.get(value.decode(errors="replace")), b"0:0"))
         check = run(["--check"] + scenario.command(), folder)
-        if (check.returncode == 0) != (now == new):
+        # A file that a run in place marked is not finished until the mark goes, whatever its bytes.
+        finished = now == new and not (scenario.split is None and "out.txt" in identities
+                                       and dict(identities["out.txt"].attributes).get("user.kombinace.inplace"))
+        if (check.returncode == 0) != finished:
             problems.append("--check answered %d where the output is %s" % (check.returncode,
-                                                                             "whole" if now == new else "not"))
+                                                                             "finished" if finished else "not"))
         resume = run(["--resume"] + scenario.command(), folder)
         after = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)}
         completed = target_of(after, scenario.split) == new
@@ -738,7 +771,7 @@ def check_state(scenario, before, final, state, done, run):
         if resume.returncode == 0 and completed and not leftovers:
             return problems
         unchanged = after == state
-        whole_old = (now == old) if had_old else (now is None or now == ())
+        whole_old = (now == old) if had_old or scenario.writes_over else (now is None or now == ())
         if resume.returncode != 0 and unchanged and whole_old:
             return problems
         problems.append("--resume (exit %d) %s: %s" % (
@@ -774,18 +807,22 @@ def explore(cli, faults, scenario, model_names, jobs):
         # Under AddressSanitizer: the module comes before its runtime, and LeakSanitizer cannot run under strace.
         sanitizer = os.environ.get("ASAN_OPTIONS", "")
         preload += ["-E", "ASAN_OPTIONS=" + (sanitizer + ":" if sanitizer else "") + "verify_asan_link_order=0:detect_leaks=0"]
+        output = open(os.path.join(folder, "out.txt"), "wb") if scenario.to_standard_output else subprocess.DEVNULL
         traced = subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", "67108864", "-e", "trace=" + TRACED,
-                                 "-o", trace] + preload + [cli] + scenario.arguments + scenario.command(), cwd=folder,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 "-o", trace] + preload + [cli] + scenario.arguments + scenario.traced_command(),
+                                cwd=folder, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.PIPE,
                                 timeout=300)
+        if scenario.to_standard_output:
+            output.close()
         said = traced.stderr.decode("utf-8", "replace")
         try:
-            ops = operations(open(trace).read(), folder, snapshot)
+            ops = operations(open(trace).read(), folder, snapshot,
+                             inherited="out.txt" if scenario.to_standard_output else None)
         except Unmodelled as call:
             return None, "the run made a call that no model here knows, so its states cannot be built: %s" % call
         # The run went as the scenario says: to its end, or stopped with a command that completes it.
         ended = any(op.kind == "done" for op in ops)
-        if ended == scenario.stops or (scenario.stops and "Dokončíte ho příkazem" not in said):
+        if ended == scenario.stops or (scenario.stops and not scenario.killed and "Dokončíte ho příkazem" not in said):
             return None, "the traced run did not %s: %s" % ("stop" if scenario.stops else "end",
                                                            said.strip().splitlines()[-1:])
         if scenario.windows:
