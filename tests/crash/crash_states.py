@@ -13,7 +13,11 @@ in a scratch folder and checked:
   part, and no part of the old set left over);
 - the resume command of the run's own arguments, the one the program prints, completes the output
   exactly, or (only where the old file or set is still whole) refuses and changes nothing;
-- --check says whether the output is there, truly.
+- --check says whether the output is there, truly;
+- where the name holds the output, it is what the old file was: mode, owner, attributes.
+
+A stopped run may be followed by its resume, traced from what the stop really left: the two logs
+are one, and nothing of the stopped run is taken as on the disk that it did not sync itself.
 
 Usage: crash_states.py --cli CLI --reference REFERENCE_LINES [--faults LIBFAULTINJECTION]
                        [--only SCENARIO …] [--model MODEL …] [--jobs N]
@@ -172,14 +176,25 @@ class Description:
         self.offset = offset
 
 
-def operations(trace, folder, before, inherited=None):
+class Folder:
+    """The folder's names as a log has left them: name -> inode number, and the next number."""
+
+    def __init__(self, before):
+        self.names = {name: index for index, name in enumerate(sorted(before))}
+        self.next_inode = len(self.names)
+
+
+def operations(trace, folder, before, inherited=None, after=None):
     """The log as operations on the folder's files; inodes are numbered, first the files that
     were there `before` (their names, sorted), as materialize numbers them. `inherited` names the
     file that the standard descriptors reach when the run starts (a shell's redirection), if any.
-    A call that changes a file of the folder in a way not modelled here raises Unmodelled."""
+    `after` is the Folder an earlier log of the same folder left (a run that a resume follows):
+    this log goes on from it, and it is updated. A call that changes a file of the folder in a
+    way not modelled here raises Unmodelled."""
     folder = os.path.realpath(folder)
-    names = {name: index for index, name in enumerate(sorted(before))}
-    next_inode = len(names)
+    state = after or Folder(before)
+    names = state.names
+    next_inode = state.next_inode
     files = {}     # descriptor -> Description
     labels = {inode: name for name, inode in names.items()}
     ops = []
@@ -403,6 +418,7 @@ def operations(trace, folder, before, inherited=None):
                 name = by_path(path_argument)
             if name:
                 raise Unmodelled("%s of %s" % (call, name))
+    state.next_inode = next_inode
     return ops
 
 
@@ -621,7 +637,10 @@ def without_marks(identity):
 
 class Scenario:
     def __init__(self, name, length, arguments, setup=None, split=None, faults=None, stops=False, windows=False,
-                 models=None, in_place=False, to_standard_output=False, killed=False, writes_over=False):
+                 models=None, in_place=False, to_standard_output=False, killed=False, writes_over=False,
+                 then_resume=False):
+        # The stopped run is followed by its resume, traced from what the stop left.
+        self.then_resume = then_resume
         # The old file is written over where it is (a run in place): until the first line is
         # written, a resume may refuse it as it is, whole.
         self.writes_over = writes_over
@@ -700,6 +719,15 @@ def scenarios(reference):
                  setup=lambda f, run: write(f + "/out.txt", b"old\n" * 1000)),
         Scenario("over a longer file, its sync failing", 12, [], faults="fdatasync=EIO", stops=True,
                  setup=lambda f, run: write(f + "/out.txt", output[13])),
+        # A stop, and then its resume from what the stop left, in one log.
+        Scenario("a new file, killed, then resumed", 16, [], faults="write#1=SIGKILL", stops=True, killed=True,
+                 then_resume=True),
+        Scenario("a new file, killed before its sync, then resumed", 16, [], faults="fdatasync#1=SIGKILL", stops=True,
+                 killed=True, then_resume=True),
+        Scenario("over a longer file, killed before its sync, then resumed", 16, [], faults="fdatasync#1=SIGKILL",
+                 stops=True, killed=True, then_resume=True, setup=lambda f, run: write(f + "/out.txt", b"old\n" * 1000)),
+        Scenario("a split set, stopped, then resumed", 16, [], split="512K", faults="write#2=SIGINT", stops=True,
+                 then_resume=True),
         # A file whose identity cannot go to a new one is written in place, with a mark.
         Scenario("in place over a longer file", 12, [], faults="fchmod#1=EPERM", in_place=True, writes_over=True,
                  setup=lambda f, run: write(f + "/out.txt", output[13])),
@@ -815,9 +843,10 @@ def explore(cli, faults, scenario, model_names, jobs):
         if scenario.to_standard_output:
             output.close()
         said = traced.stderr.decode("utf-8", "replace")
+        names = Folder(snapshot)
         try:
             ops = operations(open(trace).read(), folder, snapshot,
-                             inherited="out.txt" if scenario.to_standard_output else None)
+                             inherited="out.txt" if scenario.to_standard_output else None, after=names)
         except Unmodelled as call:
             return None, "the run made a call that no model here knows, so its states cannot be built: %s" % call
         # The run went as the scenario says: to its end, or stopped with a command that completes it.
@@ -825,6 +854,21 @@ def explore(cli, faults, scenario, model_names, jobs):
         if ended == scenario.stops or (scenario.stops and not scenario.killed and "Dokončíte ho příkazem" not in said):
             return None, "the traced run did not %s: %s" % ("stop" if scenario.stops else "end",
                                                            said.strip().splitlines()[-1:])
+        # Then the resume the stop calls for, from what the stop really left and with nothing of it
+        # taken as on the disk that the stopped run did not sync: one log, as if no reboot came
+        # between them, so that the syncs a resume owes for what it inherits are explored.
+        if scenario.then_resume:
+            resumed = subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", "67108864", "-e", "trace=" + TRACED,
+                                      "-o", trace + "-resume"] + ([ "-E", "LD_PRELOAD=" + given] if given else [])
+                                     + preload[-2:] + [cli, "--resume"] + scenario.command(), cwd=folder,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     timeout=300)
+            try:
+                ops += operations(open(trace + "-resume").read(), folder, snapshot, after=names)
+            except Unmodelled as call:
+                return None, "the resume made a call that no model here knows: %s" % call
+            if not any(op.kind == "done" for op in ops):
+                return None, "the traced resume did not end: %s" % resumed.stderr.decode("utf-8", "replace").strip().splitlines()[-1:]
         if scenario.windows:
             ops = as_on_windows(ops)
         # The output the states are judged against: the program's own files after a clean run
