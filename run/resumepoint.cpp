@@ -54,9 +54,10 @@ std::uint64_t endOfContent(const OutputFile& opened, platform::FileReader& file)
     return 0;
 }
 
-// The file system's block that a power cut loses whole: a block of zero bytes
-// where the output's bytes were written and not yet synced.
-constexpr std::uint64_t kLostBlock = 4096;
+// What a power cut loses of a write that was not yet synced: whole blocks of
+// the file system, or of a block being written, the disk's sectors that had
+// not reached it; zero bytes where the output's bytes were written.
+constexpr std::uint64_t kLostSector = 512;
 
 bool allZero(platform::FileReader& file, std::uint64_t from, std::uint64_t to)
 {
@@ -71,7 +72,7 @@ bool restIsTheOutputOrLost(platform::FileReader& file, const OutputShape& shape,
     constexpr std::uint64_t kRead = std::uint64_t{1} << 20;
     bool some = false;
     for (std::uint64_t start = from; start < size; start += kRead) {
-        start = std::max(start, file.dataFrom(start) / kLostBlock * kLostBlock);
+        start = std::max(start, file.dataFrom(start) / kLostSector * kLostSector);
         if (start >= size)
             break;
         const std::string bytes = readPart(file, start, std::size_t(std::min(kRead, size - start)));
@@ -82,8 +83,8 @@ bool restIsTheOutputOrLost(platform::FileReader& file, const OutputShape& shape,
         const std::uint64_t skip = start - shape.offsetOf(index);
         for (; index < shape.end && shape.offsetOf(index) < start + bytes.size(); ++index)
             expected += shape.line(index);
-        for (std::size_t block = 0; block < bytes.size(); block += kLostBlock) {
-            const std::size_t length = std::min<std::size_t>(kLostBlock, bytes.size() - block);
+        for (std::size_t block = 0; block < bytes.size(); block += kLostSector) {
+            const std::size_t length = std::min<std::size_t>(kLostSector, bytes.size() - block);
             if (bytes.find_first_not_of('\0', block) >= block + length)
                 continue;
             if (expected.size() < skip + block + length || expected.compare(skip + block, length, bytes, block, length) != 0)
@@ -97,9 +98,9 @@ bool restIsTheOutputOrLost(platform::FileReader& file, const OutputShape& shape,
 // Where a file goes on that a power cut left with zeros among the output's
 // bytes, where writes that were not yet synced were lost while later ones,
 // and the file's length, were kept: at the line that holds the first byte
-// lost. A file system loses whole blocks: the loss runs from there to the
-// end of its block, and every later block is zeros or the output's own bytes
-// in their place. Nothing otherwise.
+// lost. A file system loses whole sectors: the loss runs from there to the
+// end of its sector, and every later sector is zeros or the output's own
+// bytes in their place. Nothing otherwise.
 // `firstDifference` is where the file was found to leave the output already, if it was.
 std::optional<ResumePoint> pointBeforeLostBlocks(const OutputFile& opened, const OutputShape& shape,
                                                  const ComparisonProgress& progress, LineMaking making,
@@ -116,7 +117,7 @@ std::optional<ResumePoint> pointBeforeLostBlocks(const OutputFile& opened, const
         firstDifference = agreement.same;
     }
     const std::uint64_t lost = *firstDifference;
-    const std::uint64_t blockEnd = std::min(size, (lost / kLostBlock + 1) * kLostBlock);
+    const std::uint64_t blockEnd = std::min(size, (lost / kLostSector + 1) * kLostSector);
     if (!allZero(file, lost, blockEnd) || !restIsTheOutputOrLost(file, shape, blockEnd, size))
         return std::nullopt;
     const std::int64_t next = shape.lineAt(lost);

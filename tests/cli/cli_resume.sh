@@ -215,11 +215,12 @@ if native; then
 fi
 
 # A power cut can keep a file's length and later blocks while it loses earlier ones, unsynced:
-# whole blocks of zeros among the output's bytes are lost lines, written again; zeros anywhere
-# else, or foreign bytes after them, are refused and change nothing.
+# whole blocks of zeros among the output's bytes are lost lines, written again, and so are the
+# sectors of a block that a cut tore (the disk writes a block's 512-byte sectors one by one);
+# zeros anywhere else, or foreign bytes after them, are refused and change nothing.
 "$reference" 14 > "$work/full14"
 for case in "0 1 plain completed" "2 1 plain completed" "2 3 plain completed" "0 0 to-a-block-end completed" \
-    "1 1 foreign refused" "0 0 shifted refused"; do
+    "0 0 torn-sectors completed" "1 1 foreign refused" "0 0 shifted refused"; do
     read -r block count how expected <<< "$case"
     cp "$work/full14" "$work/lost.txt"
     case $how in
@@ -227,13 +228,15 @@ for case in "0 1 plain completed" "2 1 plain completed" "2 3 plain completed" "0
     shifted) printf '\0%.0s' $(seq 3000) | dd of="$work/lost.txt" bs=1 seek=100 conv=notrunc status=none ;;
     # A resumed file's writes lost from the cut on, to the end of that block, the later blocks kept.
     to-a-block-end) dd if=/dev/zero of="$work/lost.txt" bs=1 seek=29991 count=2777 conv=notrunc status=none ;;
+    # Two sectors of a block lost, the block's later sectors and the blocks after it kept.
+    torn-sectors) dd if=/dev/zero of="$work/lost.txt" bs=512 seek=161 count=2 conv=notrunc status=none ;;
     esac
     [ "$count" -gt 0 ] && dd if=/dev/zero of="$work/lost.txt" bs=4096 seek="$block" count="$count" conv=notrunc status=none
     cp "$work/lost.txt" "$work/lost.before"
     kc --resume 14 "$work/lost.txt" > /dev/null 2> "$work/err"
     code=$?
     if [ "$expected" = completed ]; then
-        check "blocks $block+$count lost to a power cut: the resume completes the file" cmp -s "$work/full14" "$work/lost.txt"
+        check "blocks $block+$count ($how) lost to a power cut: the resume completes the file" cmp -s "$work/full14" "$work/lost.txt"
     else
         check "zeros that are no lost blocks ($how): refused, exit $code" [ "$code" -eq 2 ]
         check "zeros that are no lost blocks ($how): the file as it was" cmp -s "$work/lost.before" "$work/lost.txt"
