@@ -26,6 +26,7 @@ is not, the operations that it lost and what was wrong.
 """
 import argparse
 import collections
+import itertools
 import concurrent.futures
 import hashlib
 import os
@@ -36,8 +37,15 @@ import sys
 import tempfile
 
 BLOCK = 4096
-# A write is kept in part at block boundaries: its first block, its halves and its last block.
-PIECES_PER_WRITE = 4
+SECTOR = 512
+# A write persists in part at any block boundary: each is a cut of it, up to this many blocks a
+# write; a longer write is cut at its first and last eight blocks and at sixteen between
+# (--exhaustive: at every block).
+BLOCKS_CUT = 32
+# Where the model reorders, any subset of up to this many pending operations persists (of more:
+# every prefix, and every one left out); --exhaustive takes up to the second figure.
+SUBSET_BOUND = 5
+EXHAUSTIVE_SUBSET_BOUND = 10
 # Every call that can change a file, its name, its length, its bytes, its identity or what of it
 # is on the disk. Each is either modelled or makes the explorer stop and name it (Unmodelled):
 # a trace with a hole in it would judge the program on operations it never saw.
@@ -182,6 +190,7 @@ class Folder:
     def __init__(self, before):
         self.names = {name: index for index, name in enumerate(sorted(before))}
         self.next_inode = len(self.names)
+        self.sizes = {index: len(before[name]) for name, index in self.names.items()}
 
 
 def operations(trace, folder, before, inherited=None, after=None):
@@ -197,6 +206,8 @@ def operations(trace, folder, before, inherited=None, after=None):
     next_inode = state.next_inode
     files = {}     # descriptor -> Description
     labels = {inode: name for name, inode in names.items()}
+    sizes = state.sizes if after else {index: len(before[name]) for name, index in names.items()}
+    state.sizes = sizes
     ops = []
     umask = os.umask(0)
     os.umask(umask)
@@ -245,7 +256,10 @@ def operations(trace, folder, before, inherited=None, after=None):
 
     def write_to(description, data, offset):
         inode = description.inode
-        ops.append(Op("write", inode=inode, name=labels[inode], offset=offset, data=data))
+        # An overwrite of bytes the file holds, which ext4 does not keep in order.
+        ops.append(Op("write", inode=inode, name=labels[inode], offset=offset, data=data,
+                      overwrite=offset < sizes.get(inode, 0)))
+        sizes[inode] = max(sizes.get(inode, 0), offset + len(data))
 
     for call, arguments, result, result_path in calls_of(trace):
         if result < 0:
@@ -273,6 +287,7 @@ def operations(trace, folder, before, inherited=None, after=None):
                 create(name, int(mode, 8) if mode.isdigit() else 0o666)
             elif "O_TRUNC" in flags:
                 ops.append(Op("truncate", inode=names[name], name=name, size=0))
+                sizes[names[name]] = 0
             if "O_APPEND" in flags:
                 raise Unmodelled("%s of %s with O_APPEND" % (call, name))
             files[result] = Description(names[name])
@@ -306,11 +321,13 @@ def operations(trace, folder, before, inherited=None, after=None):
                 name = by_path(arguments[0])
                 if name in names:
                     ops.append(Op("truncate", inode=names[name], name=name, size=int(arguments[1])))
+                    sizes[names[name]] = int(arguments[1])
                 continue
             description = file_of(arguments[0])
             if description is not None and description.inode != "folder":
                 inode = description.inode
                 ops.append(Op("truncate", inode=inode, name=labels[inode], size=int(arguments[1])))
+                sizes[inode] = int(arguments[1])
         elif call == "fallocate":
             description = file_of(arguments[0])
             if description is None or description.inode == "folder":
@@ -440,7 +457,8 @@ def identity_target(call, arguments, file_of, by_path, relative, names):
 class Model:
     """What a crash keeps of what was not synced (models.md)."""
 
-    def __init__(self, name, reorders, file_sync_commits_names, replace_orders_data, folder_datasync_syncs_names):
+    def __init__(self, name, reorders, file_sync_commits_names, replace_orders_data, folder_datasync_syncs_names,
+                 journals_lengths=False, unordered_overwrites=False):
         self.name = name
         # Unsynced operations may persist out of their order (one left out while later ones stay).
         self.reorders = reorders
@@ -452,46 +470,69 @@ class Model:
         # fdatasync of a folder puts its names on the disk as fsync does (Linux's file systems);
         # POSIX promises it for fsync only.
         self.folder_datasync_syncs_names = folder_datasync_syncs_names
+        # A file's length (a cut, an extension) is journaled with the names, not kept with its data.
+        self.journals_lengths = journals_lengths
+        # Writes over bytes a file holds persist in no order, appends in order.
+        self.unordered_overwrites = unordered_overwrites
 
 
 MODELS = {
     "posix": Model("posix", reorders=True, file_sync_commits_names=False, replace_orders_data=False,
                    folder_datasync_syncs_names=False),
     "ext4-ordered": Model("ext4-ordered", reorders=False, file_sync_commits_names=True, replace_orders_data=True,
-                          folder_datasync_syncs_names=True),
+                          folder_datasync_syncs_names=True, journals_lengths=True, unordered_overwrites=True),
     "ntfs": Model("ntfs", reorders=False, file_sync_commits_names=True, replace_orders_data=False,
-                  folder_datasync_syncs_names=True),
+                  folder_datasync_syncs_names=True, journals_lengths=True),
 }
 
 
-def pieces_of(op):
-    """A write as the pieces a crash may keep of it, at block boundaries: its first block, its
-    halves and its last block."""
-    if op.kind != "write" or len(op.data) <= BLOCK:
+def pieces_of(op, exhaustive=False):
+    """A write as the pieces a crash may keep of it: cut at its block boundaries (BLOCKS_CUT), and
+    its last block torn at a sector too, since even a single block is not written at once."""
+    if op.kind != "write" or len(op.data) <= SECTOR:
         return [op]
     start, end = op.offset, op.offset + len(op.data)
-    cuts = {start, end, (start // BLOCK + 1) * BLOCK, (end - 1) // BLOCK * BLOCK, (start + end) // 2 // BLOCK * BLOCK}
-    cuts = sorted(cut for cut in cuts if start <= cut <= end)
-    return [Op("write", inode=op.inode, name=op.name, offset=a, data=op.data[a - start:b - start])
+    boundaries = list(range((start // BLOCK + 1) * BLOCK, end, BLOCK))
+    if len(boundaries) > BLOCKS_CUT and not exhaustive:
+        step = len(boundaries) / 16
+        boundaries = boundaries[:8] + [boundaries[int(8 + i * (len(boundaries) - 16) / 16)] for i in range(16)] \
+            + boundaries[-8:]
+    last_block = max(start, (end - 1) // BLOCK * BLOCK)
+    torn = last_block + max(SECTOR, (end - last_block) // 2 // SECTOR * SECTOR)
+    cuts = sorted({start, end, torn if start < torn < end else end} | set(boundaries))
+    return [Op("write", inode=op.inode, name=op.name, offset=a, data=op.data[a - start:b - start],
+               overwrite=op.overwrite)
             for a, b in zip(cuts, cuts[1:]) if b > a]
 
 
-def variants(pending, reorders):
-    """Which of the pending operations (indices, in order) a crash keeps: every prefix, and where
-    the model reorders, every one left out with the others kept."""
+def variants(pending, reorders, unordered=(), bound=SUBSET_BOUND):
+    """Which of the pending operations (indices, in order) a crash keeps: every prefix; where the
+    model reorders, every subset (of up to `bound`; of more, every one left out with the
+    others kept); and each of `unordered` (overwrites, which ext4 does not keep in order) left
+    out of every prefix that holds it."""
     chosen = [frozenset(pending[:count]) for count in range(len(pending) + 1)]
-    if reorders:
+    if reorders and len(pending) <= bound:
+        chosen += [frozenset(subset) for size in range(len(pending) + 1)
+                   for subset in itertools.combinations(pending, size)]
+    elif reorders:
         chosen += [frozenset(pending[:index] + pending[index + 1:]) for index in range(len(pending))]
+    for index in unordered:
+        position = pending.index(index)
+        chosen += [frozenset(pending[:count]) - {index} for count in range(position + 1, len(pending) + 1)]
     return list(dict.fromkeys(chosen))
 
 
-def crash_states(ops, model):
+# Where two files hold pending data, each combination of up to this many choices of each persists.
+PAIRED_CHOICES = 4
+
+
+def crash_states(ops, model, exhaustive=False):
     """(cut, kept, pieces) for every crash state: `pieces` are the operations as a crash may keep
     them, the log is cut after `cut` of them (between two operations of the program), and `kept`
     are the indices of those that persist."""
     pieces, starts = [], {0}
     for op in ops:
-        pieces.extend(pieces_of(op))
+        pieces.extend(pieces_of(op, exhaustive))
         starts.add(len(pieces))
     seen = set()
     for cut in sorted(starts):
@@ -513,7 +554,7 @@ def crash_states(ops, model):
                 folder_synced = folder_synced or model.file_sync_commits_names
             elif everything:
                 durable.add(index)
-            elif op.is_metadata():
+            elif op.is_metadata() or (model.journals_lengths and op.kind in ("truncate", "extend")):
                 (durable.add(index) if folder_synced else pending_names.insert(0, index))
             elif op.is_identity():
                 committed = op.inode in fully_synced_files or (model.file_sync_commits_names and folder_synced)
@@ -521,12 +562,21 @@ def crash_states(ops, model):
             elif op.is_data():
                 (durable.add(index) if op.inode in synced_files else pending_data.setdefault(op.inode, []).insert(0, index))
         all_data = frozenset(i for indices in pending_data.values() for i in indices)
-        for names in variants(pending_names, model.reorders):
+        bound = EXHAUSTIVE_SUBSET_BOUND if exhaustive else SUBSET_BOUND
+        for names in variants(pending_names, model.reorders, bound=bound):
             combinations = [all_data, frozenset()]
+            choices = {}
             for inode, indices in pending_data.items():
                 others = all_data - frozenset(indices)
-                for choice in variants(indices, model.reorders):
+                unordered = [i for i in indices if model.unordered_overwrites and getattr(pieces[i], "overwrite", False)]
+                choices[inode] = variants(indices, model.reorders, unordered, bound)
+                for choice in choices[inode]:
                     combinations += [others | choice, choice]
+            # Two files' data kept in part at once (a few choices of each, spread over their range).
+            for first, second in itertools.combinations(sorted(choices), 2):
+                spread = lambda options: [options[i * (len(options) - 1) // max(1, PAIRED_CHOICES - 1)]
+                                          for i in range(min(PAIRED_CHOICES, len(options)))]
+                combinations += [a | b for a in spread(choices[first]) for b in spread(choices[second])]
             for data in combinations:
                 kept = durable | names | data
                 if model.replace_orders_data:
@@ -638,7 +688,9 @@ def without_marks(identity):
 class Scenario:
     def __init__(self, name, length, arguments, setup=None, split=None, faults=None, stops=False, windows=False,
                  models=None, in_place=False, to_standard_output=False, killed=False, writes_over=False,
-                 then_resume=False):
+                 then_resume=False, exhaustive_only=False):
+        # Too long to explore in every test run (--exhaustive).
+        self.exhaustive_only = exhaustive_only
         # The stopped run is followed by its resume, traced from what the stop left.
         self.then_resume = then_resume
         # The old file is written over where it is (a run in place): until the first line is
@@ -677,7 +729,14 @@ def as_on_windows(ops):
     for op in ops:
         if op.kind == "sync_folder":
             continue
-        windows.append(op)
+        # ReplaceFileW is no single step: where it could not move the new file in (its
+        # ERROR_UNABLE_TO_MOVE_REPLACEMENT), the old one is gone already; the program then moves
+        # the new file in itself.
+        if op.kind == "rename" and op.replaces:
+            windows.append(Op("unlink", target=op.target))
+            windows.append(Op("rename", source=op.source, target=op.target, inode=op.inode, replaces=False))
+        else:
+            windows.append(op)
         if op.kind == "rename":
             windows.append(Op("sync_file", inode=op.inode, name=op.target, datasync=False))
     return windows
@@ -758,7 +817,10 @@ def check_state(scenario, before, final, state, done, run):
     old, new, now = target_of(snapshot, scenario.split), target_of(final, scenario.split), \
         target_of(state, scenario.split)
     had_old = bool(old) and not scenario.in_place
-    if had_old and not scenario.split and now not in (old, new):
+    # Between ReplaceFileW's removal of the old file and the move of the new one, the name holds
+    # nothing while the whole output waits beside it; the resume must put it there.
+    waiting = now is None and any(name.endswith(".kombinace") and data == new for name, data in state.items())
+    if had_old and not scenario.split and now not in (old, new) and not waiting:
         problems.append("the name holds neither the old file nor the output (%d B)" % len(now or b""))
     if done and now != new:
         problems.append("after \"Dogenerováno!\" the output is not what the names hold")
@@ -808,7 +870,7 @@ def check_state(scenario, before, final, state, done, run):
     return problems
 
 
-def explore(cli, faults, scenario, model_names, jobs):
+def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
     def run(arguments, folder, env=None):
         return subprocess.run([cli] + arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE, env=env, timeout=120)
@@ -882,7 +944,7 @@ def explore(cli, faults, scenario, model_names, jobs):
         for model_name in scenario.models or model_names:
             model = MODELS[model_name]
             states, distinct = 0, {}
-            for cut, kept, pieces in crash_states(ops, model):
+            for cut, kept, pieces in crash_states(ops, model, exhaustive):
                 states += 1
                 state = materialize(snapshot, pieces, kept, identities)
                 done = any(p.kind == "done" for p in pieces[:cut])
@@ -909,6 +971,8 @@ def main():
     parser.add_argument("--only", nargs="*")
     parser.add_argument("--model", nargs="*", default=["posix", "ext4-ordered"])
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--exhaustive", action="store_true",
+                        help="cut every write at every block, and explore the scenarios too long for every test run")
     arguments = parser.parse_args()
     arguments.cli = os.path.abspath(arguments.cli)
     arguments.reference = os.path.abspath(arguments.reference)
@@ -927,7 +991,10 @@ def main():
         if scenario.faults and not arguments.faults:
             print("%s: needs the fault module (--faults); not run" % scenario.name)
             continue
-        results, final = explore(arguments.cli, arguments.faults, scenario, arguments.model, arguments.jobs)
+        if scenario.exhaustive_only and not arguments.exhaustive:
+            continue
+        results, final = explore(arguments.cli, arguments.faults, scenario, arguments.model, arguments.jobs,
+                                 arguments.exhaustive)
         if results is None:
             print("%s: %s" % (scenario.name, final))
             failed += 1
