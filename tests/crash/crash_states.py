@@ -316,6 +316,9 @@ def operations(trace, folder, before, inherited=None, after=None):
             description = file_of(arguments[0])
             if description is not None:
                 description.offset = result
+                # Where a file's holes are looked for, its bytes are confirmed.
+                if arguments[2] in ("SEEK_HOLE", "SEEK_DATA") and description.inode != "folder":
+                    ops.append(Op("confirm", inode=description.inode, name=labels[description.inode]))
         elif call in ("ftruncate", "truncate"):
             if call == "truncate":
                 name = by_path(arguments[0])
@@ -720,6 +723,31 @@ class Scenario:
         return [str(self.length), "-"] if self.to_standard_output else self.command()
 
 
+def unconfirmed_when_done(ops, before, split):
+    """The output's names that held a file the program had not confirmed whole (looked for its
+    holes after its last change) when it said it was done."""
+    names = {name: index for index, name in enumerate(sorted(before))}
+    changed, confirmed = {}, {}
+    for position, op in enumerate(ops):
+        if op.kind == "create":
+            names[op.target] = op.inode
+        elif op.kind == "rename":
+            names[op.target] = names.pop(op.source, op.inode)
+        elif op.kind == "exchange":
+            names[op.source], names[op.target] = names.get(op.target), names.get(op.source)
+        elif op.kind == "unlink":
+            names.pop(op.target, None)
+        elif op.is_data():
+            changed[op.inode] = position
+        elif op.kind == "confirm":
+            confirmed[op.inode] = position
+        elif op.kind == "done":
+            held = [name for name in names if (is_part(name) if split else name == "out.txt")]
+            return [name for name in held
+                    if names[name] in changed and confirmed.get(names[name], -1) < changed[names[name]]]
+    return []
+
+
 def as_on_windows(ops):
     """The order of the Windows build's replacement, which Wine cannot show on a real disk, read
     from its code: the same creation, writes and flush of the new file, then ReplaceFileW in place
@@ -931,6 +959,14 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
                 return None, "the resume made a call that no model here knows: %s" % call
             if not any(op.kind == "done" for op in ops):
                 return None, "the traced resume did not end: %s" % resumed.stderr.decode("utf-8", "replace").strip().splitlines()[-1:]
+        # "Dogenerováno!" only once the output is seen whole: on a file system on a disk the
+        # program looks for its holes (in memory it counts its pages, which no call shows).
+        on_disk = subprocess.run(["stat", "-f", "-c", "%T", folder], stdout=subprocess.PIPE,
+                                 text=True).stdout.strip() not in ("tmpfs", "ramfs")
+        # Standard output is the shell's file, written where the shell left it, and not confirmed.
+        if on_disk and not scenario.to_standard_output and unconfirmed_when_done(ops, snapshot, scenario.split):
+            return None, "the run said it was done before it confirmed %s whole" % \
+                ", ".join(unconfirmed_when_done(ops, snapshot, scenario.split))
         if scenario.windows:
             ops = as_on_windows(ops)
         # The output the states are judged against: the program's own files after a clean run
