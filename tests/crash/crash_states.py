@@ -691,7 +691,11 @@ def without_marks(identity):
 class Scenario:
     def __init__(self, name, length, arguments, setup=None, split=None, faults=None, stops=False, windows=False,
                  models=None, in_place=False, to_standard_output=False, killed=False, writes_over=False,
-                 then_resume=False, exhaustive_only=False):
+                 then_resume=False, exhaustive_only=False, closed_folder=False, as_user=None):
+        # The folder takes no new file during the run (chattr +i; root only).
+        self.closed_folder = closed_folder
+        # The run is made as this user (strace -u; root only), in a folder open to every user.
+        self.as_user = as_user
         # Too long to explore in every test run (--exhaustive).
         self.exhaustive_only = exhaustive_only
         # The stopped run is followed by its resume, traced from what the stop left.
@@ -818,6 +822,11 @@ def scenarios(reference):
         # A file whose identity cannot go to a new one is written in place, with a mark.
         Scenario("in place over a longer file", 12, [], faults="fchmod#1=EPERM", in_place=True, writes_over=True,
                  setup=lambda f, run: write(f + "/out.txt", output[13])),
+        Scenario("in place in a folder that takes no new file", 12, [], in_place=True, writes_over=True,
+                 closed_folder=True, setup=lambda f, run: write(f + "/out.txt", output[13])),
+        Scenario("in place over another user's file", 12, [], in_place=True, writes_over=True, as_user="nobody",
+                 setup=lambda f, run: (write(f + "/out.txt", output[13]), os.chmod(f + "/out.txt", 0o666),
+                                       os.chmod(f, 0o777))),
         Scenario("in place over a longer file, stopped", 16, [], faults="fchmod#1=EPERM,write#1=SIGINT",
                  stops=True, in_place=True, writes_over=True, setup=lambda f, run: write(f + "/out.txt", output[13] * 2)),
     ]
@@ -855,7 +864,8 @@ def check_state(scenario, before, final, state, done, run):
     # The output under the name is what the old file was (or what a new file is).
     expected = None
     if not scenario.split:
-        expected = as_replaced(identities_before["out.txt"]) if had_old else without_marks(final_identities["out.txt"])
+        expected = as_replaced(identities_before["out.txt"]) if had_old or scenario.writes_over \
+            else without_marks(final_identities["out.txt"])
     if expected and now == new and without_marks(identities["out.txt"]) != expected:
         problems.append("the output under the name is not what the old file was: %s, not %s"
                         % (without_marks(identities["out.txt"]), expected))
@@ -926,10 +936,21 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
         sanitizer = os.environ.get("ASAN_OPTIONS", "")
         preload += ["-E", "ASAN_OPTIONS=" + (sanitizer + ":" if sanitizer else "") + "verify_asan_link_order=0:detect_leaks=0"]
         output = open(os.path.join(folder, "out.txt"), "wb") if scenario.to_standard_output else subprocess.DEVNULL
-        traced = subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", "67108864", "-e", "trace=" + TRACED,
-                                 "-o", trace] + preload + [cli] + scenario.arguments + scenario.traced_command(),
-                                cwd=folder, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.PIPE,
-                                timeout=300)
+        user = ["-u", scenario.as_user] if scenario.as_user else []
+        if (scenario.closed_folder or scenario.as_user) and os.geteuid() != 0:
+            return None, "skipped: it needs root"
+        if scenario.as_user:
+            os.chmod(work, 0o755)
+        if scenario.closed_folder and subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode:
+            return None, "skipped: the folder cannot be made immutable here"
+        try:
+            traced = subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", "67108864", "-e", "trace=" + TRACED,
+                                     "-o", trace] + user + preload + [cli] + scenario.arguments
+                                    + scenario.traced_command(), cwd=folder, stdin=subprocess.DEVNULL,
+                                    stdout=output, stderr=subprocess.PIPE, timeout=300)
+        finally:
+            if scenario.closed_folder:
+                subprocess.run(["chattr", "-i", folder])
         if scenario.to_standard_output:
             output.close()
         said = traced.stderr.decode("utf-8", "replace")
@@ -944,6 +965,8 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
         if ended == scenario.stops or (scenario.stops and not scenario.killed and "Dokončíte ho příkazem" not in said):
             return None, "the traced run did not %s: %s" % ("stop" if scenario.stops else "end",
                                                            said.strip().splitlines()[-1:])
+        if scenario.writes_over and "přepisuji na místě" not in said:
+            return None, "the traced run did not write in place: %s" % said.strip().splitlines()[-1:]
         # Then the resume the stop calls for, from what the stop really left and with nothing of it
         # taken as on the disk that the stopped run did not sync: one log, as if no reboot came
         # between them, so that the syncs a resume owes for what it inherits are explored.
@@ -1033,7 +1056,7 @@ def main():
                                  arguments.exhaustive)
         if results is None:
             print("%s: %s" % (scenario.name, final))
-            failed += 1
+            failed += not final.startswith("skipped:")
             continue
         whole = b"".join(data for name, data in sorted(final.items()) if name == "out.txt" or is_part(name))
         if whole != reference(scenario.length):
