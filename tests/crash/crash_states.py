@@ -508,11 +508,24 @@ def pieces_of(op, exhaustive=False):
             for a, b in zip(cuts, cuts[1:]) if b > a]
 
 
-def variants(pending, reorders, unordered=(), bound=SUBSET_BOUND):
+def spread(items, count):
+    """`count` of the items, spread evenly over them, the first and the last among them."""
+    if len(items) <= count:
+        return list(items)
+    return [items[i * (len(items) - 1) // (count - 1)] for i in range(count)]
+
+
+def variants(pending, reorders, unordered=(), bound=SUBSET_BOUND, sample=None):
     """Which of the pending operations (indices, in order) a crash keeps: every prefix; where the
     model reorders, every subset (of up to `bound`; of more, every one left out with the
     others kept); and each of `unordered` (overwrites, which ext4 does not keep in order) left
     out of every prefix that holds it."""
+    if sample:
+        # A run too long to take every choice: a spread of prefixes and of single losses.
+        chosen = [frozenset(pending[:count]) for count in spread(range(len(pending) + 1), sample)]
+        if reorders:
+            chosen += [frozenset(pending[:index] + pending[index + 1:]) for index in spread(range(len(pending)), sample)]
+        return list(dict.fromkeys(chosen))
     chosen = [frozenset(pending[:count]) for count in range(len(pending) + 1)]
     if reorders and len(pending) <= bound:
         chosen += [frozenset(subset) for size in range(len(pending) + 1)
@@ -529,7 +542,7 @@ def variants(pending, reorders, unordered=(), bound=SUBSET_BOUND):
 PAIRED_CHOICES = 4
 
 
-def crash_states(ops, model, exhaustive=False):
+def crash_states(ops, model, exhaustive=False, sample=None):
     """(cut, kept, pieces) for every crash state: `pieces` are the operations as a crash may keep
     them, the log is cut after `cut` of them (between two operations of the program), and `kept`
     are the indices of those that persist."""
@@ -538,7 +551,7 @@ def crash_states(ops, model, exhaustive=False):
         pieces.extend(pieces_of(op, exhaustive))
         starts.add(len(pieces))
     seen = set()
-    for cut in sorted(starts):
+    for cut in (spread(sorted(starts), sample) if sample else sorted(starts)):
         durable, pending_names, pending_data = set(), [], {}
         # Walking back from the cut: what a later sync covers persists. A file's mode, owner and
         # attributes persist with a later fsync of it (fdatasync leaves them out), or with the
@@ -566,20 +579,19 @@ def crash_states(ops, model, exhaustive=False):
                 (durable.add(index) if op.inode in synced_files else pending_data.setdefault(op.inode, []).insert(0, index))
         all_data = frozenset(i for indices in pending_data.values() for i in indices)
         bound = EXHAUSTIVE_SUBSET_BOUND if exhaustive else SUBSET_BOUND
-        for names in variants(pending_names, model.reorders, bound=bound):
+        for names in variants(pending_names, model.reorders, bound=bound, sample=sample):
             combinations = [all_data, frozenset()]
             choices = {}
             for inode, indices in pending_data.items():
                 others = all_data - frozenset(indices)
                 unordered = [i for i in indices if model.unordered_overwrites and getattr(pieces[i], "overwrite", False)]
-                choices[inode] = variants(indices, model.reorders, unordered, bound)
+                choices[inode] = variants(indices, model.reorders, unordered, bound, sample)
                 for choice in choices[inode]:
                     combinations += [others | choice, choice]
             # Two files' data kept in part at once (a few choices of each, spread over their range).
             for first, second in itertools.combinations(sorted(choices), 2):
-                spread = lambda options: [options[i * (len(options) - 1) // max(1, PAIRED_CHOICES - 1)]
-                                          for i in range(min(PAIRED_CHOICES, len(options)))]
-                combinations += [a | b for a in spread(choices[first]) for b in spread(choices[second])]
+                combinations += [a | b for a in spread(choices[first], PAIRED_CHOICES)
+                                 for b in spread(choices[second], PAIRED_CHOICES)]
             for data in combinations:
                 kept = durable | names | data
                 if model.replace_orders_data:
@@ -691,7 +703,9 @@ def without_marks(identity):
 class Scenario:
     def __init__(self, name, length, arguments, setup=None, split=None, faults=None, stops=False, windows=False,
                  models=None, in_place=False, to_standard_output=False, killed=False, writes_over=False,
-                 then_resume=False, exhaustive_only=False, closed_folder=False, as_user=None):
+                 then_resume=False, exhaustive_only=False, closed_folder=False, as_user=None, sample=None):
+        # A run too long for every state: this many cuts, and choices of each, spread over it.
+        self.sample = sample
         # The folder takes no new file during the run (chattr +i; root only).
         self.closed_folder = closed_folder
         # The run is made as this user (strace -u; root only), in a folder open to every user.
@@ -819,6 +833,9 @@ def scenarios(reference):
                  stops=True, killed=True, then_resume=True, setup=lambda f, run: write(f + "/out.txt", b"old\n" * 1000)),
         Scenario("a split set, stopped, then resumed", 16, [], split="512K", faults="write#2=SIGINT", stops=True,
                  then_resume=True),
+        # Long enough for the write-behind (32 MiB a window: sync_file_range and posix_fadvise,
+        # which promise nothing after a power cut).
+        Scenario("a new file long enough for the write-behind", 21, [], exhaustive_only=True, sample=12),
         # A file whose identity cannot go to a new one is written in place, with a mark.
         Scenario("in place over a longer file", 12, [], faults="fchmod#1=EPERM", in_place=True, writes_over=True,
                  setup=lambda f, run: write(f + "/out.txt", output[13])),
@@ -970,6 +987,7 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
         # Then the resume the stop calls for, from what the stop really left and with nothing of it
         # taken as on the disk that the stopped run did not sync: one log, as if no reboot came
         # between them, so that the syncs a resume owes for what it inherits are explored.
+        stop_operations = len(ops)
         if scenario.then_resume:
             resumed = subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", "67108864", "-e", "trace=" + TRACED,
                                       "-o", trace + "-resume"] + ([ "-E", "LD_PRELOAD=" + given] if given else [])
@@ -1003,7 +1021,7 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
         for model_name in scenario.models or model_names:
             model = MODELS[model_name]
             states, distinct = 0, {}
-            for cut, kept, pieces in crash_states(ops, model, exhaustive):
+            for cut, kept, pieces in crash_states(ops, model, exhaustive, scenario.sample):
                 states += 1
                 state = materialize(snapshot, pieces, kept, identities)
                 done = any(p.kind == "done" for p in pieces[:cut])
@@ -1019,7 +1037,50 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
                                                                         item[2], run)), distinct.values()))
             failures = [(item, problems) for item, problems in checked if problems]
             results.append((model_name, states, len(distinct), failures, len(ops)))
+            if exhaustive and scenario.then_resume:
+                results.append(resumes_after_power_cuts(cli, faults, scenario, model_name, ops[:stop_operations],
+                                                        distinct.values(), (snapshot, identities, traced_inodes),
+                                                        exhaustive))
         return results, final
+
+
+def resumes_after_power_cuts(cli, faults, scenario, model_name, stop, states, before, exhaustive):
+    """For each state a power cut during the stopped run leaves, its resume traced from there (what
+    survived the cut is on the disk) and its own crash states explored: a results row."""
+    snapshot, identities, traced_inodes = before
+    stop_pieces = sum(len(pieces_of(op, exhaustive)) for op in stop)
+    totals, distinct_total, failures = 0, 0, []
+    for cut, (files, state_identities, inodes), done, lost, pieces in list(states):
+        if cut > stop_pieces or done:
+            continue
+
+        def setup(folder, run, files=files, state_identities=state_identities, inodes=inodes):
+            for name, data in files.items():
+                write(os.path.join(folder, name), data)
+            here = {}
+            for name, inode in inodes.items():
+                status = os.stat(os.path.join(folder, name))
+                here.setdefault(inode, ("%d:%d" % (status.st_dev, status.st_ino)).encode())
+            for name in files:
+                give_identity(os.path.join(folder, name), state_identities[name],
+                              lambda value: here.get(traced_inodes.get(value.decode(errors="replace")), b"0:0"))
+
+        old_whole = not scenario.split and "out.txt" in snapshot and files.get("out.txt") == snapshot["out.txt"]
+        derived = Scenario("%s, resumed after a power cut" % scenario.name, scenario.length, ["--resume"],
+                           setup=setup, split=scenario.split, in_place=not old_whole, models=[model_name])
+        results, _ = explore(cli, faults, derived, [model_name], 1, False)
+        # A state whose resume refuses it has been judged as it is already (it must then be as it was).
+        if results is None and _.startswith("the traced run did not end"):
+            continue
+        if results is None:
+            failures.append(((cut, (files, state_identities, inodes), done, lost, pieces),
+                             ["the resume after a power cut could not be explored: %s" % _]))
+            continue
+        for _, states_count, distinct_count, nested_failures, _ in results:
+            totals += states_count
+            distinct_total += distinct_count
+            failures += nested_failures
+    return (model_name + ", each power cut's resume", totals, distinct_total, failures, len(stop))
 
 
 def main():
