@@ -687,6 +687,21 @@ def give_identity(path, identity, file_named=lambda value: value):
             pass
 
 
+def lay_out(folder, state, traced_inodes):
+    """Makes a state's files in the folder, with their identities. They are new files here: a mark
+    that named one of the traced run's files by its inode is made to name the same file here."""
+    files, identities, inodes = state
+    for name, data in files.items():
+        write(os.path.join(folder, name), data)
+    here = {}
+    for name, inode in inodes.items():
+        status = os.stat(os.path.join(folder, name))
+        here.setdefault(inode, ("%d:%d" % (status.st_dev, status.st_ino)).encode())
+    for name in files:
+        give_identity(os.path.join(folder, name), identities[name],
+                      lambda value: here.get(traced_inodes.get(value.decode(errors="replace")), b"0:0"))
+
+
 def as_replaced(identity):
     """What the output under an old file's name is to be: the old file's identity, without its
     set-id bits and without the program's marks."""
@@ -887,17 +902,7 @@ def check_state(scenario, before, final, state, done, run):
         problems.append("the output under the name is not what the old file was: %s, not %s"
                         % (without_marks(identities["out.txt"]), expected))
     with tempfile.TemporaryDirectory(prefix="state-") as folder:
-        for name, data in state.items():
-            write(os.path.join(folder, name), data)
-        # The files of the state are new files here; a mark that named one of the traced run's
-        # files by its inode names the same file of the state.
-        here = {}
-        for name, inode in inodes.items():
-            status = os.stat(os.path.join(folder, name))
-            here.setdefault(inode, ("%d:%d" % (status.st_dev, status.st_ino)).encode())
-        for name in state:
-            give_identity(os.path.join(folder, name), identities[name],
-                          lambda value: here.get(traced_inodes.get(value.decode(errors="replace")), b"0:0"))
+        lay_out(folder, (state, identities, inodes), traced_inodes)
         check = run(["--check"] + scenario.command(), folder)
         # A file that a run in place marked is not finished until the mark goes, whatever its bytes.
         finished = now == new and not (scenario.split is None and "out.txt" in identities
@@ -1054,16 +1059,8 @@ def resumes_after_power_cuts(cli, faults, scenario, model_name, stop, states, be
         if cut > stop_pieces or done:
             continue
 
-        def setup(folder, run, files=files, state_identities=state_identities, inodes=inodes):
-            for name, data in files.items():
-                write(os.path.join(folder, name), data)
-            here = {}
-            for name, inode in inodes.items():
-                status = os.stat(os.path.join(folder, name))
-                here.setdefault(inode, ("%d:%d" % (status.st_dev, status.st_ino)).encode())
-            for name in files:
-                give_identity(os.path.join(folder, name), state_identities[name],
-                              lambda value: here.get(traced_inodes.get(value.decode(errors="replace")), b"0:0"))
+        def setup(folder, run, laid=(files, state_identities, inodes)):
+            lay_out(folder, laid, traced_inodes)
 
         old_whole = not scenario.split and "out.txt" in snapshot and files.get("out.txt") == snapshot["out.txt"]
         derived = Scenario("%s, resumed after a power cut" % scenario.name, scenario.length, ["--resume"],

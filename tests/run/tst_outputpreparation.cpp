@@ -60,6 +60,15 @@ class TestOutputPreparation : public QObject {
         }
     }
 
+    // Writes the first `count` parts of `plan` complete, as a stopped run leaves them in place.
+    static void writeFirstParts(const QString& base, const OutputShape& shape, const combination::SplitPlan& plan,
+                                const QByteArray& whole, std::int64_t count)
+    {
+        for (std::int64_t k = 0; k < count; ++k)
+            writeFile(QString::fromStdString(plan.partPath(pathOf(base), k).string()),
+                      whole.mid(qsizetype(shape.offsetOf(plan.part(k).first)), qsizetype(plan.part(k).size())));
+    }
+
     static bool heldByAnotherRun(const QString& path)
     {
         try {
@@ -86,9 +95,7 @@ private slots:
         QCOMPARE(plan.partCount(), std::int64_t(4));
         const QByteArray whole = referenceFile(length);
         // Parts 1 and 2 complete and in place; part 3 begun in its replacement.
-        for (std::int64_t k = 0; k < 2; ++k)
-            writeFile(QString::fromStdString(plan.partPath(pathOf(base), k).string()),
-                      whole.mid(qsizetype(shape.offsetOf(plan.part(k).first)), qsizetype(plan.part(k).size())));
+        writeFirstParts(base, shape, plan, whole, 2);
         const QString third = QString::fromStdString(plan.partPath(pathOf(base), 2).string());
         const QString thirdReplacement = folder.filePath(".s.003.txt.Xy12ab.kombinace");
         const QByteArray thirdBefore = contents(third);
@@ -136,9 +143,7 @@ private slots:
         const OutputShape shape = OutputShape::whole(length);
         const combination::SplitPlan plan(shape, 100000);
         const QByteArray whole = referenceFile(length);
-        for (std::int64_t k = 0; k < 2; ++k)
-            writeFile(QString::fromStdString(plan.partPath(pathOf(base), k).string()),
-                      whole.mid(qsizetype(shape.offsetOf(plan.part(k).first)), qsizetype(plan.part(k).size())));
+        writeFirstParts(base, shape, plan, whole, 2);
         writeFile(folder.filePath(".s.003.txt.Xy12ab.kombinace"),
                   whole.mid(qsizetype(shape.offsetOf(plan.part(2).first)), 5000));
         const QString fourth = folder.filePath(".s.004.txt.Yz34cd.kombinace");
