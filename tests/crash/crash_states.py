@@ -930,6 +930,17 @@ def check_state(scenario, before, final, state, done, run):
     return problems
 
 
+def reachable_by_everyone(path):
+    """Whether any user may run the program at `path`: it, and every folder above it, open to others."""
+    path = os.path.realpath(path)
+    while True:
+        if not os.stat(path).st_mode & 0o001:
+            return False
+        if path == os.path.dirname(path):
+            return True
+        path = os.path.dirname(path)
+
+
 def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
     def run(arguments, folder, env=None):
         return subprocess.run([cli] + arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -961,13 +972,20 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
         user = ["-u", scenario.as_user] if scenario.as_user else []
         if (scenario.closed_folder or scenario.as_user) and os.geteuid() != 0:
             return None, "skipped: it needs root"
+        traced_cli = cli
         if scenario.as_user:
+            # The user runs a copy of the program where every user reaches it (a checkout in a
+            # folder of root's own is closed to others).
             os.chmod(work, 0o755)
+            traced_cli = os.path.join(work, "kombinace-cli")
+            shutil.copy2(cli, traced_cli)
+            if not reachable_by_everyone(traced_cli):
+                return None, "skipped: %s cannot reach a copy of the program in %s" % (scenario.as_user, work)
         if scenario.closed_folder and subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode:
             return None, "skipped: the folder cannot be made immutable here"
         try:
             traced = subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", "67108864", "-e", "trace=" + TRACED,
-                                     "-o", trace] + user + preload + [cli] + scenario.arguments
+                                     "-o", trace] + user + preload + [traced_cli] + scenario.arguments
                                     + scenario.traced_command(), cwd=folder, stdin=subprocess.DEVNULL,
                                     stdout=output, stderr=subprocess.PIPE, timeout=300)
         finally:
