@@ -603,6 +603,16 @@ def crash_states(ops, model, exhaustive=False, sample=None):
                     yield cut, key[1], pieces
 
 
+class Laid:
+    """A crash state, made from the log only when it is wanted."""
+
+    def __init__(self, snapshot, pieces, kept, identities):
+        self.arguments = (snapshot, pieces, kept, identities)
+
+    def state(self):
+        return materialize(*self.arguments)
+
+
 def materialize(snapshot, pieces, kept, identities):
     """The folder that a crash with `kept` leaves: (name -> bytes, name -> Identity), from the
     files and identities of the folder before the run."""
@@ -1053,11 +1063,13 @@ def explore(cli, faults, scenario, model_names, jobs, exhaustive=False):
                 if key not in distinct:
                     lost = [pieces[i].describe() for i in range(cut) if i not in kept
                             and (pieces[i].is_data() or pieces[i].is_metadata() or pieces[i].is_identity())]
-                    distinct[key] = (cut, state, done, lost, pieces)
+                    # Made again when it is checked: thousands of states' files would not fit in memory.
+                    distinct[key] = (cut, Laid(snapshot, pieces, kept, identities), done, lost, pieces)
             with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
                 checked = list(pool.map(lambda item: (item, check_state(scenario, (snapshot, identities, traced_inodes),
-                                                                        (final, final_identities), item[1],
-                                                                        item[2], run)), distinct.values()))
+                                                                        (final, final_identities),
+                                                                        item[1].state(), item[2], run)),
+                                        distinct.values()))
             failures = [(item, problems) for item, problems in checked if problems]
             results.append((model_name, states, len(distinct), failures, len(ops)))
             if exhaustive and scenario.then_resume:
@@ -1073,9 +1085,10 @@ def resumes_after_power_cuts(cli, faults, scenario, model_name, stop, states, be
     snapshot, identities, traced_inodes = before
     stop_pieces = sum(len(pieces_of(op, exhaustive)) for op in stop)
     totals, distinct_total, failures = 0, 0, []
-    for cut, (files, state_identities, inodes), done, lost, pieces in list(states):
+    for cut, laid, done, lost, pieces in list(states):
         if cut > stop_pieces or done:
             continue
+        files, state_identities, inodes = laid.state()
 
         def setup(folder, run, laid=(files, state_identities, inodes)):
             lay_out(folder, laid, traced_inodes)
