@@ -47,9 +47,10 @@ spoken() {
 }
 spoken "Screen reader on" 60 || fail "Orca did not start: $(tail -n 5 orca.err)"
 
-# Each write of the run waits 6 ms: an n = 27 run lasts about half a minute, long enough for a key during
-# it; the final wait for the disk lasts 3 s.
-faulted_env "write=6,fdatasync=3000"
+# Each write of the run waits 20 ms: an n = 27 run lasts at least 100 s, longer than Orca may take to
+# speak its progress on a loaded machine (it once took more than 60 s, while the run of 6 ms a write had
+# ended), so that a key during it still comes during it; the final wait for the disk lasts 3 s.
+faulted_env "write=20,fdatasync=3000"
 LANG=C.UTF-8 "${faulted[@]}" "$program" &
 pid=$!
 main=$(wait_for_window "Generátor kombinací") || fail "the window did not open"
@@ -80,7 +81,7 @@ printf '%s' "$work/out27.txt" | xclip -selection clipboard
 xdotool key ctrl+a ctrl+v
 sleep 0.5
 xdotool key Return
-spoken "[0-9]+ percent" 60 || fail "Orca spoke no progress during the run: $(tail -n 20 speech.log)"
+spoken "[0-9]+ percent" 90 || fail "Orca spoke no progress during the run: $(tail -n 20 speech.log)"
 pass
 # A key during the run: Up on the length box, whose new length Orca speaks.
 xdotool key alt+d
