@@ -291,11 +291,18 @@ bool markWhatItReplaces(int fd, const struct stat& old)
     return ::fsetxattr(fd, kReplacesMark, identity.data(), identity.size(), 0) == 0;
 }
 
+// The mark that getxattr or fgetxattr read into `mark`, `length` bytes of it.
+std::optional<std::string> markRead(const char* mark, ssize_t length)
+{
+    if (length < 0)
+        return std::nullopt;
+    return std::string(mark, std::size_t(length));
+}
+
 std::optional<std::string> whatItReplaces(int fd)
 {
     char mark[64];
-    const ssize_t length = ::fgetxattr(fd, kReplacesMark, mark, sizeof mark);
-    return length < 0 ? std::nullopt : std::optional(std::string(mark, std::size_t(length)));
+    return markRead(mark, ::fgetxattr(fd, kReplacesMark, mark, sizeof mark));
 }
 
 } // namespace
@@ -418,18 +425,19 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
         // Made for a file that the name no longer reaches; where the name
         // reaches nothing now, taking it puts nothing aside.
         const std::optional<std::string> madeFor = whatItReplaces(fd);
-        if (madeFor && old >= 0 && *madeFor != identityOf(statusOf(old))) {
+        const std::optional<struct stat> oldStatus = old >= 0 ? std::optional(statusOf(old)) : std::nullopt;
+        if (madeFor && oldStatus && *madeFor != identityOf(*oldStatus)) {
             leftAlone.push_back({candidate, ForeignReplacement::Why::MadeForAnotherFile});
             continue;
         }
         // What the stopped run gave it of the old file may not have reached the
         // disk before a power cut: it is given again, from the old file as it is now.
-        if (old >= 0) {
-            if (const IdentityGiven given = takeIdentity(target, old, statusOf(old), candidate, fd);
+        if (oldStatus) {
+            if (const IdentityGiven given = takeIdentity(target, old, *oldStatus, candidate, fd);
                 given.inPlace != InPlaceReason::None || given.error != 0) {
+                const int error = given.error != 0 ? given.error : EPERM;
                 ::close(old);
-                throw OutputError(failureKind(given.error != 0 ? given.error : EPERM), path,
-                                  systemReason(given.error != 0 ? given.error : EPERM));
+                throw OutputError(failureKind(error), path, systemReason(error));
             }
         }
         file.m_replacesMarked = madeFor.has_value();
@@ -644,18 +652,6 @@ void OutputFile::finish()
     m_unsynced = false;
     m_writeBehind.dropSynced(fd);
 }
-
-namespace {
-
-// The mark that getxattr or fgetxattr read into `mark`, `length` bytes of it.
-std::optional<std::string> markRead(const char* mark, ssize_t length)
-{
-    if (length < 0)
-        return std::nullopt;
-    return std::string(mark, std::size_t(length));
-}
-
-} // namespace
 
 void OutputFile::markAsWrittenInPlace(const std::string& what)
 {

@@ -16,6 +16,12 @@ std::string percentText(std::uint64_t done, std::uint64_t total)
     return std::to_string(total == 0 || done >= total ? 100 : done * 100 / total) + " %";
 }
 
+// "N z M": the lines the output holds of those of its range.
+std::string linesOfCount(const run::RunResult& result)
+{
+    return std::to_string(result.lines) + " z " + std::to_string(result.count);
+}
+
 } // namespace
 
 std::string progressText(std::int64_t index, std::int64_t total)
@@ -72,7 +78,7 @@ std::string completionText(run::Completion completion)
 
 std::string incompleteFileText(const run::RunResult& result)
 {
-    const std::string lines = std::to_string(result.lines) + " z " + std::to_string(result.count);
+    const std::string lines = linesOfCount(result);
     if (result.target.standardOutput)
         return "Výstup není úplný (řádků: " + lines + ").";
     // The lines of a split output are the whole set's: the part named is where writing stopped.
@@ -102,7 +108,7 @@ std::string incompleteFileText(const run::IncompleteOutput& incomplete)
     const run::RunResult& result = incomplete.result();
     if (incomplete.finding() != platform::OutputError::Finding::NameTakenByAnotherFile || result.unfinished.empty())
         return incompleteFileText(result);
-    return "Výstup (řádků: " + std::to_string(result.lines) + " z " + std::to_string(result.count) + ") zůstal v souboru "
+    return "Výstup (řádků: " + linesOfCount(result) + ") zůstal v souboru "
         + platform::quotedPath(result.unfinished) + "; na místo souboru " + platform::quotedPath(result.target.path)
         + " ho dejte sami, nebo ho smažte.";
 }

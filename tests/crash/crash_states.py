@@ -206,8 +206,7 @@ def operations(trace, folder, before, inherited=None, after=None):
     next_inode = state.next_inode
     files = {}     # descriptor -> Description
     labels = {inode: name for name, inode in names.items()}
-    sizes = state.sizes if after else {index: len(before[name]) for name, index in names.items()}
-    state.sizes = sizes
+    sizes = state.sizes
     ops = []
     umask = os.umask(0)
     os.umask(umask)
@@ -497,7 +496,6 @@ def pieces_of(op, exhaustive=False):
     start, end = op.offset, op.offset + len(op.data)
     boundaries = list(range((start // BLOCK + 1) * BLOCK, end, BLOCK))
     if len(boundaries) > BLOCKS_CUT and not exhaustive:
-        step = len(boundaries) / 16
         boundaries = boundaries[:8] + [boundaries[int(8 + i * (len(boundaries) - 16) / 16)] for i in range(16)] \
             + boundaries[-8:]
     last_block = max(start, (end - 1) // BLOCK * BLOCK)

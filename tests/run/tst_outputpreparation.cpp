@@ -60,13 +60,33 @@ class TestOutputPreparation : public QObject {
         }
     }
 
-    // Writes the first `count` parts of `plan` complete, as a stopped run leaves them in place.
-    static void writeFirstParts(const QString& base, const OutputShape& shape, const combination::SplitPlan& plan,
-                                const QByteArray& whole, std::int64_t count)
+    // What a re-split of `base` (length 14, parts of 100,000 B over an earlier
+    // split into parts of 20,000 B) leaves when it is stopped in its third
+    // part: parts 1 and 2 complete and in place, part 3 begun in its
+    // replacement, and the replacement of part 4 (which the earlier split has
+    // too) begun as well.
+    struct StoppedResplit {
+        OutputShape shape = OutputShape::whole(14);
+        combination::SplitPlan plan{shape, 100000};
+        QByteArray whole = referenceFile(14);
+        QString thirdReplacement;
+        QString fourthReplacement;
+    };
+    static StoppedResplit stopAResplit(const QTemporaryDir& folder, const QString& base)
     {
-        for (std::int64_t k = 0; k < count; ++k)
-            writeFile(QString::fromStdString(plan.partPath(pathOf(base), k).string()),
-                      whole.mid(qsizetype(shape.offsetOf(plan.part(k).first)), qsizetype(plan.part(k).size())));
+        StoppedResplit stopped;
+        writeSet(base, 14, 20000);
+        const auto partBytes = [&](std::int64_t k, qsizetype size) {
+            return stopped.whole.mid(qsizetype(stopped.shape.offsetOf(stopped.plan.part(k).first)), size);
+        };
+        for (std::int64_t k = 0; k < 2; ++k)
+            writeFile(QString::fromStdString(stopped.plan.partPath(pathOf(base), k).string()),
+                      partBytes(k, qsizetype(stopped.plan.part(k).size())));
+        stopped.thirdReplacement = folder.filePath(".s.003.txt.Xy12ab.kombinace");
+        writeFile(stopped.thirdReplacement, partBytes(2, 5000));
+        stopped.fourthReplacement = folder.filePath(".s.004.txt.Yz34cd.kombinace");
+        writeFile(stopped.fourthReplacement, partBytes(3, 3000));
+        return stopped;
     }
 
     static bool heldByAnotherRun(const QString& path)
@@ -88,21 +108,15 @@ private slots:
     {
         QTemporaryDir folder;
         const QString base = folder.filePath("s.txt");
-        const int length = 14;
-        writeSet(base, length, 20000);
-        const OutputShape shape = OutputShape::whole(length);
-        const combination::SplitPlan plan(shape, 100000);
+        const StoppedResplit stopped = stopAResplit(folder, base);
+        const OutputShape& shape = stopped.shape;
+        const combination::SplitPlan& plan = stopped.plan;
         QCOMPARE(plan.partCount(), std::int64_t(4));
-        const QByteArray whole = referenceFile(length);
-        // Parts 1 and 2 complete and in place; part 3 begun in its replacement.
-        writeFirstParts(base, shape, plan, whole, 2);
         const QString third = QString::fromStdString(plan.partPath(pathOf(base), 2).string());
-        const QString thirdReplacement = folder.filePath(".s.003.txt.Xy12ab.kombinace");
+        const QString& thirdReplacement = stopped.thirdReplacement;
         const QByteArray thirdBefore = contents(third);
-        writeFile(thirdReplacement, whole.mid(qsizetype(shape.offsetOf(plan.part(2).first)), 5000));
         // The fourth part's replacement, which the stopped run had begun too, is written anew.
-        const QString fourthReplacement = folder.filePath(".s.004.txt.Yz34cd.kombinace");
-        writeFile(fourthReplacement, whole.mid(qsizetype(shape.offsetOf(plan.part(3).first)), 3000));
+        const QString& fourthReplacement = stopped.fourthReplacement;
 
         SilentFrontEnd frontEnd;
         const OutputParts parts(splitTarget(base, 100000, true), shape);
@@ -138,16 +152,10 @@ private slots:
     {
         QTemporaryDir folder;
         const QString base = folder.filePath("s.txt");
-        const int length = 14;
-        writeSet(base, length, 20000);
-        const OutputShape shape = OutputShape::whole(length);
-        const combination::SplitPlan plan(shape, 100000);
-        const QByteArray whole = referenceFile(length);
-        writeFirstParts(base, shape, plan, whole, 2);
-        writeFile(folder.filePath(".s.003.txt.Xy12ab.kombinace"),
-                  whole.mid(qsizetype(shape.offsetOf(plan.part(2).first)), 5000));
-        const QString fourth = folder.filePath(".s.004.txt.Yz34cd.kombinace");
-        writeFile(fourth, whole.mid(qsizetype(shape.offsetOf(plan.part(3).first)), 3000));
+        const StoppedResplit stopped = stopAResplit(folder, base);
+        const OutputShape& shape = stopped.shape;
+        const combination::SplitPlan& plan = stopped.plan;
+        const QString& fourth = stopped.fourthReplacement;
         {
             const int fd = ::open(QFile::encodeName(fourth).constData(), O_WRONLY);
             QVERIFY(fd >= 0);
