@@ -4,6 +4,8 @@
 
 #include "texts/runtexts.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace cli {
@@ -78,6 +80,29 @@ void CliFrontEnd::reportLeftoversRemoved(const std::vector<std::filesystem::path
 {
     endProgressLine();
     writeStandardError("kombinace-cli: " + texts::leftoversRemovedText(removed) + "\n");
+}
+
+void CliFrontEnd::reportOldFilesRemoved(const std::filesystem::path& file, const std::vector<std::filesystem::path>& removed)
+{
+    endProgressLine();
+    writeStandardError("kombinace-cli: " + texts::oldFilesRemovedText(file, removed) + "\n");
+}
+
+bool CliFrontEnd::tryReplacingAgain(const std::filesystem::path& file)
+{
+    // A program that holds a file for a moment (a preview, a virus scanner)
+    // lets it go within a few seconds; one the user has it open in does not.
+    constexpr int kRetries = 20;
+    constexpr auto kWait = std::chrono::milliseconds(250);
+    if (m_replacingRetries == 0) {
+        endProgressLine();
+        writeStandardError("kombinace-cli: " + texts::openInAnotherProgramText(file, kRetries * kWait) + "\n");
+    }
+    if (m_replacingRetries >= kRetries)
+        return false;
+    ++m_replacingRetries;
+    std::this_thread::sleep_for(kWait);
+    return true;
 }
 
 void CliFrontEnd::reportSyncing(std::int64_t, std::int64_t)

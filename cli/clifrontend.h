@@ -29,6 +29,8 @@ public:
     void reportOtherNamesKept(const std::filesystem::path& file, std::uint64_t otherNames) override;
     void reportLeftAlone(const platform::ForeignReplacement& found) override;
     void reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed) override;
+    bool tryReplacingAgain(const std::filesystem::path& file) override;
+    void reportOldFilesRemoved(const std::filesystem::path& file, const std::vector<std::filesystem::path>& removed) override;
     // Ends a progress line left open on the terminal, so that a message starts on its own line.
     void endProgressLine();
 
@@ -42,6 +44,8 @@ private:
     ProgressLine m_line;
     // When the wait for the disk began, while it lasts.
     std::optional<run::ProgressThrottle::Clock::time_point> m_syncingSince;
+    // How often the end has looked again at an old file that another program holds open.
+    int m_replacingRetries = 0;
     // A terminal line rewritten four times a second is easy to read.
     run::ProgressThrottle m_throttle{std::chrono::milliseconds(250)};
 };

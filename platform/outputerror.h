@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -49,6 +51,11 @@ public:
         // (another program moved it away or put a file of its own there):
         // nothing replaces that file, and the new one stays beside it.
         NameTakenByAnotherFile,
+        // At the end of a replacement another program holds the old file open
+        // so that it cannot go (Windows): the new one, complete, stays beside it.
+        OpenInAnotherProgram,
+        // The name is a socket's, which no file opens.
+        SocketAtTheName,
         // The file system took no byte past `space().allowed` of a file
         // (FUSE says no more than that it is not permitted).
         FileSystemTakesNoMore,
@@ -95,6 +102,15 @@ public:
     // The operating system's reason, in its own words (for SystemRefused).
     const std::string& systemReason() const { return m_systemReason; }
     const Space& space() const { return m_space; }
+    // For a lack of space: files beside the output that take some of the
+    // room and that the run leaves as they are (another user's or another
+    // run's unfinished replacements, say), each with the bytes it occupies.
+    struct RoomTaker {
+        std::filesystem::path path;
+        std::uint64_t bytes = 0;
+    };
+    const std::vector<RoomTaker>& roomTakers() const { return m_roomTakers; }
+    void setRoomTakers(std::vector<RoomTaker> takers) { m_roomTakers = std::move(takers); }
     // The reader of a pipe went away: the output is not wanted any more.
     bool brokenPipe() const { return m_brokenPipe; }
 
@@ -103,6 +119,7 @@ private:
     std::filesystem::path m_path;
     Finding m_finding = Finding::SystemRefused;
     std::string m_systemReason;
+    std::vector<RoomTaker> m_roomTakers;
     Space m_space;
     bool m_brokenPipe = false;
 };

@@ -58,4 +58,18 @@ void OutputFile::close()
         throw OutputError(OutputError::Kind::DiskFull, m_path, *failure);
 }
 
+void OutputFile::discard() noexcept
+{
+    if (isOpen() && m_created && m_ownsHandle)
+        removeMade(false);
+    release();
+}
+
+void OutputFile::removeIfEmpty() noexcept
+{
+    if (isOpen() && m_ownsHandle && m_created && size() == 0)
+        removeMade(true);
+    release();
+}
+
 } // namespace platform

@@ -57,6 +57,27 @@ struct ForeignReplacement {
     Why why = Why::NotARegularFile;
 };
 
+// What a look at a file beside the output shows (OutputFile's policy of a resume asks it).
+struct FileFacts {
+    bool regular = false;
+    std::uint64_t links = 1;
+    bool thisUsers = false;
+    std::uint64_t size = 0;
+    // The file itself, on its volume (device and inode).
+    std::string identity;
+    // It carries the mark of a replacement (what it was made to replace).
+    bool marksAReplacement = false;
+};
+
+// What a search for an unfinished replacement found beside a name and did not take.
+struct ReplacementsSeen {
+    // Not the run's to take; each stays as it is.
+    std::vector<ForeignReplacement> leftAlone;
+    // Old files that an earlier run's last step had already swapped out of
+    // the name, and that were still to go: removed.
+    std::vector<std::filesystem::path> oldFilesRemoved;
+};
+
 // The file a run writes (a FileReader reads it). An existing regular file is
 // replaced: the run writes a new file beside it, under a name that only it
 // could have chosen (see replacementname.h), which takes the old file's owner,
@@ -96,12 +117,14 @@ public:
     // The unfinished replacement of `path` that an earlier run left beside it,
     // held with the old file (where it still exists): the first that is a
     // regular file with no other name, this user's, written by no other run,
-    // and that `isThisOutputs` accepts, largest first. Nothing when there is
-    // none; what was found and not taken goes to `leftAlone`. The candidates
-    // are looked for in `listed` where given (a folder listed once for many files).
+    // made for the file the name reaches now, and that `isThisOutputs`
+    // accepts, largest first. Nothing when there is none; what was found and
+    // not taken is in `seen`. The candidates are looked for in `listed` where
+    // given (a folder listed once for many files). The policy is the same on
+    // every system (pendingreplacement.cpp).
     static std::optional<OutputFile> openPendingReplacement(const std::filesystem::path& path,
                                                             const std::function<bool(const OutputFile&)>& isThisOutputs,
-                                                            std::vector<ForeignReplacement>& leftAlone,
+                                                            ReplacementsSeen& seen,
                                                             const ReplacementsInFolder* listed = nullptr);
     // Whether anything beside the file that `path` reaches is named as its replacement.
     static bool hasReplacementBeside(const std::filesystem::path& path);
@@ -175,7 +198,9 @@ public:
     // it from then on. Nothing for a file written under its own name. When
     // the old file is no longer where the name leads, or the replacement is
     // not where it was made, nothing moves (ChangedByAnotherProgram).
-    void putInPlace();
+    // Where another program holds the old file open so that it cannot go
+    // (Windows), `tryAgain` says whether to look again (Replacement::commit).
+    void putInPlace(const std::function<bool()>& tryAgain = {});
     // finish(), then releases the file even when closing reports an error.
     void close();
     // For a run that never started: closes the file and removes it again when
@@ -228,19 +253,41 @@ private:
     // Opens the replacement of the regular file `path`, holding the old file
     // as it is; or that file itself, to be written in place.
     static OutputFile openReplacement(const std::filesystem::path& path);
-#ifdef _WIN32
-    // The old file that `held` holds, opened again to be written in place for `why`.
+    // The old file that `held` holds, as the file written in place for `why`.
     static OutputFile openInPlace(const std::filesystem::path& path, Handle held, InPlaceReason why);
     // Removes the file this open created, and only that file (when it is
     // empty, for `onlyWhenEmpty`), and lets go of it.
     void removeMade(bool onlyWhenEmpty) noexcept;
-#endif
     // The name that reaches the bytes written now: the replacement's until it is in place.
     const std::filesystem::path& currentName() const { return m_replacement.pending() ? m_replacement.written() : m_path; }
-#ifndef _WIN32
-    // A file opened to be written: synced when finished, and written behind.
+    // A file opened to be written: synced when finished, and written behind where the system can.
     void startWriting();
-#endif
+
+    // What the policy of a resume (pendingreplacement.cpp) asks of each system.
+    // What a look at a file shows, by its name (never through a link) or by its handle.
+    static std::optional<FileFacts> factsOfName(const std::filesystem::path& path);
+    static FileFacts factsOf(Handle handle);
+    // The longest name the folder of the file that `path` reaches takes.
+    static std::size_t longestNameBeside(const std::filesystem::path& path);
+    // Opens a candidate to be read and written, never through a link and never
+    // waiting for a pipe; kNoHandle when it cannot be, with `heldElsewhere`
+    // when another run holds it.
+    static Handle openCandidate(const std::filesystem::path& path, bool& heldElsewhere);
+    // Holds the file that `path` reaches as a resume holds the old file of a
+    // replacement; kNoHandle where there is none. A failure throws OutputError.
+    static Handle holdToResume(const std::filesystem::path& path);
+    static bool lockToResume(Handle handle);
+    // Removes the file at `path` when it is still the file `identity` names.
+    static bool removeIfItIs(const std::filesystem::path& path, const std::string& identity);
+    // The identity of the file a replacement was made to replace, as it
+    // carries it; nothing where the file system keeps no such mark.
+    static std::optional<std::string> replacesMarkOf(Handle handle);
+    // Marks the replacement `handle` as made to replace `old`; false where the file system keeps no such mark.
+    static bool markAsReplacing(Handle handle, Handle old);
+    // Gives a replacement that a resume takes what the old file is now; a
+    // failure throws OutputError for `path`. Nothing where the last step gives it.
+    static void giveIdentityAgain(const std::filesystem::path& path, const std::filesystem::path& oldName, Handle old,
+                                  const std::filesystem::path& newName, Handle handle);
     void release() noexcept;
     // Gives back what reserve() set aside beyond the bytes written.
     void releaseReservation() noexcept;

@@ -92,6 +92,9 @@ OutputError refusedOpen(const std::filesystem::path& path, int error)
 {
     if (error == ENOSPC || error == EDQUOT)
         return OutputError(OutputError::Kind::DiskFull, path, OutputError::Finding::NoRoomForANewFile);
+    struct stat named {};
+    if (error == ENXIO && ::stat(path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode))
+        return OutputError(OutputError::Kind::AccessDenied, path, OutputError::Finding::SocketAtTheName);
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
 }
 
@@ -307,6 +310,20 @@ std::optional<std::string> whatItReplaces(int fd)
 
 } // namespace
 
+OutputFile OutputFile::openInPlace(const std::filesystem::path& path, Handle held, InPlaceReason why)
+{
+    // A file written in place loses its set-id bits as a replacement does
+    // (the kernel drops them itself only where another user writes it).
+    const struct stat status = statusOf(descriptor(held));
+    if ((status.st_mode & (S_ISUID | S_ISGID)) != 0)
+        [[maybe_unused]] const int dropped = ::fchmod(descriptor(held), modeOfReplacement(status));
+    OutputFile file(held, path, true, false);
+    file.m_inPlace = why;
+    file.m_position = file.size();
+    file.startWriting();
+    return file;
+}
+
 OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
 {
     // The old file is held first, so that a run refused for it creates
@@ -346,17 +363,8 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
             inPlace = given.inPlace;
         }
     }
-    if (inPlace != InPlaceReason::None) {
-        // A file written in place loses its set-id bits as a replacement does
-        // (the kernel drops them itself only where another user writes it).
-        if ((status.st_mode & (S_ISUID | S_ISGID)) != 0)
-            [[maybe_unused]] const int dropped = ::fchmod(old, modeOfReplacement(status));
-        OutputFile file(old, path, true, false);
-        file.m_inPlace = inPlace;
-        file.m_position = file.size();
-        file.startWriting();
-        return file;
-    }
+    if (inPlace != InPlaceReason::None)
+        return openInPlace(path, Handle(old), inPlace);
     OutputFile file(fd, path, true, true);
     file.m_replacement = Replacement(old, replacement, target);
     file.m_replacesMarked = markWhatItReplaces(fd, status);
@@ -369,87 +377,88 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
     return file;
 }
 
-std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesystem::path& path,
-                                                             const std::function<bool(const OutputFile&)>& isThisOutputs,
-                                                             std::vector<ForeignReplacement>& leftAlone,
-                                                             const ReplacementsInFolder* listed)
+std::size_t OutputFile::longestNameBeside(const std::filesystem::path& path)
 {
-    std::vector<std::pair<std::uint64_t, std::filesystem::path>> candidates;
-    const std::size_t longestName = longestNameBeside(path);
-    for (const std::filesystem::path& candidate :
-         listed ? listed->beside(path, longestName) : replacementsBeside(path, longestName)) {
-        struct stat named {};
-        if (::lstat(candidate.c_str(), &named) != 0)
-            continue;
-        if (!S_ISREG(named.st_mode))
-            leftAlone.push_back({candidate, ForeignReplacement::Why::NotARegularFile});
-        else if (named.st_nlink != 1)
-            leftAlone.push_back({candidate, ForeignReplacement::Why::OtherLinks});
-        else if (named.st_uid != ::geteuid())
-            leftAlone.push_back({candidate, ForeignReplacement::Why::AnotherUsers});
-        else
-            candidates.emplace_back(std::uint64_t(named.st_size), candidate);
-    }
-    if (candidates.empty())
+    return posix::longestNameBeside(path);
+}
+
+namespace {
+
+FileFacts factsOfStatus(const struct stat& status, bool marksAReplacement)
+{
+    FileFacts facts;
+    facts.regular = S_ISREG(status.st_mode);
+    facts.links = std::uint64_t(status.st_nlink);
+    facts.thisUsers = status.st_uid == ::geteuid();
+    facts.size = std::uint64_t(status.st_size);
+    facts.identity = identityOf(status);
+    facts.marksAReplacement = marksAReplacement;
+    return facts;
+}
+
+} // namespace
+
+std::optional<FileFacts> OutputFile::factsOfName(const std::filesystem::path& path)
+{
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0)
         return std::nullopt;
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    // The old file is held first, as a new replacement holds it; where it has
-    // gone, the replacement takes the name.
+    return factsOfStatus(named, ::lgetxattr(path.c_str(), kReplacesMark, nullptr, 0) >= 0);
+}
+
+FileFacts OutputFile::factsOf(Handle handle)
+{
+    return factsOfStatus(statusOf(descriptor(handle)), replacesMarkOf(handle).has_value());
+}
+
+OutputFile::Handle OutputFile::openCandidate(const std::filesystem::path& path, bool& heldElsewhere)
+{
+    heldElsewhere = false;
+    // Never waits for a pipe's other end, and never follows a link, should
+    // the name have become one since it was looked at.
+    const int fd = openRetrying(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd < 0 ? kNoHandle : Handle(fd);
+}
+
+OutputFile::Handle OutputFile::holdToResume(const std::filesystem::path& path)
+{
     const int old = holdExisting(path, O_RDONLY, Mode::Resume);
     if (old < 0 && errno != ENOENT)
         throw refusedOpen(path, errno);
-    const std::filesystem::path target = fileReachedBy(path);
-    for (const auto& [size, candidate] : candidates) {
-        // Never waits for a pipe's other end, and never follows a link, should
-        // the name have become one since it was looked at.
-        const int fd = openRetrying(candidate.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        const struct stat opened = statusOf(fd);
-        if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1 || opened.st_uid != ::geteuid()) {
-            ::close(fd);
-            leftAlone.push_back({candidate, ForeignReplacement::Why::NotARegularFile});
-            continue;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        OutputFile file(fd, path, true, false);
-        file.m_replacement = Replacement(kNoHandle, candidate, target);
-        if (!lockFor(fd, Mode::Resume)) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
-            continue;
-        }
-        if (!isThisOutputs(file)) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
-            continue;
-        }
-        // Made for a file that the name no longer reaches; where the name
-        // reaches nothing now, taking it puts nothing aside.
-        const std::optional<std::string> madeFor = whatItReplaces(fd);
-        const std::optional<struct stat> oldStatus = old >= 0 ? std::optional(statusOf(old)) : std::nullopt;
-        if (madeFor && oldStatus && *madeFor != identityOf(*oldStatus)) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::MadeForAnotherFile});
-            continue;
-        }
-        // What the stopped run gave it of the old file may not have reached the
-        // disk before a power cut: it is given again, from the old file as it is now.
-        if (oldStatus) {
-            if (const IdentityGiven given = takeIdentity(target, old, *oldStatus, candidate, fd);
-                given.inPlace != InPlaceReason::None || given.error != 0) {
-                const int error = given.error != 0 ? given.error : EPERM;
-                ::close(old);
-                throw OutputError(failureKind(error), path, systemReason(error));
-            }
-        }
-        file.m_replacesMarked = madeFor.has_value();
-        file.m_replacement = Replacement(old, candidate, target);
-        file.m_position = file.size();
-        file.startWriting();
-        file.m_unsynced = true;
-        return file;
+    return old < 0 ? kNoHandle : Handle(old);
+}
+
+bool OutputFile::lockToResume(Handle handle)
+{
+    return lockFor(descriptor(handle), Mode::Resume);
+}
+
+std::optional<std::string> OutputFile::replacesMarkOf(Handle handle)
+{
+    return whatItReplaces(descriptor(handle));
+}
+
+bool OutputFile::markAsReplacing(Handle handle, Handle old)
+{
+    return markWhatItReplaces(descriptor(handle), statusOf(descriptor(old)));
+}
+
+bool OutputFile::removeIfItIs(const std::filesystem::path& path, const std::string& identity)
+{
+    struct stat named {};
+    return ::lstat(path.c_str(), &named) == 0 && identityOf(named) == identity && ::unlink(path.c_str()) == 0;
+}
+
+void OutputFile::giveIdentityAgain(const std::filesystem::path& path, const std::filesystem::path& oldName, Handle old,
+                                   const std::filesystem::path& newName, Handle handle)
+{
+    const IdentityGiven given = takeIdentity(oldName, descriptor(old), statusOf(descriptor(old)), newName, descriptor(handle));
+    if (given.inPlace != InPlaceReason::None || given.error != 0) {
+        const int error = given.error != 0 ? given.error : EPERM;
+        throw OutputError(failureKind(error), path, systemReason(error));
     }
-    if (old >= 0)
-        ::close(old);
-    return std::nullopt;
 }
 
 bool OutputFile::hasReplacementBeside(const std::filesystem::path& path)
@@ -686,12 +695,12 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
         throw OutputError(OutputError::Kind::AccessDenied, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
-void OutputFile::putInPlace()
+void OutputFile::putInPlace(const std::function<bool()>& tryAgain)
 {
     if (!isOpen() || !m_ownsHandle)
         return;
     if (m_replacement.pending()) {
-        m_replacement.commit(m_handle.get(), m_path);
+        m_replacement.commit(m_handle.get(), m_path, tryAgain);
         m_folderSynced = true;
     }
     // In place now: what it replaced is no concern of the file's. Should a
@@ -732,32 +741,22 @@ std::optional<std::string> OutputFile::closeHandle(Handle handle) noexcept
     return std::nullopt;
 }
 
-void OutputFile::discard() noexcept
+void OutputFile::removeMade(bool onlyWhenEmpty) noexcept
 {
-    if (!isOpen())
-        return;
+    // Through a link the file that was made is the link's target; remove
+    // exactly that file and nothing that has taken its name meanwhile.
     const int fd = descriptor(m_handle.get());
-    if (m_created && m_ownsHandle) {
-        // Through a link the file that was made is the link's target; remove
-        // exactly that file and nothing that has taken its name meanwhile.
-        const struct stat opened = statusOf(fd);
-        std::string made = currentName().native();
-        char target[PATH_MAX];
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = !m_replacement.pending() ? ::readlink(self.c_str(), target, sizeof target - 1) : 0;
-        if (length > 0)
-            made.assign(target, std::size_t(length));
-        struct stat named {};
-        if (::lstat(made.c_str(), &named) == 0 && S_ISREG(named.st_mode) && sameFile(named, opened))
-            ::unlink(made.c_str());
-    }
-    release();
-}
-
-void OutputFile::removeIfEmpty() noexcept
-{
-    if (isOpen() && m_ownsHandle && m_created && size() == 0 && pathReaches(currentName(), descriptor(m_handle.get())))
-        ::unlink(currentName().c_str());
+    const struct stat opened = statusOf(fd);
+    std::string made = currentName().native();
+    char target[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = !m_replacement.pending() ? ::readlink(self.c_str(), target, sizeof target - 1) : 0;
+    if (length > 0)
+        made.assign(target, std::size_t(length));
+    struct stat named {};
+    if (::lstat(made.c_str(), &named) == 0 && S_ISREG(named.st_mode) && sameFile(named, opened)
+        && (!onlyWhenEmpty || named.st_size == 0))
+        ::unlink(made.c_str());
     release();
 }
 

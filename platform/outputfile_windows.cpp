@@ -270,70 +270,97 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
     return file;
 }
 
-std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesystem::path& path,
-                                                             const std::function<bool(const OutputFile&)>& isThisOutputs,
-                                                             std::vector<ForeignReplacement>& leftAlone,
-                                                             const ReplacementsInFolder* listed)
+std::size_t OutputFile::longestNameBeside(const std::filesystem::path&)
 {
-    // Largest first: the one that a stop left furthest on.
-    std::vector<std::pair<std::uint64_t, std::filesystem::path>> candidates;
-    for (const std::filesystem::path& candidate : listed ? listed->beside(path) : replacementsBeside(path)) {
-        WIN32_FILE_ATTRIBUTE_DATA data {};
-        if (GetFileAttributesExW(extendedLengthPath(candidate).c_str(), GetFileExInfoStandard, &data))
-            candidates.emplace_back((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, candidate);
-    }
-    if (candidates.empty())
+    return 255;
+}
+
+namespace {
+
+// The file's identity on its volume.
+std::string identityOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return std::to_string(information.dwVolumeSerialNumber) + ":"
+        + std::to_string((std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+}
+
+} // namespace
+
+FileFacts OutputFile::factsOf(Handle handle)
+{
+    FileFacts facts;
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (GetFileType(toHandle(handle)) != FILE_TYPE_DISK || !GetFileInformationByHandle(toHandle(handle), &information))
+        return facts;
+    facts.regular = !(information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    facts.links = information.nNumberOfLinks;
+    facts.thisUsers = ownedByThisUser(toHandle(handle));
+    facts.size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    facts.identity = identityOf(information);
+    return facts;
+}
+
+std::optional<FileFacts> OutputFile::factsOfName(const std::filesystem::path& path)
+{
+    // A link or a junction is looked at, never followed; a look shares every way.
+    const HANDLE look = CreateFileW(extendedLengthPath(path).c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (look == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const FileFacts facts = factsOf(reinterpret_cast<Handle>(look));
+    CloseHandle(look);
+    return facts;
+}
+
+OutputFile::Handle OutputFile::openCandidate(const std::filesystem::path& path, bool& heldElsewhere)
+{
+    const HANDLE handle = CreateFileW(extendedLengthPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kReplacementShare,
+                                      nullptr, OPEN_EXISTING, kReplacementFlags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    heldElsewhere = handle == INVALID_HANDLE_VALUE
+        && (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION);
+    return reinterpret_cast<Handle>(handle);
+}
+
+OutputFile::Handle OutputFile::holdToResume(const std::filesystem::path& path)
+{
     bool removable = false;
     const HANDLE old = holdOld(path, Mode::Resume, GENERIC_READ, removable);
     if (old == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND)
         throw refusedOpen(path, Mode::Resume, GetLastError());
-    const std::filesystem::path target = fileReachedBy(path);
-    for (const auto& [size, candidate] : candidates) {
-        // A link or a junction is looked at, never followed.
-        const HANDLE handle = CreateFileW(extendedLengthPath(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                          kReplacementShare, nullptr, OPEN_EXISTING,
-                                          kReplacementFlags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION)
-                leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
-            continue;
-        }
-        OutputFile file(reinterpret_cast<Handle>(handle), path, true, false);
-        BY_HANDLE_FILE_INFORMATION information {};
-        if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information)
-            || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::NotARegularFile});
-            continue;
-        }
-        if (information.nNumberOfLinks != 1) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::OtherLinks});
-            continue;
-        }
-        if (!ownedByThisUser(handle)) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::AnotherUsers});
-            continue;
-        }
-        if (!lockFor(handle, Mode::Resume)) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
-            continue;
-        }
-        file.m_replacement = Replacement(kNoHandle, candidate, target);
-        if (!isThisOutputs(file)) {
-            leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
-            continue;
-        }
-        file.m_replacement =
-            Replacement(old == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(old), candidate, target);
-        file.m_writer = true;
-        file.m_unsynced = true;
-        file.m_position = file.size();
-        return file;
-    }
-    if (old != INVALID_HANDLE_VALUE)
-        CloseHandle(old);
+    return reinterpret_cast<Handle>(old);
+}
+
+bool OutputFile::lockToResume(Handle handle)
+{
+    return lockFor(toHandle(handle), Mode::Resume);
+}
+
+std::optional<std::string> OutputFile::replacesMarkOf(Handle)
+{
+    // Not kept on Windows: ReplaceFileW swaps no names, and leaves no old file behind.
     return std::nullopt;
+}
+
+bool OutputFile::markAsReplacing(Handle, Handle)
+{
+    return false;
+}
+
+bool OutputFile::removeIfItIs(const std::filesystem::path&, const std::string&)
+{
+    return false;
+}
+
+void OutputFile::giveIdentityAgain(const std::filesystem::path&, const std::filesystem::path&, Handle,
+                                   const std::filesystem::path&, Handle)
+{
+    // ReplaceFileW gives the new file the old one's identity as it takes its place.
+}
+
+void OutputFile::startWriting()
+{
+    m_writer = true;
 }
 
 bool OutputFile::hasReplacementBeside(const std::filesystem::path& path)
@@ -499,7 +526,7 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
         throw OutputError(OutputError::Kind::AccessDenied, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
-void OutputFile::putInPlace()
+void OutputFile::putInPlace(const std::function<bool()>& tryAgain)
 {
     if (!isOpen() || !m_ownsHandle || !m_replacement.pending())
         return;
@@ -507,7 +534,7 @@ void OutputFile::putInPlace()
     // the new file where it is, complete, for the command that puts it in place.
     const std::filesystem::path target = m_replacement.target();
     CloseHandle(toHandle(m_handle.release()));
-    m_replacement.commit(kNoHandle, m_path);
+    m_replacement.commit(kNoHandle, m_path, tryAgain);
     // Held again until the run ends, as every file it wrote; flushing it puts
     // its new name on the disk with it.
     const HANDLE handle = CreateFileW(extendedLengthPath(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
@@ -581,20 +608,6 @@ void OutputFile::removeMade(bool onlyWhenEmpty) noexcept
     if (same && (empty || !onlyWhenEmpty))
         markForRemoval(remover);
     CloseHandle(remover);
-}
-
-void OutputFile::discard() noexcept
-{
-    if (isOpen() && m_created && m_ownsHandle)
-        removeMade(false);
-    release();
-}
-
-void OutputFile::removeIfEmpty() noexcept
-{
-    if (isOpen() && m_ownsHandle && m_created && size() == 0)
-        removeMade(true);
-    release();
 }
 
 void OutputFile::removeHeld() noexcept

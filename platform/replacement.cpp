@@ -39,7 +39,7 @@ Replacement::~Replacement()
     releaseOld();
 }
 
-void Replacement::commit(Handle handle, const std::filesystem::path& name)
+void Replacement::commit(Handle handle, const std::filesystem::path& name, const std::function<bool()>& tryAgain)
 {
     if (!pending())
         return;
@@ -48,7 +48,21 @@ void Replacement::commit(Handle handle, const std::filesystem::path& name)
         throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::NameTakenByAnotherFile);
     if (!stillNamed(m_written, handle))
         throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::ChangedByAnotherProgram);
-    moveOver(name);
+    while (m_old.held() && !oldMayGo()) {
+        if (!tryAgain || !tryAgain())
+            throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::OpenInAnotherProgram);
+    }
+    if (m_old.held() && exchange(name)) {
+        // What came back is another program's file, put under the name since
+        // the check: it goes back, and the old file with it.
+        if (!stillNamed(m_written, m_old.get())) {
+            exchange(name);
+            throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::NameTakenByAnotherFile);
+        }
+        removeOldUnderWrittenName();
+    } else {
+        moveOver(name);
+    }
     m_written.clear();
     releaseOld();
     // A power cut after this must not bring the old name back.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace platform {
 
@@ -49,8 +50,14 @@ public:
     // old one's place and syncs the folder. Nothing moves when the old file is
     // no longer what the name reaches (NameTakenByAnotherFile), or the new one
     // is no longer where it was made (ChangedByAnotherProgram); OutputError
-    // names `name` either way.
-    void commit(Handle handle, const std::filesystem::path& name);
+    // names `name` either way. Where the system swaps two names in one step
+    // (Linux), the name is swapped and the old file must be what comes back,
+    // to the last instant: a file another program put there meanwhile is
+    // swapped back, whole, and the old file, under the new one's name, goes.
+    // Where another program holds the old file open so that it cannot go,
+    // `tryAgain` is asked whether to look again (it may wait first); when it
+    // says no, or is empty, nothing moves (OpenInAnotherProgram).
+    void commit(Handle handle, const std::filesystem::path& name, const std::function<bool()>& tryAgain = {});
     // Lets go of the old file, which stays as it is, and so does the new one.
     void releaseOld() noexcept;
 
@@ -59,8 +66,16 @@ private:
     // (or, without one, nothing), and the move over it, which on Windows
     // lets go of the old file first. Each throws OutputError with the system's reason.
     bool targetStillHeld() const;
+    // Whether the held old file may go now: no other program holds it open
+    // without letting it go (Windows; on POSIX a name goes whoever reads the file).
+    bool oldMayGo() const;
     static bool stillNamed(const std::filesystem::path& path, Handle handle);
     void moveOver(const std::filesystem::path& name);
+    // Swaps the new file's name and the target's; false where the file
+    // system cannot (Windows, or no such step), and nothing moved.
+    bool exchange(const std::filesystem::path& name);
+    // Removes the held old file that the new file's name reaches after an exchange.
+    void removeOldUnderWrittenName() noexcept;
     // Puts the folder's new name on the disk (POSIX syncs it; Windows wrote through).
     void syncFolderOfTarget(const std::filesystem::path& name) const;
     static void close(Handle handle) noexcept;

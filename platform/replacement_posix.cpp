@@ -41,19 +41,69 @@ bool Replacement::targetStillHeld() const
     return ::lstat(m_target.c_str(), &named) != 0 && errno == ENOENT;
 }
 
+bool Replacement::oldMayGo() const
+{
+    return true;
+}
+
 bool Replacement::stillNamed(const std::filesystem::path& path, Handle handle)
 {
     return posix::nameReaches(path, int(handle));
 }
 
+namespace {
+
+// Where renameat2 or its flag is unknown to the system or the file system.
+bool flagUnknown(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+} // namespace
+
 void Replacement::moveOver(const std::filesystem::path& name)
 {
-    int result = 0;
-    do {
-        result = std::rename(m_written.c_str(), m_target.c_str());
-    } while (result != 0 && errno == EINTR);
+    int result = -1;
+    int error = EINVAL;
+#ifdef RENAME_NOREPLACE
+    // An old file that had gone: nothing that came to the name since is replaced.
+    if (!m_old.held()) {
+        result = posix::retried(
+            [&] { return ::renameat2(AT_FDCWD, m_written.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE); });
+        error = errno;
+        if (result != 0 && error == EEXIST)
+            throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::NameTakenByAnotherFile);
+    }
+#endif
+    if (result != 0 && flagUnknown(error)) {
+        result = posix::retried([&] { return std::rename(m_written.c_str(), m_target.c_str()); });
+        error = errno;
+    }
     if (result != 0)
+        throw OutputError(posix::failureKind(error, OutputError::Kind::AccessDenied), name, systemReason(error));
+}
+
+bool Replacement::exchange(const std::filesystem::path& name)
+{
+#ifdef RENAME_EXCHANGE
+    const int result = posix::retried(
+        [&] { return ::renameat2(AT_FDCWD, m_written.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE); });
+    if (result == 0)
+        return true;
+    if (!flagUnknown(errno))
         throw OutputError(posix::failureKind(errno, OutputError::Kind::AccessDenied), name, systemReason(errno));
+#else
+    (void)name;
+#endif
+    return false;
+}
+
+void Replacement::removeOldUnderWrittenName() noexcept
+{
+    // Should this fail, a later run over the name, or its resume, knows the
+    // old file by the mark the new one carries, and removes it.
+    if (posix::nameReaches(m_written, int(m_old.get())))
+        ::unlink(m_written.c_str());
 }
 
 void Replacement::syncFolderOfTarget(const std::filesystem::path& name) const

@@ -29,6 +29,20 @@ bool Replacement::targetStillHeld() const
     return true;
 }
 
+bool Replacement::oldMayGo() const
+{
+    // A look with the right to remove it, sharing every way: it fails where
+    // another program holds the file and does not share its removal (the C
+    // runtime's fopen, most editors), which ReplaceFileW would fail on too.
+    const HANDLE look = CreateFileW(extendedLengthPath(m_target).c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (look == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_SHARING_VIOLATION;
+    CloseHandle(look);
+    return true;
+}
+
 bool Replacement::stillNamed(const std::filesystem::path&, Handle)
 {
     return true;
@@ -59,12 +73,26 @@ void Replacement::moveOver(const std::filesystem::path& name)
     if (replacing && ReplaceFileW(target.c_str(), written.c_str(), nullptr, 0, nullptr, nullptr))
         return;
     const DWORD error = replacing ? GetLastError() : ERROR_SUCCESS;
+    // Another program opened the old file since it was looked at: it stays, and so does the new one.
+    if (replacing && (error == ERROR_SHARING_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED)
+        && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::OpenInAnotherProgram);
     // Without a backup name, a replacement that could not be renamed leaves
     // no old file behind: the name is free, and the new file takes it.
     if (replacing && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
         throw OutputError(OutputError::Kind::AccessDenied, name, systemReason(error));
     if (!MoveFileExW(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw OutputError(OutputError::Kind::AccessDenied, name, systemReason(error ? error : GetLastError()));
+}
+
+bool Replacement::exchange(const std::filesystem::path&)
+{
+    // Windows swaps no two names in one step; ReplaceFileW is the last step.
+    return false;
+}
+
+void Replacement::removeOldUnderWrittenName() noexcept
+{
 }
 
 void Replacement::syncFolderOfTarget(const std::filesystem::path&) const

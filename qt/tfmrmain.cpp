@@ -309,6 +309,13 @@ bool TfmrMain::askToStopTheRun()
                              QStringLiteral("stopQuestion"), windowrules::kStopButton, windowrules::kGoOnButton);
 }
 
+bool TfmrMain::askToTryReplacingAgain(const std::string& question)
+{
+    // Only Windows keeps a file in its place while another program has it open; asked all the same.
+    return askWithTwoButtons(QMessageBox::Warning, QString::fromStdString(question), QStringLiteral("tryReplacingAgainQuestion"),
+                             windowrules::kTryAgainButton, windowrules::kCancelButton);
+}
+
 bool TfmrMain::askToWriteInPlace(const std::string& question)
 {
     return askWithTwoButtons(QMessageBox::Warning, QString::fromStdString(question), QStringLiteral("writeInPlaceQuestion"),

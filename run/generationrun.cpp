@@ -130,7 +130,7 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         OutputFile& file = output.files[output.startPart];
         file.finish();
         file.confirmWhole(parts.shape(output.startPart).size());
-        file.putInPlace();
+        file.putInPlace([&] { return frontEnd.tryReplacingAgain(file.path()); });
         output.files.closeAll();
         removeStrayParts(output.strays);
         result.status = RunResult::Status::AlreadyComplete;

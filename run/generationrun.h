@@ -92,9 +92,25 @@ public:
     // Before the first line: a file named as the output's replacement that
     // the run did not take, and why; it stays as it is.
     virtual void reportLeftAlone(const platform::ForeignReplacement& found) { (void)found; }
+    // At the end: another program holds the old file open so that the
+    // complete new file cannot take its place (Windows). True to look again
+    // (after a wait, or once the user says so); false leaves the new file
+    // beside the old one, for the command that completes the run.
+    virtual bool tryReplacingAgain(const std::filesystem::path& file)
+    {
+        (void)file;
+        return false;
+    }
     // Before the first line of a new run: unfinished replacements that this
     // user's earlier runs left beside the output and no run holds, removed.
     virtual void reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed) { (void)removed; }
+    // A resume found the old files of `file` that an earlier run had already
+    // replaced, still under their replacement's name, and removed them.
+    virtual void reportOldFilesRemoved(const std::filesystem::path& file, const std::vector<std::filesystem::path>& removed)
+    {
+        (void)file;
+        (void)removed;
+    }
 };
 
 struct RunOptions {

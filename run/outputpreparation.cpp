@@ -57,12 +57,12 @@ void removeOwnLeftovers(const OutputParts& parts, RunFrontEnd& frontEnd)
     const platform::ReplacementsInFolder listed(parts.path(0));
     std::vector<std::filesystem::path> removed;
     for (std::int64_t k = 0; k < parts.count(); ++k) {
-        std::vector<platform::ForeignReplacement> leftAlone;
+        platform::ReplacementsSeen seen;
         try {
             for (;;) {
-                leftAlone.clear();
+                seen.leftAlone.clear();
                 std::optional<OutputFile> found = OutputFile::openPendingReplacement(
-                    parts.path(k), [](const OutputFile&) { return true; }, leftAlone, &listed);
+                    parts.path(k), [](const OutputFile&) { return true; }, seen, &listed);
                 if (!found)
                     break;
                 const std::filesystem::path name = found->pendingReplacement();
@@ -76,7 +76,9 @@ void removeOwnLeftovers(const OutputParts& parts, RunFrontEnd& frontEnd)
             // The file itself is held by another run or cannot be opened: its open says so.
             continue;
         }
-        for (const platform::ForeignReplacement& found : leftAlone)
+        // The old file that a finished run's last step left is as much a leftover of it.
+        removed.insert(removed.end(), seen.oldFilesRemoved.begin(), seen.oldFilesRemoved.end());
+        for (const platform::ForeignReplacement& found : seen.leftAlone)
             frontEnd.reportLeftAlone(found);
     }
     if (!removed.empty())

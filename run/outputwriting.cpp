@@ -135,6 +135,8 @@ PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, boo
             WritingOfAPart writing(file, part, progress.whole.first, parts.path(k));
             written.lines = writeWholeLines(file, k, part, from, standardOutput, progress, options);
             writing.linesEnd(written.lines.end);
+            // Asked before the last step, which on Windows lets go of the file first.
+            const bool regularFile = file.isRegularFile();
             try {
                 finishShowingTheWait(file, progress, written.lines.end);
                 if (written.lines.stopSignal != 0) {
@@ -142,11 +144,11 @@ PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, boo
                     break;
                 }
                 file.confirmWhole(part.size());
-                file.putInPlace();
+                file.putInPlace([&] { return progress.frontEnd.tryReplacingAgain(parts.path(k)); });
             } catch (const platform::OutputError& error) {
                 // Every line is written: what the name holds now, and the
                 // replacement that has not taken its place, are the news.
-                if (error.brokenPipe() || !file.isRegularFile())
+                if (error.brokenPipe() || !regularFile)
                     throw;
                 const std::filesystem::path unfinished = file.pendingReplacement();
                 try {

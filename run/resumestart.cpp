@@ -59,7 +59,7 @@ PendingReplacementSearch pendingReplacementOf(const std::filesystem::path& path,
                                               const platform::ReplacementsInFolder* listed)
 {
     PendingReplacementSearch search;
-    std::vector<platform::ForeignReplacement> leftAlone;
+    platform::ReplacementsSeen seen;
     std::optional<ResumePoint> point;
     std::optional<OutputFile> file = OutputFile::openPendingReplacement(
         path,
@@ -75,10 +75,12 @@ PendingReplacementSearch pendingReplacementOf(const std::filesystem::path& path,
                 return false;
             }
         },
-        leftAlone, listed);
+        seen, listed);
     // Said before anything else, so that a refusal that follows is understood too.
-    for (const platform::ForeignReplacement& found : leftAlone)
+    for (const platform::ForeignReplacement& found : seen.leftAlone)
         proof.frontEnd.reportLeftAlone(found);
+    if (!seen.oldFilesRemoved.empty())
+        proof.frontEnd.reportOldFilesRemoved(path, seen.oldFilesRemoved);
     if (file)
         search.found.emplace(PendingReplacement{std::move(*file), *point});
     return search;

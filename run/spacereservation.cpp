@@ -28,6 +28,35 @@ void setStandardOutputSpaceAside(OutputFile& file, const OutputShape& shape, con
         file.reserve(start, shape.size());
 }
 
+namespace {
+
+// The files beside the output's names that are named as replacements and that
+// this run does not write: they take room that the run cannot have.
+std::vector<platform::OutputError::RoomTaker> roomTakers(HeldFiles& files, const OutputParts& parts)
+{
+    std::vector<std::filesystem::path> written;
+    for (std::int64_t k = 0; k < parts.count(); ++k) {
+        if (files.holds(k) && !files[k].pendingReplacement().empty())
+            written.push_back(files[k].pendingReplacement());
+    }
+    std::vector<platform::OutputError::RoomTaker> takers;
+    const platform::ReplacementsInFolder listed(parts.path(0));
+    for (std::int64_t k = 0; k < parts.count(); ++k) {
+        for (const std::filesystem::path& found : listed.beside(parts.path(k))) {
+            std::error_code error;
+            if (std::find(written.begin(), written.end(), found) != written.end()
+                || !std::filesystem::is_regular_file(std::filesystem::symlink_status(found, error)))
+                continue;
+            const std::uintmax_t bytes = std::filesystem::file_size(found, error);
+            if (!error && bytes > 0)
+                takers.push_back({found, std::uint64_t(bytes)});
+        }
+    }
+    return takers;
+}
+
+} // namespace
+
 void refuseAnOverwriteWithoutSpace(const OutputFile& file, const RunOptions& options)
 {
     if (file.writtenInPlace() != platform::InPlaceReason::None && (options.volume(file).copyOnWrite || platform::sharesBlocks(file)))
@@ -62,7 +91,14 @@ void holdPartsIfTheRunFits(HeldFiles& files, const OutputParts& parts, std::int6
         need.replaced += platform::replacedBytes(later);
     }
     need.unreserved = !options.reserveSpace || !platform::canReserve(file);
-    platform::checkSpaceFor(file, need, options.volume);
+    try {
+        platform::checkSpaceFor(file, need, options.volume);
+    } catch (platform::OutputError& error) {
+        using Finding = platform::OutputError::Finding;
+        if (error.finding() == Finding::NotEnoughSpace || error.finding() == Finding::NotEnoughSpaceBesideOldFile)
+            error.setRoomTakers(roomTakers(files, parts));
+        throw;
+    }
 }
 
 void setSpaceAside(HeldFiles& files, const OutputParts& parts, std::int64_t startPart, const ResumePoint& point,

@@ -10,6 +10,19 @@ using platform::OutputError;
 
 namespace {
 
+// The files beside the output that take some of the room and stay as they are.
+std::string roomTakersText(const std::vector<OutputError::RoomTaker>& takers)
+{
+    if (takers.empty())
+        return {};
+    std::string names;
+    for (const OutputError::RoomTaker& taker : takers)
+        names += (names.empty() ? "" : "; ") + platform::quotedPath(taker.path) + ", " + sizeText(taker.bytes);
+    if (takers.size() == 1)
+        return " Místo zabírá i soubor " + names + ", který tento běh nechává, jak je.";
+    return " Místo zabírají i soubory, které tento běh nechává, jak jsou: " + names + ".";
+}
+
 std::string spaceText(OutputError::Finding finding, const OutputError::Space& space)
 {
     using Subject = OutputError::Space::Subject;
@@ -66,6 +79,10 @@ std::string outputErrorReason(const OutputError& error)
     case OutputError::Finding::NameTakenByAnotherFile:
         return "Jiný program mezitím starý soubor přesunul nebo pod tento název dal soubor svůj; ten nechávám, jak "
                "je, a nic nenahrazuji.";
+    case OutputError::Finding::SocketAtTheName:
+        return "Pod tímto názvem je soket (spojení mezi programy), ne soubor; zůstal, jak byl.";
+    case OutputError::Finding::OpenInAnotherProgram:
+        return "Soubor je otevřen v jiném programu, a dokud ho ten program má otevřený, nejde nahradit; zůstal, jak byl.";
     case OutputError::Finding::ChangedByAnotherProgram:
         return "Jiný program soubor během zápisu zkrátil, přesunul nebo nahradil; pod tímto názvem není celý výstup.";
     case OutputError::Finding::FileSystemTakesNoMore:
@@ -92,7 +109,7 @@ std::string outputErrorReason(const OutputError& error)
     case OutputError::Finding::LargerThanProcessMayWrite:
     case OutputError::Finding::NotEnoughSpace:
     case OutputError::Finding::NotEnoughSpaceBesideOldFile:
-        return spaceText(error.finding(), error.space());
+        return spaceText(error.finding(), error.space()) + roomTakersText(error.roomTakers());
     }
     return error.systemReason();
 }

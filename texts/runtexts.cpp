@@ -152,6 +152,21 @@ std::string leftoversRemovedText(const std::vector<std::filesystem::path>& remov
         + "; tento běh začíná znovu.";
 }
 
+std::string openInAnotherProgramText(const std::filesystem::path& file, std::chrono::milliseconds wait)
+{
+    return "Soubor " + platform::quotedPath(file) + " je otevřen v jiném programu, a proto ho zatím nejde nahradit; "
+        "zkouším to znovu ještě " + std::to_string(wait.count() / 1000) + " s.";
+}
+
+std::string oldFilesRemovedText(const std::filesystem::path& file, const std::vector<std::filesystem::path>& removed)
+{
+    std::string names;
+    for (const std::filesystem::path& name : removed)
+        names += (names.empty() ? "" : ", ") + platform::quotedPath(name);
+    return "Starý obsah souboru " + platform::quotedPath(file) + ", který dřívější běh už nahradil výstupem, zůstal v "
+        + names + "; odstranil jsem ho.";
+}
+
 std::string unfinishedInPlaceText()
 {
     return "soubor rozepsal běh, který ho přepisoval na místě, a nedokončil ho: za zapsanými řádky je zbytek "

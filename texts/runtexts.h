@@ -2,6 +2,7 @@
 
 #include "run/generationrun.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,6 +48,11 @@ std::string otherNamesKeptText(const std::filesystem::path& file, std::uint64_t 
 // What a new run removed before its first line: unfinished replacements that
 // the user's own earlier runs left beside the output.
 std::string leftoversRemovedText(const std::vector<std::filesystem::path>& removed);
+// The old content of `file`, which an earlier run had replaced and left
+// under its replacement's name, removed by a resume.
+// The end waits for another program that holds `file` open, for at most `wait`.
+std::string openInAnotherProgramText(const std::filesystem::path& file, std::chrono::milliseconds wait);
+std::string oldFilesRemovedText(const std::filesystem::path& file, const std::vector<std::filesystem::path>& removed);
 // What a check says of a file that a run writing in place left unfinished.
 std::string unfinishedInPlaceText();
 

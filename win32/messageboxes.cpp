@@ -117,9 +117,11 @@ bool showErrorReport(HWND owner, const std::string& message, const std::string& 
 
 namespace {
 
-// A warning with two buttons, the second the default, which Escape and the
-// close button press too: true when the user pressed the first.
-bool askWithWarning(HWND owner, const std::string& question, const char* act, const char* refrain)
+// A warning with two buttons, the second the default (or the first, for
+// `actByDefault`); Escape and the close button press the second: true when
+// the user pressed the first.
+bool askWithWarning(HWND owner, const std::string& question, const char* act, const char* refrain,
+                    bool actByDefault = false)
 {
     constexpr int kActId = 100;
     constexpr int kRefrainId = 101;
@@ -138,7 +140,7 @@ bool askWithWarning(HWND owner, const std::string& question, const char* act, co
     config.pszContent = content.c_str();
     config.cButtons = UINT(std::size(buttons));
     config.pButtons = buttons;
-    config.nDefaultButton = kRefrainId;
+    config.nDefaultButton = actByDefault ? kActId : kRefrainId;
     return showTaskDialog(config) == kActId;
 }
 
@@ -148,6 +150,12 @@ bool askToStopTheRun(HWND owner)
 {
     // Escape and the close button go on, as "Pokračovat" does.
     return askWithWarning(owner, windowrules::kStopQuestion, windowrules::kStopButton, windowrules::kGoOnButton);
+}
+
+bool askToTryReplacingAgain(HWND owner, const std::string& question)
+{
+    // As Windows asks of a file in use: trying again is the default; Escape cancels.
+    return askWithWarning(owner, question, windowrules::kTryAgainButton, windowrules::kCancelButton, true);
 }
 
 bool askToWriteInPlace(HWND owner, const std::string& question)

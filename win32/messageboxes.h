@@ -24,3 +24,5 @@ bool askToStopTheRun(HWND owner);
 // Before a run writes an existing file over in place: true when the user chose
 // to; cancelling, which changes nothing, is the default.
 bool askToWriteInPlace(HWND owner, const std::string& question);
+// At the end, another program holds the old file open: true to try again.
+bool askToTryReplacingAgain(HWND owner, const std::string& question);

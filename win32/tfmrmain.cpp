@@ -436,6 +436,11 @@ bool TfmrMain::askToStopTheRun()
     return ::askToStopTheRun(m_window);
 }
 
+bool TfmrMain::askToTryReplacingAgain(const std::string& question)
+{
+    return ::askToTryReplacingAgain(m_window, question);
+}
+
 bool TfmrMain::askToWriteInPlace(const std::string& question)
 {
     return ::askToWriteInPlace(m_window, question);

@@ -57,6 +57,7 @@ private:
     bool showErrorReport(const windowrules::ErrorReportText& text) override;
     bool askToStopTheRun() override;
     bool askToWriteInPlace(const std::string& question) override;
+    bool askToTryReplacingAgain(const std::string& question) override;
     void finishProgram(int exitCode) override;
     void reportSyncing(std::int64_t index, std::int64_t total) override;
     void askForAttention() override;

@@ -65,6 +65,10 @@ public:
     {
         return m_window.askToWriteInPlace(inPlaceQuestionText(file, why));
     }
+    bool tryReplacingAgain(const std::filesystem::path& file) override
+    {
+        return m_window.askToTryReplacingAgain(openInAnotherProgramQuestionText(file));
+    }
     void reportLeftoversRemoved(const std::vector<std::filesystem::path>& removed) override
     {
         addEndNote(texts::leftoversRemovedText(removed));

@@ -52,6 +52,9 @@ public:
         // Before a run writes an existing file over in place: the question
         // (inPlaceQuestionText), true when the user chose to go on.
         virtual bool askToWriteInPlace(const std::string& question) = 0;
+        // At the end, when another program holds the old file open: the
+        // question (openInAnotherProgramQuestionText), true to try again.
+        virtual bool askToTryReplacingAgain(const std::string& question) = 0;
         // The window goes away and the program ends with this exit code.
         virtual void finishProgram(int exitCode) = 0;
         // A run has come to its end (done, failed or stopped by the user): a

@@ -26,6 +26,13 @@ std::string inPlaceQuestionText(const std::filesystem::path& file, platform::InP
           "kombinace-cli --resume). Přepsat ho na místě?";
 }
 
+std::string openInAnotherProgramQuestionText(const std::filesystem::path& file)
+{
+    return "Soubor " + platform::quotedPath(file) + " je otevřen v jiném programu, a proto ho nejde nahradit novým "
+           "souborem, který je už celý zapsaný. Zavřete ho v tom programu a zkuste to znovu. Zrušit: soubor zůstane, "
+           "jak je, a nový soubor vedle něj na místo dá později příkaz, který program ukáže.";
+}
+
 std::string stoppedText(const run::RunResult& result)
 {
     return "Generování zastaveno. " + texts::incompleteFileText(result) + "\n"

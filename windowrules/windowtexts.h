@@ -34,6 +34,9 @@ inline constexpr const char* kCopyCommandButton = "&Kopírovat příkaz";
 std::string inPlaceQuestionText(const std::filesystem::path& file, platform::InPlaceReason why);
 inline constexpr const char* kWriteInPlaceButton = "&Přepsat na místě";
 inline constexpr const char* kCancelButton = "Zrušit";
+// The question when another program holds the old file open at the end of a run, and its first button.
+std::string openInAnotherProgramQuestionText(const std::filesystem::path& file);
+inline constexpr const char* kTryAgainButton = "Zkusit &znovu";
 
 // What the window says when the folder of a chosen name does not exist.
 std::string missingFolderText(const std::filesystem::path& folder);

@@ -50,6 +50,13 @@ elif mount_on -t tmpfs -o size=1m tmpfs "$tiny"; then
     kc 16 > "$tiny/stdout.txt" 2> "$work/err"
     check "standard output on the small file system: exit 1" [ $? -eq 1 ]
     check "standard output on the small file system: refused before writing" [ ! -s "$tiny/stdout.txt" ]
+    rm -f "$tiny"/*.txt
+    # Another user's unfinished replacement beside the name takes room that the run leaves it: the refusal names it.
+    head -c 600000 /dev/zero > "$tiny/.room.txt.ABCDEF.kombinace"
+    chown nobody "$tiny/.room.txt.ABCDEF.kombinace"
+    expect_failure "a lack of space with another user's leftover beside the name" 1 "Nedostatek místa" 15 "$tiny/room.txt"
+    check "the refusal names the file that takes the room, which stays" \
+        bash -c "grep -q 'Místo zabírá i soubor .*\.room\.txt\.ABCDEF\.kombinace, 585\.94 KiB (600000 B), který tento běh nechává, jak je' '$work/err' && [ \"\$(stat -c %s '$tiny/.room.txt.ABCDEF.kombinace')\" -eq 600000 ]"
     umount "$tiny"
     # On 880 KiB, 221 parts of 3000 bytes fit as bytes but not as pages: the run is refused,
     # an older part stays as it was, nothing is left and the free space is what it was.

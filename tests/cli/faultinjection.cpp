@@ -4,7 +4,7 @@
 //   KOMBINACE_FAULTS="CALL[@AT]=ACTION[,CALL[@AT]=ACTION…]"
 //
 // CALL is write, fdatasync (fsync too), sync_file_range, fallocate, ftruncate, close, flock,
-// rename (of a regular file), fsyncdir (an fsync of a folder), fchown, fchmod, or the calls that
+// rename (of a regular file, by rename or renameat2: a swap or a move that replaces nothing), fsyncdir (an fsync of a folder), fchown, fchmod, or the calls that
 // read and copy an ACL or an extended attribute: fgetxattr, flistxattr, fsetxattr, fremovexattr.
 // CALL#N fails only the Nth such call of the process (of those that reach AT).
 // AT is a byte offset: the call fails only when it reaches that far (a write
@@ -276,6 +276,19 @@ extern "C" int rename(const char* from, const char* to)
         }
     }
     return real(from, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    struct stat status {};
+    if (fstatat(fromFolder, from, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+        if (const int error = faultOf("rename", std::uint64_t(status.st_size))) {
+            errno = error;
+            return -1;
+        }
+    }
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int fchown(int fd, uid_t owner, gid_t group)

@@ -118,6 +118,16 @@ mkfifo "$work/closed/fifo"
 code=$?
 check "--split into a named pipe: refused at once (exit $code), no part" \
     bash -c "[ $code -eq 1 ] && grep -q 'vedle kterého nejdou uložit díly' '$work/err' && [ -z \"\$(find '$work/closed' -name 'fifo.*')\" ]"
+# A named pipe or a socket at the name of a resume: named and refused, with nobody at the other end.
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/closed/socket"
+while read -r name code text; do
+    timeout 20 "$cli" --resume 10 "$work/closed/$name" > /dev/null 2> "$work/err"
+    got=$?
+    check "a $name at a resume's name: refused at once (exit $got), named" bash -c "[ $got -eq $code ] && grep -q '$text' '$work/err'"
+done <<'ROWS'
+fifo 2 Dokončit lze jen obyčejný soubor
+socket 1 je soket (spojení mezi programy), ne soubor
+ROWS
 
 # --- A stale replacement of another output does not take over a resume --------
 mkdir "$work/stale"
@@ -213,6 +223,22 @@ if setfattr -n user.kombinace.probe -v 1 "$work/swapped" 2> /dev/null; then
     kc --resume 16 "$f" > /dev/null 2> "$work/err"
     check "once the name is free again, the resume puts the output there" \
         bash -c "[ $? -eq 0 ] && cmp -s '$f' <('$reference' 16) && ! getfattr -n user.kombinace.replaces '$f' > /dev/null 2>&1"
+    # The same at the last instant: the run held just before its last step,
+    # after it has looked at the name. The name is swapped, and what comes
+    # back must be the old file; the newer one goes back, whole.
+    "$reference" 12 > "$f"
+    start_faulty rename#1=SIGSTOP 16 "$f" > /dev/null 2> "$work/err"
+    wait_for every_thread_stopped "$pid"
+    mv "$f" "$work/swapped/keep"
+    printf 'NEWEST' > "$f"
+    kill -CONT "$pid"
+    wait "$pid"
+    code=$?
+    check "a newer file put under the name at the last step: the run fails (exit $code), saying where the output is" \
+        bash -c "[ $code -eq 1 ] && grep -q 'Jiný program mezitím starý soubor přesunul' '$work/err' && ! grep -q 'Dogenerováno' '$work/err'"
+    check "and the newer file and the moved old one stay as they are, the output whole beside them" \
+        bash -c "[ \"\$(cat '$f')\" = NEWEST ] && cmp -s '$work/swapped/keep' <('$reference' 12) && cmp -s \"\$(ls '$work'/swapped/.out.txt.*.kombinace)\" <('$reference' 16)"
+    rm -f "$work"/swapped/.out.txt.*.kombinace
     # A new run over a file that a run in place left unfinished replaces it:
     # the new file carries none of the program's marks from the old one.
     "$reference" 12 > "$f"

@@ -795,8 +795,17 @@ def as_on_windows(ops):
     of the rename, no folder to sync (Windows has none to open), and the new file opened again
     and flushed once in place (FlushFileBuffers), before the program says it is done."""
     windows = []
+    swapped_out = set()
     for op in ops:
         if op.kind == "sync_folder":
+            continue
+        # Linux swaps the names and then removes the old file under the new one's; Windows has
+        # no swap and replaces.
+        if op.kind == "exchange":
+            op = Op("rename", source=op.source, target=op.target, inode=op.inode, replaces=True)
+            swapped_out.add(op.source)
+        elif op.kind == "unlink" and op.target in swapped_out:
+            swapped_out.discard(op.target)
             continue
         # ReplaceFileW is no single step: where it could not move the new file in (its
         # ERROR_UNABLE_TO_MOVE_REPLACEMENT), the old one is gone already; the program then moves

@@ -259,9 +259,10 @@ private slots:
             writeFile(name, "abc and more");
             QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
         }
-        std::vector<ForeignReplacement> leftAlone;
+        platform::ReplacementsSeen seen;
         const std::optional<OutputFile> taken = OutputFile::openPendingReplacement(
-            pathOf(path), [](const OutputFile&) { return true; }, leftAlone);
+            pathOf(path), [](const OutputFile&) { return true; }, seen);
+        const std::vector<ForeignReplacement>& leftAlone = seen.leftAlone;
         QVERIFY(!taken);
         QCOMPARE(leftAlone.size(), std::size_t(1));
         QCOMPARE(leftAlone.front().path, pathOf(name));

@@ -57,14 +57,17 @@ void theOldFileStaysUntilItsReplacementIsComplete()
 std::optional<OutputFile> pendingOf(const std::filesystem::path& path, std::vector<platform::ForeignReplacement>& leftAlone,
                                     const std::string& beginning = "abc")
 {
-    return OutputFile::openPendingReplacement(
+    platform::ReplacementsSeen seen;
+    std::optional<OutputFile> found = OutputFile::openPendingReplacement(
         path,
         [&](const OutputFile& candidate) {
             std::string head(beginning.size(), '\0');
             head.resize(FileReader(candidate).readAt(0, head.data(), head.size()));
             return head == beginning;
         },
-        leftAlone);
+        seen);
+    leftAlone = std::move(seen.leftAlone);
+    return found;
 }
 
 // A stopped replacement stays beside the old file and a resume completes it;

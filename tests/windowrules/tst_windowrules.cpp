@@ -309,6 +309,7 @@ struct FakeWindow : WindowRun::Window {
     std::vector<bool> startEnabled;
     std::vector<std::string> informations;
     std::vector<std::string> inPlaceQuestions;
+    std::vector<std::string> tryAgainQuestions;
     bool writeInPlaceWhenAsked = false;
     // The commands that the box after a stop offers to copy.
     std::vector<std::string> commands;
@@ -365,6 +366,11 @@ struct FakeWindow : WindowRun::Window {
     {
         ++questions;
         return stopWhenAsked;
+    }
+    bool askToTryReplacingAgain(const std::string& question) override
+    {
+        tryAgainQuestions.push_back(question);
+        return false;
     }
     bool askToWriteInPlace(const std::string& question) override
     {

@@ -9,7 +9,7 @@
 # screen reader reads (oleacc), the access keys, the taskbar's progress, the
 # last seconds of a run on a slow disk and the flash of a window left during
 # its run are checked on the way.
-# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE FAULT_INJECTION TASKBAR_SPY_DLL CRASHTHREAD_EXE
+# Usage: window_end_to_end.sh KOMBINACE_EXE REFERENCE_LINES WININSPECT_EXE WINEPREFIX KOMBINACE_CLI_EXE FAULT_INJECTION TASKBAR_SPY_DLL CRASHTHREAD_EXE HOLDFILE_EXE
 set -euo pipefail
 program=$1
 reference=$2
@@ -19,6 +19,7 @@ cli=$5
 fault_injection=$6
 taskbar_spy=$7
 crash_thread=$8
+holdfile=$9
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/xsession.sh"
@@ -480,6 +481,45 @@ size=$(stat -c %s "$work/dlouhý.txt")
 wine "$cli" --resume 27 "$work/dlouhý.txt" > /dev/null 2>&1 || fail "kombinace-cli --resume did not complete the stopped file"
 "$reference" 27 | cmp -s - "$work/dlouhý.txt" || fail "the completed file is not the reference for 27"
 pass
+
+# A program that opens the old file during the run, as the C runtime's fopen does (others may
+# read and write it, not remove it), keeps the complete new file from its place: the window
+# asks as Windows asks of a file in use, "Zkusit znovu" the default. Once the other program has
+# let go, trying again puts the new file in place.
+"$reference" 12 > "$work/otevřený.txt"
+slow_writes=(env LD_PRELOAD="$fault_injection" KOMBINACE_FAULTS="write=10")
+start_program
+slow_writes=()
+type_length 22
+wait_until "Generátor kombinací" "Počet kombinací: 4194304," || fail "typing 22 did not refresh the statistics"
+run_to "otevřený"
+for _ in $(seq 600); do [ -s "$(find "$work" -maxdepth 1 -name '.otevřený.txt.*.kombinace' | head -n 1)" ] && break; sleep 0.05; done
+rm -f "$work/viewer-input" "$work/viewer"
+mkfifo "$work/viewer-input"
+wine "$holdfile" "$work/otevřený.txt" < "$work/viewer-input" > "$work/viewer" 2>&1 &
+viewer=$!
+exec 8> "$work/viewer-input"
+for _ in $(seq 600); do grep -q held "$work/viewer" && break; sleep 0.1; done
+grep -q held "$work/viewer" || fail "the other program did not open the file"
+wait_until kombinace "je otevřen v jiném programu, a proto ho nejde nahradit" 600 || fail "no question when another program holds the file"
+grep -q "Zkusit &znovu" "$work/inspect" || fail "the question has no Zkusit znovu"
+pass
+cmp -s <("$reference" 12) "$work/otevřený.txt" || fail "the held file changed before the question was answered"
+box=$(wine_window "kombinace") || fail "no question box"
+if [ -n "${KOMBINACE_SHOTS:-}" ]; then
+    import -window "$box" "$KOMBINACE_SHOTS/windows-open-in-another-program.png"
+fi
+exec 8>&-
+wait "$viewer"
+confirm_box "je otevřen v jiném programu"
+confirm_box "Dogenerováno!"
+"$reference" 22 | cmp -s - "$work/otevřený.txt" || fail "trying again did not put the new file in place"
+[ -z "$(find "$work" -maxdepth 1 -name '.otevřený.txt.*')" ] || fail "trying again left a replacement"
+pass
+xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+xdotool key alt+F4
+program_ends_with 0 "the run that tried again"
+rm -f "$work/otevřený.txt" "$work/viewer-input" "$work/viewer"
 
 # The last seconds on a slow disk: every sync of a file of 4 MB or more waits
 # 5 s (the window's process syncs its files itself under Wine): the label says

@@ -206,6 +206,52 @@ wine "$cli" 10 "$work/viewed.txt" > /dev/null 2>&1
 check "once let go, it is replaced" cmp -s <("$reference" 10) "$work/viewed.txt"
 rm -f "$work/viewed.txt" "$work/viewer-input" "$work/viewer"
 
+# A program that opens the old file during the run (as the C runtime's fopen does: others may
+# read and write, not remove) keeps the complete new file from its place at the end. The run
+# tries again for a few seconds; a program that lets go meanwhile lets it end as usual, one that
+# does not leaves the old file as it was and the new one beside it, named, with the command that
+# puts it in place once the file is closed.
+# opened_during_the_run N: starts the run over mid.txt and opens the file once its replacement has bytes.
+opened_during_the_run() {
+    "$reference" 12 > "$work/mid.txt"
+    rm -f "$work/viewer-input" "$work/viewer"
+    mkfifo "$work/viewer-input"
+    wine "$cli" "$1" "$work/mid.txt" > /dev/null 2> "$work/err" &
+    run=$!
+    for _ in $(seq 600); do [ -s "$(find "$work" -maxdepth 1 -name '.mid.txt.*.kombinace' | head -n 1)" ] && break; sleep 0.05; done
+    # Held while the other program opens the file, however fast the run.
+    hold_still "$run"
+    wine "$holdfile" "$work/mid.txt" < "$work/viewer-input" > "$work/viewer" 2>&1 &
+    viewer=$!
+    exec 7> "$work/viewer-input"
+    for _ in $(seq 600); do grep -q held "$work/viewer" && break; sleep 0.1; done
+    kill -CONT "$run"
+}
+opened_during_the_run 23
+wait "$run"
+code=$?
+exec 7>&-
+wait "$viewer"
+check "a file opened by another program during the run: the run ends with 1 (got $code), saying so in Windows' words" \
+    bash -c "[ $code -eq 1 ] && grep -q 'je otevřen v jiném programu, a proto ho zatím nejde nahradit; zkouším to znovu' '$work/err' && grep -q 'Soubor je otevřen v jiném programu' '$work/err'"
+check "and the old file is as it was" cmp -s <("$reference" 12) "$work/mid.txt"
+check "and the complete new file beside it is named" \
+    bash -c "grep -q 'nový soubor .*\.mid\.txt\..*\.kombinace, který ho nahradí, má všechny řádky (8388608 z 8388608)' '$work/err' && cmp -s <('$reference' 23) \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*.kombinace')\""
+command=$(sed -n 's/^kombinace-cli: Dokončíte ho příkazem: //p' "$work/err" | tr -d '\r')
+check "and the command that puts it in place is printed" [ -n "$command" ]
+wine "$cli" --resume 23 "$work/mid.txt" > /dev/null 2>&1
+check "once the file is closed, the resume puts the new file in its place" \
+    bash -c "cmp -s <('$reference' 23) '$work/mid.txt' && [ -z \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*')\" ]"
+opened_during_the_run 23
+for _ in $(seq 600); do grep -q "zkouším to znovu" "$work/err" && break; sleep 0.05; done
+exec 7>&-
+wait "$viewer"
+wait "$run"
+code=$?
+check "a program that lets the file go within the retries: the run ends as usual (exit $code)" \
+    bash -c "[ $code -eq 0 ] && grep -q Dogenerováno '$work/err' && cmp -s <('$reference' 23) '$work/mid.txt' && [ -z \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*')\" ]"
+rm -f "$work/mid.txt" "$work/viewer-input" "$work/viewer"
+
 # An unfinished replacement that is another user's is never taken (root gives it to nobody).
 if [ "$(id -u)" -eq 0 ]; then
     "$reference" 12 | head -c 5000 > "$work/.theirs.txt.abc123.kombinace"
