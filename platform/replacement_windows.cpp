@@ -22,11 +22,37 @@ Replacement::Handle Replacement::create(const std::filesystem::path& name, std::
     return kNoHandle;
 }
 
-// The share modes keep every other program from moving or removing either
-// file while this run holds it; nothing can have changed under the names.
+namespace {
+
+// Whether the name reaches the very file that `held` holds (the same index on the same volume).
+bool nameReaches(const std::filesystem::path& name, HANDLE held)
+{
+    const HANDLE look = CreateFileW(extendedLengthPath(name).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (look == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION named {};
+    BY_HANDLE_FILE_INFORMATION opened {};
+    const bool same = GetFileInformationByHandle(look, &named) && GetFileInformationByHandle(held, &opened)
+        && named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber && named.nFileIndexHigh == opened.nFileIndexHigh
+        && named.nFileIndexLow == opened.nFileIndexLow;
+    CloseHandle(look);
+    return same;
+}
+
+} // namespace
+
+// The old file is held sharing its removal, so that the user may still move
+// or remove it during the run: the name must still reach it, or it has not
+// come back where it had gone. The new file shares removal too, and is looked
+// at by its name only (its handle is let go before the last step).
 bool Replacement::targetStillHeld() const
 {
-    return true;
+    if (m_old.held())
+        return nameReaches(m_target, toHandle(m_old.get()));
+    return GetFileAttributesW(extendedLengthPath(m_target).c_str()) == INVALID_FILE_ATTRIBUTES
+        && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
 }
 
 bool Replacement::oldMayGo() const
@@ -43,9 +69,9 @@ bool Replacement::oldMayGo() const
     return true;
 }
 
-bool Replacement::stillNamed(const std::filesystem::path&, Handle)
+bool Replacement::stillNamed(const std::filesystem::path& path, Handle handle)
 {
-    return true;
+    return handle == kNoHandle || nameReaches(path, toHandle(handle));
 }
 
 namespace {

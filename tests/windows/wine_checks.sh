@@ -252,6 +252,24 @@ check "a program that lets the file go within the retries: the run ends as usual
     bash -c "[ $code -eq 0 ] && grep -q Dogenerováno '$work/err' && cmp -s <('$reference' 23) '$work/mid.txt' && [ -z \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*')\" ]"
 rm -f "$work/mid.txt" "$work/viewer-input" "$work/viewer"
 
+# The user may move the old file during the run (it is held sharing its removal); a newer file
+# put under the name meanwhile is never replaced, and the run says where its output is.
+"$reference" 12 > "$work/mid.txt"
+wine "$cli" 23 "$work/mid.txt" > /dev/null 2> "$work/err" &
+run=$!
+for _ in $(seq 600); do [ -s "$(find "$work" -maxdepth 1 -name '.mid.txt.*.kombinace' | head -n 1)" ] && break; sleep 0.05; done
+hold_still "$run"
+mv "$work/mid.txt" "$work/kept.txt"
+printf 'NEWER' > "$work/mid.txt"
+kill -CONT "$run"
+wait "$run"
+code=$?
+check "a newer file put under the name during the run: the run fails (exit $code), saying where the output is" \
+    bash -c "[ $code -eq 1 ] && grep -q 'Jiný program mezitím starý soubor přesunul' '$work/err' && grep -q 'zůstal v souboru .*\.mid\.txt\..*\.kombinace' '$work/err'"
+check "and the newer file, the moved old one and the output stay as they are" \
+    bash -c "[ \"\$(cat '$work/mid.txt')\" = NEWER ] && cmp -s <('$reference' 12) '$work/kept.txt' && cmp -s <('$reference' 23) \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*.kombinace')\""
+rm -f "$work/mid.txt" "$work/kept.txt" "$work"/.mid.txt.*.kombinace
+
 # An unfinished replacement that is another user's is never taken (root gives it to nobody).
 if [ "$(id -u)" -eq 0 ]; then
     "$reference" 12 | head -c 5000 > "$work/.theirs.txt.abc123.kombinace"
