@@ -18,6 +18,13 @@ OutputFile::OutputFile(Handle handle, std::filesystem::path path, bool ownsHandl
 {
 }
 
+OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
+{
+    return OutputError(OutputError::Kind::AccessDenied, path,
+                       mode == OutputFile::Mode::Read ? OutputError::Finding::StillBeingWritten
+                                                      : OutputError::Finding::WrittenByAnotherRun);
+}
+
 void OutputFile::write(const char* data, std::size_t size)
 {
     while (size > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "heldhandle.h"
+#include "outputerror.h"
 #include "replacement.h"
 #include "writebehind.h"
 
@@ -34,6 +35,9 @@ enum class InPlaceReason {
     PermissionsNotKept,
     // Its folder takes no new file from this user.
     FolderNotWritable,
+    // Its name cannot be given to another file: something is mounted there
+    // (a bind-mounted file), or its folder only takes new names (chattr +a).
+    NameCannotMove,
 };
 
 // A file beside the output named as its replacement that a resume did not take, and why.
@@ -276,7 +280,8 @@ private:
     // Holds the file that `path` reaches as a resume holds the old file of a
     // replacement; kNoHandle where there is none. A failure throws OutputError.
     static Handle holdToResume(const std::filesystem::path& path);
-    static bool lockToResume(Handle handle);
+    // The lock of a run (a writer's or, for Mode::Read, a reader's); false when another run holds it.
+    static bool lockForRun(Handle handle, Mode mode);
     // Removes the file at `path` when it is still the file `identity` names.
     static bool removeIfItIs(const std::filesystem::path& path, const std::string& identity);
     // The identity of the file a replacement was made to replace, as it
@@ -323,5 +328,8 @@ private:
     bool m_folderSynced = false;
     bool m_readsInOrder;
 };
+
+// What is said of a file that another run holds, to one that opens it as `mode` says.
+OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode);
 
 } // namespace platform

@@ -15,6 +15,10 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -98,12 +102,6 @@ OutputError refusedOpen(const std::filesystem::path& path, int error)
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
 }
 
-OutputError heldByAnotherRun(const std::filesystem::path& path, OutputFile::Mode mode)
-{
-    return OutputError(OutputError::Kind::AccessDenied, path,
-                       mode == OutputFile::Mode::Read ? OutputError::Finding::StillBeingWritten
-                                                      : OutputError::Finding::WrittenByAnotherRun);
-}
 
 } // namespace
 
@@ -255,12 +253,39 @@ IdentityGiven takeIdentity(const std::filesystem::path& oldName, int old, const 
     return {};
 }
 
+// Whether no rename can give the name `target` to another file: a mount
+// point (a file bind-mounted there), or a name in a folder that only takes
+// new ones. Found before the first line, not by the rename at the end.
+bool nameCannotMove(const std::filesystem::path& target)
+{
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx named {};
+    if (::statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &named) == 0
+        && (named.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (named.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return true;
+#endif
+#ifdef FS_IOC_GETFLAGS
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    ::close(fd);
+    return appendOnly;
+#else
+    return false;
+#endif
+}
+
 // Why the regular file that `old` holds can only be written in place: what a
-// new file of this process cannot be given without trying.
-InPlaceReason reasonToWriteInPlace(const struct stat& status)
+// new file of this process cannot be given, or a name that cannot move, without trying.
+InPlaceReason reasonToWriteInPlace(const struct stat& status, const std::filesystem::path& target)
 {
     if (::geteuid() != 0 && status.st_uid != ::geteuid())
         return InPlaceReason::OwnedByAnotherUser;
+    if (nameCannotMove(target))
+        return InPlaceReason::NameCannotMove;
     return InPlaceReason::None;
 }
 
@@ -339,8 +364,8 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         ::close(old);
         throw OutputError(OutputError::Kind::AccessDenied, path, OutputError::Finding::ChangedByAnotherProgram);
     }
-    InPlaceReason inPlace = reasonToWriteInPlace(status);
     const std::filesystem::path target = fileReachedBy(path);
+    InPlaceReason inPlace = reasonToWriteInPlace(status, target);
     std::filesystem::path replacement;
     int fd = -1;
     if (inPlace == InPlaceReason::None) {
@@ -430,9 +455,9 @@ OutputFile::Handle OutputFile::holdToResume(const std::filesystem::path& path)
     return old < 0 ? kNoHandle : Handle(old);
 }
 
-bool OutputFile::lockToResume(Handle handle)
+bool OutputFile::lockForRun(Handle handle, Mode mode)
 {
-    return lockFor(descriptor(handle), Mode::Resume);
+    return lockFor(descriptor(handle), mode);
 }
 
 std::optional<std::string> OutputFile::replacesMarkOf(Handle handle)
@@ -466,19 +491,6 @@ bool OutputFile::hasReplacementBeside(const std::filesystem::path& path)
     return !replacementsBeside(path, longestNameBeside(path)).empty();
 }
 
-std::optional<int> OutputFile::standardStreamReachedBy(const std::filesystem::path& path)
-{
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-        return std::nullopt;
-    for (const int stream : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
-        const struct stat status = statusOf(stream);
-        if (S_ISREG(status.st_mode) && sameFile(named, status) && (::fcntl(stream, F_GETFL) & O_ACCMODE) != O_RDONLY)
-            return stream;
-    }
-    return std::nullopt;
-}
-
 void OutputFile::beginAt(std::uint64_t offset)
 {
     if (m_inPlace == InPlaceReason::None) {
@@ -496,41 +508,6 @@ void OutputFile::startWriting()
 {
     m_writer = true;
     m_writeBehind.start(descriptor(m_handle.get()), m_position);
-}
-
-OutputFile OutputFile::standardInput()
-{
-    OutputFile file(STDIN_FILENO, "-", false, false);
-    if (!lockFor(STDIN_FILENO, Mode::Read))
-        throw heldByAnotherRun("-", Mode::Read);
-    return file;
-}
-
-OutputFile OutputFile::standardOutput()
-{
-    return standardStream(STDOUT_FILENO, "-");
-}
-
-OutputFile OutputFile::standardStream(int stream, const std::filesystem::path& name)
-{
-    // The shell opened a file there; another run may be writing it, and
-    // while this one does, no other may.
-    if (!lockFor(stream, Mode::Replace))
-        throw heldByAnotherRun(name, Mode::Replace);
-#ifdef F_SETPIPE_SZ
-    // A pipe as large as one block lets each write go through in one piece.
-    if (S_ISFIFO(statusOf(stream).st_mode))
-        fcntl(stream, F_SETPIPE_SZ, 1 << 20);
-#endif
-    OutputFile file(stream, name, false, false);
-    if (S_ISREG(statusOf(stream).st_mode)) {
-        // The shell has opened it: writing goes on at its offset, or at its end when it appends.
-        const off_t offset = ::lseek(stream, 0, SEEK_CUR);
-        const int flags = fcntl(stream, F_GETFL);
-        file.m_position = (flags >= 0 && (flags & O_APPEND)) || offset < 0 ? file.size() : std::uint64_t(offset);
-    }
-    file.startWriting();
-    return file;
 }
 
 bool OutputFile::isRegularFile() const

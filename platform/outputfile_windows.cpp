@@ -30,6 +30,7 @@ bool lockFor(HANDLE handle, OutputFile::Mode mode)
     return LockFileEx(handle, flags, 0, 1, 0, &at) || GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
+
 void unlock(HANDLE handle)
 {
     OVERLAPPED at {};
@@ -331,9 +332,9 @@ OutputFile::Handle OutputFile::holdToResume(const std::filesystem::path& path)
     return reinterpret_cast<Handle>(old);
 }
 
-bool OutputFile::lockToResume(Handle handle)
+bool OutputFile::lockForRun(Handle handle, Mode mode)
 {
-    return lockFor(toHandle(handle), Mode::Resume);
+    return lockFor(toHandle(handle), mode);
 }
 
 std::optional<std::string> OutputFile::replacesMarkOf(Handle)
@@ -368,12 +369,6 @@ bool OutputFile::hasReplacementBeside(const std::filesystem::path& path)
     return !replacementsBeside(path).empty();
 }
 
-std::optional<int> OutputFile::standardStreamReachedBy(const std::filesystem::path&)
-{
-    // Windows has no names for the standard streams besides its devices (CONOUT$), which stay devices.
-    return std::nullopt;
-}
-
 void OutputFile::beginAt(std::uint64_t offset)
 {
     if (m_inPlace == InPlaceReason::None) {
@@ -391,28 +386,6 @@ void OutputFile::beginAt(std::uint64_t offset)
 void syncFolderOf(const std::filesystem::path&, const std::filesystem::path&)
 {
     // MoveFileExW writes through; Windows keeps a folder's names itself.
-}
-
-OutputFile OutputFile::standardInput()
-{
-    return OutputFile(reinterpret_cast<Handle>(GetStdHandle(STD_INPUT_HANDLE)), "-", false, false);
-}
-
-OutputFile OutputFile::standardOutput()
-{
-    return standardStream(1, "-");
-}
-
-OutputFile OutputFile::standardStream(int stream, const std::filesystem::path& name)
-{
-    const HANDLE handle = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : stream == 0 ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
-    // The shell opened a file there with share modes of its own: the lock says
-    // whether another run writes it.
-    if (!lockFor(handle, Mode::Replace))
-        throw refusedOpen(name, Mode::Replace, ERROR_LOCK_VIOLATION);
-    OutputFile file(reinterpret_cast<Handle>(handle), name, false, false);
-    file.m_writer = true;
-    return file;
 }
 
 bool OutputFile::isRegularFile() const

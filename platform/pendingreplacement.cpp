@@ -88,7 +88,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             seen.leftAlone.push_back({candidate, *why});
             continue;
         }
-        if (!lockToResume(handle)) {
+        if (!lockForRun(handle, Mode::Resume)) {
             seen.leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
             continue;
         }

@@ -122,6 +122,9 @@ std::string inPlaceReasonText(platform::InPlaceReason why)
         return "jeho práva (ACL) nebo rozšířené atributy nejdou přenést na nový soubor";
     case platform::InPlaceReason::FolderNotWritable:
         return "do jeho složky nelze zapsat nový soubor";
+    case platform::InPlaceReason::NameCannotMove:
+        return "jeho název nejde dát jinému souboru (je na něm připojený soubor nebo souborový systém, nebo jeho "
+               "složka dovoluje názvy jen přidávat)";
     case platform::InPlaceReason::None:
         break;
     }

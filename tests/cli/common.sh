@@ -15,6 +15,8 @@ cleanup() {
     for folder in "${mounted[@]}"; do
         umount "$folder" 2> /dev/null || umount -l "$folder" 2> /dev/null
     done
+    # A check that set a folder append-only or immutable (chattr) and ended early.
+    if [ -n "${attributes_changed:-}" ]; then chattr -R -a -i "$work" 2> /dev/null; fi
     rm -rf "$work"
 }
 trap cleanup EXIT

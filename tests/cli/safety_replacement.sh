@@ -516,6 +516,44 @@ as_other "$cli_of_other" 12 "$locked/mine.txt" > /dev/null 2> "$work/err"
 check "a folder not writable: written in place, and said so" grep -q "do jeho složky nelze zapsat nový soubor" "$work/err"
 check "a folder not writable: the output" same "$locked/mine.txt" 12
 
+# Names that no rename can give another file: a file bind-mounted at the name, a folder that only
+# takes new names (chattr +a). Found before the first line and written in place, and a stopped
+# run's printed command completes it (root, where the mount and chattr work).
+fixed="$work/fixed"
+mkdir -p "$fixed/source" "$fixed/mounted" "$fixed/append-only"
+while read -r kind name; do
+    f="$fixed/$name"
+    case $kind in
+    bind-mounted)
+        "$reference" 21 > "$fixed/source/file.txt"
+        : > "$f"
+        is_root && mount_on --bind "$fixed/source/file.txt" "$f" || { skipped "no bind mount here"; continue; }
+        ;;
+    append-only)
+        "$reference" 21 > "$f"
+        attributes_changed=yes
+        is_root && chattr +a "$fixed/append-only" 2> /dev/null || { skipped "no chattr +a here"; continue; }
+        ;;
+    esac
+    start_faulty write=300 20 "$f" > /dev/null 2> "$work/err"
+    wait_for grep -q 'přepisuji na místě' "$work/err"
+    sleep 0.7
+    kill -INT "$pid"
+    wait "$pid"
+    check "a $kind name: found before the first line, written in place" \
+        bash -c "grep -q 'jeho název nejde dát jinému souboru' '$work/err' && [ \"\$(grep -n 'přepisuji na místě' '$work/err' | cut -d: -f1)\" -lt \"\$(grep -n 'Přerušeno' '$work/err' | cut -d: -f1)\" ]"
+    run_printed_command "$work/err"
+    check "a $kind name, stopped: the printed command completes it, nothing beside it" \
+        bash -c "cmp -s '$f' <('$reference' 20) && [ -z \"\$(find '$fixed' -name '*.kombinace')\" ]"
+    case $kind in
+    bind-mounted) umount "$f" ;;
+    append-only) chattr -a "$fixed/append-only" ;;
+    esac
+done <<'ROWS'
+bind-mounted mounted/out.txt
+append-only append-only/out.txt
+ROWS
+
 # The user's own file that the user may not write is not replaced either.
 "$reference" 11 > "$group/read-only.txt"
 chown "$other" "$group/read-only.txt"
