@@ -499,9 +499,42 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
         throw OutputError(OutputError::Kind::AccessDenied, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
+namespace {
+
+// A file written in place carries its mark in a stream of its own (NTFS keeps
+// named streams with the file; a file system without them keeps no mark).
+std::wstring inPlaceMarkStream(const std::filesystem::path& path)
+{
+    return extendedLengthPath(path) + L":kombinace.inplace";
+}
+
+std::optional<std::string> readMark(const std::filesystem::path& path)
+{
+    const HANDLE stream = CreateFileW(inPlaceMarkStream(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    char mark[256];
+    DWORD read = 0;
+    const bool done = ReadFile(stream, mark, sizeof mark, &read, nullptr);
+    CloseHandle(stream);
+    return done ? std::optional(std::string(mark, read)) : std::nullopt;
+}
+
+} // namespace
+
 void OutputFile::putInPlace(const std::function<bool()>& tryAgain)
 {
-    if (!isOpen() || !m_ownsHandle || !m_replacement.pending())
+    if (!isOpen() || !m_ownsHandle)
+        return;
+    // A file written in place loses its mark only once the whole output is on the disk (finish).
+    if (m_marked) {
+        if (!DeleteFileW(inPlaceMarkStream(m_path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
+        m_marked = false;
+    }
+    if (!m_replacement.pending())
         return;
     // ReplaceFileW moves only a file that no handle holds. A failure leaves
     // the new file where it is, complete, for the command that puts it in place.
@@ -591,19 +624,31 @@ void OutputFile::removeHeld() noexcept
     release();
 }
 
-void OutputFile::markAsWrittenInPlace(const std::string&)
+void OutputFile::markAsWrittenInPlace(const std::string& what)
 {
-    // Not kept on Windows yet (an alternate data stream could hold it).
+    const HANDLE stream = CreateFileW(inPlaceMarkStream(m_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    // On the disk before any old byte is written over.
+    const bool kept = WriteFile(stream, what.data(), DWORD(what.size()), &written, nullptr) && written == what.size()
+        && FlushFileBuffers(stream);
+    const DWORD error = GetLastError();
+    CloseHandle(stream);
+    if (!kept)
+        throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
+    m_marked = true;
 }
 
 std::optional<std::string> OutputFile::inPlaceMark() const
 {
-    return std::nullopt;
+    return readMark(m_path);
 }
 
-std::optional<std::string> OutputFile::inPlaceMarkOf(const std::filesystem::path&)
+std::optional<std::string> OutputFile::inPlaceMarkOf(const std::filesystem::path& path)
 {
-    return std::nullopt;
+    return readMark(path);
 }
 
 void OutputFile::removeUnfinishedReplacement() noexcept

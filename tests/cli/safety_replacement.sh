@@ -540,10 +540,10 @@ while read -r kind name; do
     sleep 0.7
     kill -INT "$pid"
     wait "$pid"
-    check "a $kind name: found before the first line, written in place" \
+    check "$kind, the name: found before the first line, written in place" \
         bash -c "grep -q 'jeho název nejde dát jinému souboru' '$work/err' && [ \"\$(grep -n 'přepisuji na místě' '$work/err' | cut -d: -f1)\" -lt \"\$(grep -n 'Přerušeno' '$work/err' | cut -d: -f1)\" ]"
     run_printed_command "$work/err"
-    check "a $kind name, stopped: the printed command completes it, nothing beside it" \
+    check "$kind, the name, stopped: the printed command completes it, nothing beside it" \
         bash -c "cmp -s '$f' <('$reference' 20) && [ -z \"\$(find '$fixed' -name '*.kombinace')\" ]"
     case $kind in
     bind-mounted) umount "$f" ;;

@@ -223,6 +223,41 @@ void aResumeReadsAnywhereAndAppendsAfterACut()
     CHECK_EQ(contents(path), std::string("line one\r\ntwo\r\n"));
 }
 
+// A file written over in place carries the mark of what it is being made
+// into (an extended attribute; a named stream on Windows) from before its
+// first byte changes until its whole output is on the disk: a resume of a
+// stopped run reads it, and the finished file has none.
+void aFileWrittenInPlaceCarriesItsMarkUntilItIsFinished()
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path path = folder.path / "marked.txt";
+    writeFile(path, "the old contents");
+    {
+        OutputFile file = OutputFile::open(path, OutputFile::Mode::Resume);
+        CHECK(!file.inPlaceMark().has_value());
+        file.markAsWrittenInPlace("20 numbered");
+        file.truncate(0);
+        file.write("abc\r\n", 5);
+        // Stopped here: the mark stays with the file.
+    }
+    CHECK_EQ(OutputFile::inPlaceMarkOf(path).value_or("none"), std::string("20 numbered"));
+    OutputFile resumed = OutputFile::open(path, OutputFile::Mode::Resume);
+    CHECK_EQ(resumed.inPlaceMark().value_or("none"), std::string("20 numbered"));
+    resumed.removeMarkWhenFinished();
+    resumed.truncate(5);
+    resumed.write("def\r\n", 5);
+    resumed.finish();
+    CHECK(resumed.inPlaceMark().has_value());
+    resumed.putInPlace();
+    resumed.close();
+    CHECK(!OutputFile::inPlaceMarkOf(path).has_value());
+    CHECK_EQ(contents(path), std::string("abc\r\ndef\r\n"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        names.push_back(entry.path().filename().string());
+    CHECK_EQ(names.size(), std::size_t(1));
+}
+
 // A run that cannot start removes the file it made and nothing else.
 void aDiscardRemovesOnlyWhatItCreated()
 {
@@ -320,6 +355,7 @@ int main()
     aFolderListedOnceFindsEachFilesReplacements();
     aLongNameIsReplacedUnderAShorterOne();
     aResumeReadsAnywhereAndAppendsAfterACut();
+    aFileWrittenInPlaceCarriesItsMarkUntilItIsFinished();
     aDiscardRemovesOnlyWhatItCreated();
     aRemovalTakesOnlyTheFileItHeld();
     aReservationKeepsTheLength();
