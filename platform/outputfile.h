@@ -205,6 +205,10 @@ public:
     // Where another program holds the old file open so that it cannot go
     // (Windows), `tryAgain` says whether to look again (Replacement::commit).
     void putInPlace(const std::function<bool()>& tryAgain = {});
+    // For a run that stops: finish() puts nothing on the disk itself, so that
+    // the stop does not wait for a slow disk; the system writes the data in
+    // its own time, and a resume proves what reached the disk.
+    void leaveSyncToTheSystem() { m_syncLeftToTheSystem = true; }
     // finish(), then releases the file even when closing reports an error.
     void close();
     // For a run that never started: closes the file and removes it again when
@@ -286,9 +290,9 @@ private:
     static bool removeIfItIs(const std::filesystem::path& path, const std::string& identity);
     // The identity of the file a replacement was made to replace, as it
     // carries it; nothing where the file system keeps no such mark.
-    static std::optional<std::string> replacesMarkOf(Handle handle);
+    static std::optional<std::string> replacesMarkOf(const std::filesystem::path& path, Handle handle);
     // Marks the replacement `handle` as made to replace `old`; false where the file system keeps no such mark.
-    static bool markAsReplacing(Handle handle, Handle old);
+    static bool markAsReplacing(const std::filesystem::path& path, Handle handle, Handle old);
     // Gives a replacement that a resume takes what the old file is now; a
     // failure throws OutputError for `path`. Nothing where the last step gives it.
     static void giveIdentityAgain(const std::filesystem::path& path, const std::filesystem::path& oldName, Handle old,
@@ -326,6 +330,7 @@ private:
     bool m_replacesMarked = false;
     // The folder that holds a file this run created has been synced, so that its name lasts.
     bool m_folderSynced = false;
+    bool m_syncLeftToTheSystem = false;
     bool m_readsInOrder;
 };
 

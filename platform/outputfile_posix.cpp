@@ -433,7 +433,7 @@ std::optional<FileFacts> OutputFile::factsOfName(const std::filesystem::path& pa
 
 FileFacts OutputFile::factsOf(Handle handle)
 {
-    return factsOfStatus(statusOf(descriptor(handle)), replacesMarkOf(handle).has_value());
+    return factsOfStatus(statusOf(descriptor(handle)), whatItReplaces(descriptor(handle)).has_value());
 }
 
 OutputFile::Handle OutputFile::openCandidate(const std::filesystem::path& path, bool& heldElsewhere)
@@ -460,12 +460,12 @@ bool OutputFile::lockForRun(Handle handle, Mode mode)
     return lockFor(descriptor(handle), mode);
 }
 
-std::optional<std::string> OutputFile::replacesMarkOf(Handle handle)
+std::optional<std::string> OutputFile::replacesMarkOf(const std::filesystem::path&, Handle handle)
 {
     return whatItReplaces(descriptor(handle));
 }
 
-bool OutputFile::markAsReplacing(Handle handle, Handle old)
+bool OutputFile::markAsReplacing(const std::filesystem::path&, Handle handle, Handle old)
 {
     return markWhatItReplaces(descriptor(handle), statusOf(descriptor(old)));
 }
@@ -615,6 +615,8 @@ void OutputFile::finish()
             throw OutputError(failureKind(errno), m_path, systemReason(errno));
         m_unsynced = true;
     }
+    if (m_syncLeftToTheSystem)
+        return;
     // A new file lasts only once its folder holds its name.
     if (m_created && !m_folderSynced && m_ownsHandle) {
         syncFolderOf(fileReachedBy(currentName()), m_path);

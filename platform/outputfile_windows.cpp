@@ -68,6 +68,70 @@ OutputError refusedOpen(const std::filesystem::path& path, OutputFile::Mode mode
 
 namespace {
 
+// The program's marks on a file it writes are named streams of their own
+// (NTFS keeps them with the file; a file system without them keeps no mark):
+// a run in place (what it makes), and a replacement (the file it replaces).
+constexpr const wchar_t* kInPlaceMark = L"kombinace.inplace";
+constexpr const wchar_t* kReplacesMark = L"kombinace.replaces";
+
+std::wstring markStream(const std::filesystem::path& path, const wchar_t* mark)
+{
+    return extendedLengthPath(path) + L":" + mark;
+}
+
+std::optional<std::string> readMark(const std::filesystem::path& path, const wchar_t* mark)
+{
+    const HANDLE stream = CreateFileW(markStream(path, mark).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    char text[256];
+    DWORD read = 0;
+    const bool done = ReadFile(stream, text, sizeof text, &read, nullptr);
+    CloseHandle(stream);
+    return done ? std::optional(std::string(text, read)) : std::nullopt;
+}
+
+// False where the file system keeps no such mark; a failure to put one on the disk is the system's error.
+bool writeMark(const std::filesystem::path& path, const wchar_t* mark, const std::string& text, DWORD& error)
+{
+    error = ERROR_SUCCESS;
+    const HANDLE stream = CreateFileW(markStream(path, mark).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool kept = WriteFile(stream, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size()
+        && FlushFileBuffers(stream);
+    if (!kept)
+        error = GetLastError();
+    CloseHandle(stream);
+    return kept;
+}
+
+bool removeMark(const std::filesystem::path& path, const wchar_t* mark)
+{
+    return DeleteFileW(markStream(path, mark).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// The file's identity on its volume.
+std::string identityOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return std::to_string(information.dwVolumeSerialNumber) + ":"
+        + std::to_string((std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+}
+
+std::string identityOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    return GetFileInformationByHandle(handle, &information) ? identityOf(information) : std::string();
+}
+
+} // namespace
+
+namespace {
+
 // Whether the name is an existing file on a disk (not a folder, not a device).
 bool namesDiskFile(const std::wstring& name, const std::filesystem::path& path)
 {
@@ -266,6 +330,8 @@ OutputFile OutputFile::openReplacement(const std::filesystem::path& path)
         basic.FileAttributes = information.dwFileAttributes ? information.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
     }
+    DWORD markError = ERROR_SUCCESS;
+    file.m_replacesMarked = writeMark(replacement, kReplacesMark, identityOf(old), markError);
     file.m_writer = true;
     file.m_position = 0;
     return file;
@@ -275,17 +341,6 @@ std::size_t OutputFile::longestNameBeside(const std::filesystem::path&)
 {
     return 255;
 }
-
-namespace {
-
-// The file's identity on its volume.
-std::string identityOf(const BY_HANDLE_FILE_INFORMATION& information)
-{
-    return std::to_string(information.dwVolumeSerialNumber) + ":"
-        + std::to_string((std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
-}
-
-} // namespace
 
 FileFacts OutputFile::factsOf(Handle handle)
 {
@@ -309,8 +364,9 @@ std::optional<FileFacts> OutputFile::factsOfName(const std::filesystem::path& pa
                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (look == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    const FileFacts facts = factsOf(reinterpret_cast<Handle>(look));
+    FileFacts facts = factsOf(reinterpret_cast<Handle>(look));
     CloseHandle(look);
+    facts.marksAReplacement = readMark(path, kReplacesMark).has_value();
     return facts;
 }
 
@@ -337,15 +393,15 @@ bool OutputFile::lockForRun(Handle handle, Mode mode)
     return lockFor(toHandle(handle), mode);
 }
 
-std::optional<std::string> OutputFile::replacesMarkOf(Handle)
+std::optional<std::string> OutputFile::replacesMarkOf(const std::filesystem::path& path, Handle)
 {
-    // Not kept on Windows: ReplaceFileW swaps no names, and leaves no old file behind.
-    return std::nullopt;
+    return readMark(path, kReplacesMark);
 }
 
-bool OutputFile::markAsReplacing(Handle, Handle)
+bool OutputFile::markAsReplacing(const std::filesystem::path& path, Handle, Handle old)
 {
-    return false;
+    DWORD error = ERROR_SUCCESS;
+    return writeMark(path, kReplacesMark, identityOf(toHandle(old)), error);
 }
 
 bool OutputFile::removeIfItIs(const std::filesystem::path&, const std::string&)
@@ -484,7 +540,7 @@ void OutputFile::finish()
             throw OutputError(OutputError::Kind::AccessDenied, m_path, systemReason(GetLastError()));
         m_unsynced = true;
     }
-    if (!m_unsynced)
+    if (!m_unsynced || m_syncLeftToTheSystem)
         return;
     if (!FlushFileBuffers(toHandle(m_handle.get())))
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
@@ -499,38 +555,13 @@ void OutputFile::confirmWhole(std::uint64_t expectedSize) const
         throw OutputError(OutputError::Kind::AccessDenied, m_path, OutputError::Finding::ChangedByAnotherProgram);
 }
 
-namespace {
-
-// A file written in place carries its mark in a stream of its own (NTFS keeps
-// named streams with the file; a file system without them keeps no mark).
-std::wstring inPlaceMarkStream(const std::filesystem::path& path)
-{
-    return extendedLengthPath(path) + L":kombinace.inplace";
-}
-
-std::optional<std::string> readMark(const std::filesystem::path& path)
-{
-    const HANDLE stream = CreateFileW(inPlaceMarkStream(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (stream == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    char mark[256];
-    DWORD read = 0;
-    const bool done = ReadFile(stream, mark, sizeof mark, &read, nullptr);
-    CloseHandle(stream);
-    return done ? std::optional(std::string(mark, read)) : std::nullopt;
-}
-
-} // namespace
-
 void OutputFile::putInPlace(const std::function<bool()>& tryAgain)
 {
     if (!isOpen() || !m_ownsHandle)
         return;
     // A file written in place loses its mark only once the whole output is on the disk (finish).
     if (m_marked) {
-        if (!DeleteFileW(inPlaceMarkStream(m_path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        if (!removeMark(m_path, kInPlaceMark))
             throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(GetLastError()));
         m_marked = false;
     }
@@ -540,6 +571,12 @@ void OutputFile::putInPlace(const std::function<bool()>& tryAgain)
     // the new file where it is, complete, for the command that puts it in place.
     const std::filesystem::path target = m_replacement.target();
     CloseHandle(toHandle(m_handle.release()));
+    // The file it takes the place of is no concern of the file once it is
+    // there; the mark goes first, as the stream would go along with it.
+    if (m_replacesMarked) {
+        removeMark(m_replacement.written(), kReplacesMark);
+        m_replacesMarked = false;
+    }
     m_replacement.commit(kNoHandle, m_path, tryAgain);
     // Held again until the run ends, as every file it wrote; flushing it puts
     // its new name on the disk with it.
@@ -611,8 +648,12 @@ void OutputFile::removeMade(bool onlyWhenEmpty) noexcept
     LARGE_INTEGER size {};
     const bool same = known && GetFileInformationByHandle(remover, &found) && sameFile(held, found);
     const bool empty = GetFileSizeEx(remover, &size) && size.QuadPart == 0;
-    if (same && (empty || !onlyWhenEmpty))
+    if (same && (empty || !onlyWhenEmpty)) {
+        // A file system that keeps streams apart from their file (Wine's) is left none of them.
+        removeMark(name, kReplacesMark);
+        removeMark(name, kInPlaceMark);
         markForRemoval(remover);
+    }
     CloseHandle(remover);
 }
 
@@ -626,29 +667,21 @@ void OutputFile::removeHeld() noexcept
 
 void OutputFile::markAsWrittenInPlace(const std::string& what)
 {
-    const HANDLE stream = CreateFileW(inPlaceMarkStream(m_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (stream == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
     // On the disk before any old byte is written over.
-    const bool kept = WriteFile(stream, what.data(), DWORD(what.size()), &written, nullptr) && written == what.size()
-        && FlushFileBuffers(stream);
-    const DWORD error = GetLastError();
-    CloseHandle(stream);
-    if (!kept)
+    DWORD error = ERROR_SUCCESS;
+    m_marked = writeMark(m_path, kInPlaceMark, what, error);
+    if (error != ERROR_SUCCESS)
         throw OutputError(OutputError::Kind::DiskFull, m_path, systemReason(error));
-    m_marked = true;
 }
 
 std::optional<std::string> OutputFile::inPlaceMark() const
 {
-    return readMark(m_path);
+    return readMark(m_path, kInPlaceMark);
 }
 
 std::optional<std::string> OutputFile::inPlaceMarkOf(const std::filesystem::path& path)
 {
-    return readMark(path);
+    return readMark(path, kInPlaceMark);
 }
 
 void OutputFile::removeUnfinishedReplacement() noexcept

@@ -56,7 +56,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
     // was put there by a last step that swapped the names and ended before
     // the old file, then under the replacement's name, went: it goes now,
     // whoever it belongs to and whatever other names it has (they keep it).
-    const std::optional<std::string> swappedOut = old.handle != kNoHandle ? replacesMarkOf(old.handle) : std::nullopt;
+    const std::optional<std::string> swappedOut = old.handle != kNoHandle ? replacesMarkOf(target, old.handle) : std::nullopt;
 
     // Largest first: the one that a stop left furthest on.
     std::vector<std::pair<std::uint64_t, std::filesystem::path>> candidates;
@@ -92,7 +92,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             seen.leftAlone.push_back({candidate, ForeignReplacement::Why::HeldByAnotherRun});
             continue;
         }
-        const std::optional<std::string> madeFor = replacesMarkOf(handle);
+        const std::optional<std::string> madeFor = replacesMarkOf(candidate, handle);
         if (!isThisOutputs(file)) {
             seen.leftAlone.push_back({candidate, ForeignReplacement::Why::NotThisOutput});
             continue;
@@ -109,7 +109,7 @@ std::optional<OutputFile> OutputFile::openPendingReplacement(const std::filesyst
             giveIdentityAgain(path, target, old.handle, candidate, handle);
         // Marked again for the old file it replaces now, so that a last step that
         // swaps the names and is cut short leaves an old file known as such.
-        file.m_replacesMarked = old.handle != kNoHandle ? markAsReplacing(handle, old.handle) : madeFor.has_value();
+        file.m_replacesMarked = old.handle != kNoHandle ? markAsReplacing(candidate, handle, old.handle) : madeFor.has_value();
         file.m_replacement = Replacement(std::exchange(old.handle, kNoHandle), candidate, target);
         file.m_position = file.size();
         file.startWriting();

@@ -138,7 +138,13 @@ PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, boo
             // Asked before the last step, which on Windows lets go of the file first.
             const bool regularFile = file.isRegularFile();
             try {
-                finishShowingTheWait(file, progress, written.lines.end);
+                // A stop ends the file on its last whole line and waits for no disk.
+                if (written.lines.stopSignal != 0) {
+                    file.leaveSyncToTheSystem();
+                    file.finish();
+                } else {
+                    finishShowingTheWait(file, progress, written.lines.end);
+                }
                 if (written.lines.stopSignal != 0) {
                     written.unfinished = file.pendingReplacement();
                     break;

@@ -83,4 +83,27 @@ for pair in TERM:143 INT:130 HUP:129; do
     wait "$reader" 2> /dev/null
     rm -f "$work/pipe"
 done
+# --- A stop waits for no disk --------------------------------------------------
+# A stop ends the file on its last whole line and leaves the data's sync to the
+# system: a slow disk's sync does not hold it up (the resume proves what reached
+# the disk). Any sync after the stop would meet the fault and kill the run.
+while read -r what signal; do
+    f="$work/stop-$what-$signal.txt"
+    rm -f "$f"
+    [ "$what" = new ] || "$reference" 12 > "$f"
+    start_faulty write=20,fdatasync=SIGKILL 22 "$f" > /dev/null 2> "$work/err"
+    wait_for grep -q 'Přesná velikost' "$work/err"
+    sleep 0.3
+    kill "-$signal" "$pid"
+    wait "$pid"
+    code=$?
+    check "$what file, SIG$signal: the stop syncs nothing itself (exit $code)" [ "$code" -eq $((128 + $(kill -l "$signal"))) ]
+    run_printed_command "$work/err"
+    check "$what file, SIG$signal: the printed command completes it" exact 22 "$f"
+done <<'ROWS'
+new TERM
+new INT
+replaced TERM
+ROWS
+
 summary

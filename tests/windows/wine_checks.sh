@@ -268,7 +268,27 @@ check "a newer file put under the name during the run: the run fails (exit $code
     bash -c "[ $code -eq 1 ] && grep -q 'Jiný program mezitím starý soubor přesunul' '$work/err' && grep -q 'zůstal v souboru .*\.mid\.txt\..*\.kombinace' '$work/err'"
 check "and the newer file, the moved old one and the output stay as they are" \
     bash -c "[ \"\$(cat '$work/mid.txt')\" = NEWER ] && cmp -s <('$reference' 12) '$work/kept.txt' && cmp -s <('$reference' 23) \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*.kombinace')\""
-rm -f "$work/mid.txt" "$work/kept.txt" "$work"/.mid.txt.*.kombinace
+rm -f "$work/mid.txt" "$work/kept.txt" "$work"/.mid.txt.*
+# A stopped run's replacement carries the identity of the file it was made for (in a named
+# stream): a resume never puts it over a newer file that came under the name since the stop.
+"$reference" 12 > "$work/mid.txt"
+wine "$cli" 23 "$work/mid.txt" > /dev/null 2>&1 &
+run=$!
+for _ in $(seq 600); do [ -s "$(find "$work" -maxdepth 1 -name '.mid.txt.*.kombinace' | head -n 1)" ] && break; sleep 0.05; done
+hold_still "$run"
+kill -KILL "$run"
+wait "$run" 2> /dev/null
+mv "$work/mid.txt" "$work/kept.txt"
+printf 'NEWER' > "$work/mid.txt"
+wine "$cli" --resume 23 "$work/mid.txt" > /dev/null 2> "$work/err"
+code=$?
+check "a resume after a newer file came under the name leaves it as it is (exit $code)" \
+    bash -c "[ $code -ne 0 ] && [ \"\$(cat '$work/mid.txt')\" = NEWER ] && grep -q 'ale měl nahradit soubor, který pod tímto názvem už není' '$work/err'"
+rm "$work/mid.txt"
+wine "$cli" --resume 23 "$work/mid.txt" > /dev/null 2>&1
+check "once the name is free, the resume puts the output there, and nothing is left beside it" \
+    bash -c "cmp -s <('$reference' 23) '$work/mid.txt' && [ -z \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*')\" ]"
+rm -f "$work/mid.txt" "$work/kept.txt" "$work"/.mid.txt.*
 
 # An unfinished replacement that is another user's is never taken (root gives it to nobody).
 if [ "$(id -u)" -eq 0 ]; then
