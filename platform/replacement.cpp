@@ -43,15 +43,17 @@ void Replacement::commit(Handle handle, const std::filesystem::path& name, const
 {
     if (!pending())
         return;
+    // A wait for another program to let go of the old file comes first, so
+    // that what the name reaches is looked at just before the step.
+    while (m_old.held() && !oldMayGo()) {
+        if (!tryAgain || !tryAgain())
+            throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::OpenInAnotherProgram);
+    }
     // Only the old file that this run holds is replaced, by the file it wrote.
     if (!targetStillHeld())
         throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::NameTakenByAnotherFile);
     if (!stillNamed(m_written, handle))
         throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::ChangedByAnotherProgram);
-    while (m_old.held() && !oldMayGo()) {
-        if (!tryAgain || !tryAgain())
-            throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::OpenInAnotherProgram);
-    }
     if (m_old.held() && exchange(name)) {
         // What came back is another program's file, put under the name since
         // the check: it goes back, and the old file with it.
