@@ -186,8 +186,10 @@ wait "$pid" || code=$?
 pass
 
 # A long run (n = 24, 610 MB, every 1 MiB write slowed to 20 ms), closed, let
-# go on, closed again and stopped with "Zastavit" (Alt+Z).
-faulted_env write=20
+# go on, closed again and stopped with "Zastavit" (Alt+Z). The stop waits for
+# no disk: a sync of the file after it (20 MB or more by then) would meet the
+# fault and kill the window.
+faulted_env write=20,fdatasync@20000000=SIGKILL
 printf '#!/bin/bash\nexec %s "$@"\n' "$(printf '%q ' "${faulted[@]}" "$program")" > slow-kombinace
 chmod +x slow-kombinace
 start_kombinace "$work/slow-kombinace" "$work"
