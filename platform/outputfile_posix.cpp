@@ -102,7 +102,6 @@ OutputError refusedOpen(const std::filesystem::path& path, int error)
     return OutputError(OutputError::Kind::AccessDenied, path, systemReason(error));
 }
 
-
 } // namespace
 
 namespace {
