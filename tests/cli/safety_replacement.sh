@@ -378,44 +378,50 @@ check "written in place over a longer file: the file is the output, the old rest
 # Every stop of a run written in place leaves a file that the printed command
 # (after kill -9: --resume) completes exactly: the run marks the file, so that a
 # resume knows that what follows its lines is what is left of the old file.
+in_place_stops="signal write=300
+two-signals write=300
+kill-9 write=300
+failed-write write@3000000=EIO
+failed-final-cut ftruncate=EIO"
+# stop_in_place WHY FILE SPEC STOP: a run of 20 over FILE (which holds the output of 21, and that
+# FAULTS make a run write in place), stopped as STOP says, then completed; WHY names the reason.
+stop_in_place() {
+    local why=$1 f=$2 spec=$3 stop=$4
+    start_faulty "$spec" 20 "$f" > /dev/null 2> "$work/err"
+    case $stop in
+    signal | two-signals | kill-9)
+        wait_for grep -q 'přepisuji na místě' "$work/err"
+        sleep 0.7
+        ;;
+    esac
+    case $stop in
+    signal) kill -INT "$pid" ;;
+    two-signals) kill -STOP "$pid"; kill -INT "$pid"; kill -INT "$pid"; kill -CONT "$pid" ;;
+    kill-9) kill -9 "$pid" ;;
+    esac
+    wait "$pid" 2> /dev/null
+    if [ "$stop" = signal ]; then
+        kc --check 20 "$f" > /dev/null 2> "$work/check-err"
+        check "written in place ($why), stopped: --check calls it unfinished (exit $?)" \
+            grep -q 'přepisoval na místě, a nedokončil' "$work/check-err"
+    fi
+    if [ "$stop" = kill-9 ]; then
+        kc --resume 20 "$f" > /dev/null 2>&1
+    else
+        run_printed_command "$work/err"
+    fi
+    check "written in place ($why), $stop: completed to the output" same "$f" 20
+    check "written in place ($why), $stop: the mark is gone, nothing beside it" \
+        bash -c "[ -z \"\$(getfattr -n user.kombinace.inplace --only-values '$f' 2> /dev/null)\" ] && [ -z \"\$(find '$(dirname "$f")' -name '*.kombinace')\" ]"
+}
 if [ $xattr = yes ]; then
     mkdir "$work/inplace"
     while read -r stop spec; do
         f="$work/inplace/$stop.txt"
         "$reference" 21 > "$f"
         chmod 0640 "$f"
-        start_faulty "fchmod#1=EPERM,$spec" 20 "$f" > /dev/null 2> "$work/err"
-        case $stop in
-        signal | two-signals | kill-9)
-            wait_for grep -q 'přepisuji na místě' "$work/err"
-            sleep 0.7
-            ;;
-        esac
-        case $stop in
-        signal) kill -INT "$pid" ;;
-        two-signals) kill -STOP "$pid"; kill -INT "$pid"; kill -INT "$pid"; kill -CONT "$pid" ;;
-        kill-9) kill -9 "$pid" ;;
-        esac
-        wait "$pid" 2> /dev/null
-        if [ "$stop" = signal ]; then
-            kc --check 20 "$f" > /dev/null 2> "$work/check-err"
-            check "written in place, stopped: --check calls it unfinished (exit $?)" \
-                grep -q 'přepisoval na místě, a nedokončil' "$work/check-err"
-        fi
-        if [ "$stop" = kill-9 ]; then
-            kc --resume 20 "$f" > /dev/null 2>&1
-        else
-            run_printed_command "$work/err"
-        fi
-        check "written in place, $stop: completed to the output" same "$f" 20
-        check "written in place, $stop: the mark is gone" [ -z "$(getfattr -n user.kombinace.inplace --only-values "$f" 2> /dev/null)" ]
-    done << EOF
-signal write=300
-two-signals write=300
-kill-9 write=300
-failed-write write@3000000=EIO
-failed-final-cut ftruncate=EIO
-EOF
+        stop_in_place "a mode not given" "$f" "fchmod#1=EPERM,$spec" "$stop"
+    done <<< "$in_place_stops"
 fi
 # A folder's default ACL does not reach a file that had none beyond its mode.
 if [ $acl = yes ]; then
@@ -516,42 +522,40 @@ as_other "$cli_of_other" 12 "$locked/mine.txt" > /dev/null 2> "$work/err"
 check "a folder not writable: written in place, and said so" grep -q "do jeho složky nelze zapsat nový soubor" "$work/err"
 check "a folder not writable: the output" same "$locked/mine.txt" 12
 
-# Names that no rename can give another file: a file bind-mounted at the name, a folder that only
-# takes new names (chattr +a). Found before the first line and written in place, and a stopped
-# run's printed command completes it (root, where the mount and chattr work).
+# Names that no rename can give another file (a file bind-mounted at the name, a folder that only
+# takes new names: chattr +a) and a folder that takes no new file (chattr +i): found before the first
+# line, written in place, and every stop's printed command completes it (root, where the mount and
+# chattr work).
 fixed="$work/fixed"
-mkdir -p "$fixed/source" "$fixed/mounted" "$fixed/append-only"
-while read -r kind name; do
+mkdir -p "$fixed/source" "$fixed/mounted" "$fixed/append-only" "$fixed/immutable"
+attributes_changed=yes
+while read -r kind name said; do
     f="$fixed/$name"
-    case $kind in
-    bind-mounted)
-        "$reference" 21 > "$fixed/source/file.txt"
-        : > "$f"
-        is_root && mount_on --bind "$fixed/source/file.txt" "$f" || { skipped "no bind mount here"; continue; }
-        ;;
-    append-only)
-        "$reference" 21 > "$f"
-        attributes_changed=yes
-        is_root && chattr +a "$fixed/append-only" 2> /dev/null || { skipped "no chattr +a here"; continue; }
-        ;;
-    esac
-    start_faulty write=300 20 "$f" > /dev/null 2> "$work/err"
-    wait_for grep -q 'přepisuji na místě' "$work/err"
-    sleep 0.7
-    kill -INT "$pid"
-    wait "$pid"
-    check "$kind, the name: found before the first line, written in place" \
-        bash -c "grep -q 'jeho název nejde dát jinému souboru' '$work/err' && [ \"\$(grep -n 'přepisuji na místě' '$work/err' | cut -d: -f1)\" -lt \"\$(grep -n 'Přerušeno' '$work/err' | cut -d: -f1)\" ]"
-    run_printed_command "$work/err"
-    check "$kind, the name, stopped: the printed command completes it, nothing beside it" \
-        bash -c "cmp -s '$f' <('$reference' 20) && [ -z \"\$(find '$fixed' -name '*.kombinace')\" ]"
-    case $kind in
-    bind-mounted) umount "$f" ;;
-    append-only) chattr -a "$fixed/append-only" ;;
-    esac
+    while read -r stop spec; do
+        case $kind in
+        bind-mounted)
+            "$reference" 21 > "$fixed/source/file.txt"
+            : > "$f"
+            is_root && mount_on --bind "$fixed/source/file.txt" "$f" || { skipped "no bind mount here"; continue 2; }
+            ;;
+        append-only | immutable)
+            "$reference" 21 > "$f"
+            is_root && chattr "$([ "$kind" = append-only ] && echo +a || echo +i)" "$(dirname "$f")" 2> /dev/null ||
+                { skipped "no chattr here"; continue 2; }
+            ;;
+        esac
+        stop_in_place "$kind" "$f" "$spec" "$stop"
+        [ "$stop" != signal ] || check "$kind: found before the first line, and said" \
+            bash -c "grep -q '$said' '$work/err' && [ \"\$(grep -n 'přepisuji na místě' '$work/err' | cut -d: -f1)\" -lt \"\$(grep -n 'Přerušeno' '$work/err' | cut -d: -f1)\" ]"
+        case $kind in
+        bind-mounted) umount "$f" ;;
+        append-only | immutable) chattr -a -i "$(dirname "$f")" ;;
+        esac
+    done <<< "$in_place_stops"
 done <<'ROWS'
-bind-mounted mounted/out.txt
-append-only append-only/out.txt
+bind-mounted mounted/out.txt jeho název nejde dát jinému souboru
+append-only append-only/out.txt jeho název nejde dát jinému souboru
+immutable immutable/out.txt do jeho složky nelze zapsat nový soubor
 ROWS
 
 # The user's own file that the user may not write is not replaced either.
