@@ -578,6 +578,10 @@ void OutputFile::putInPlace(const std::function<bool()>& tryAgain)
         m_replacesMarked = false;
     }
     m_replacement.commit(kNoHandle, m_path, tryAgain);
+    // ReplaceFileW keeps the old file's named streams that the new one lacks:
+    // a mark that an earlier run left on the old file is no mark of the output.
+    removeMark(target, kInPlaceMark);
+    removeMark(target, kReplacesMark);
     // Held again until the run ends, as every file it wrote; flushing it puts
     // its new name on the disk with it.
     const HANDLE handle = CreateFileW(extendedLengthPath(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,

@@ -290,6 +290,17 @@ check "once the name is free, the resume puts the output there, and nothing is l
     bash -c "cmp -s <('$reference' 23) '$work/mid.txt' && [ -z \"\$(find '$work' -maxdepth 1 -name '.mid.txt.*')\" ]"
 rm -f "$work/mid.txt" "$work/kept.txt" "$work"/.mid.txt.*
 
+# A new run over a file that a run in place left marked replaces it: the complete output carries
+# no mark (ReplaceFileW keeps the old file's named streams; Wine keeps them as files beside it).
+"$reference" 12 > "$work/marked.txt"
+printf '12 numbered' > "$work/marked.txt:kombinace.inplace"
+wine "$cli" 12 "$work/marked.txt" > /dev/null 2>&1
+wine "$cli" --check 12 "$work/marked.txt" > /dev/null 2>&1
+code=$?
+check "a file marked as written in place, run anew: --check calls it complete (exit $code), no mark left" \
+    bash -c "[ $code -eq 0 ] && [ ! -e '$work/marked.txt:kombinace.inplace' ] && cmp -s <('$reference' 12) '$work/marked.txt'"
+rm -f "$work/marked.txt"
+
 # An unfinished replacement that is another user's is never taken (root gives it to nobody).
 if [ "$(id -u)" -eq 0 ]; then
     "$reference" 12 | head -c 5000 > "$work/.theirs.txt.abc123.kombinace"
