@@ -511,7 +511,17 @@ if [ -n "${KOMBINACE_SHOTS:-}" ]; then
 fi
 exec 8>&-
 wait "$viewer"
-confirm_box "je otevřen v jiném programu"
+# Wine lets go of the other program's handle a moment after it ends: until then,
+# "Zkusit znovu" finds the file still held and asks again.
+for _ in $(seq 20); do
+    wait_until kombinace "Dogenerováno!" 10 && break
+    inspect kombinace
+    grep -q "je otevřen v jiném programu" "$work/inspect" || continue
+    box=$(wine_window "kombinace" 10) || continue
+    xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+    sleep 0.3
+    xdotool key Return
+done
 confirm_box "Dogenerováno!"
 "$reference" 22 | cmp -s - "$work/otevřený.txt" || fail "trying again did not put the new file in place"
 [ -z "$(find "$work" -maxdepth 1 -name '.otevřený.txt.*')" ] || fail "trying again left a replacement"
