@@ -131,17 +131,10 @@ inline void answerSaveDialog(QObject* owner, const QString& name, const std::sha
         // A person types into the name box with the focus on it: the dialog
         // then leaves the name alone when it selects the file it opened at
         // (which it does once it has read its folder).
-        // On a busy machine the window system may answer late, or give the
-        // activation back to the main window once: asked again, a few times.
-        for (int attempt = 0; attempt < 4 && !edit->hasFocus(); ++attempt) {
-            dialog->activateWindow();
-            if (!QTest::qWaitForWindowActive(dialog))
-                continue;
-            edit->setFocus();
-            if (QTest::qWaitFor([edit] { return edit->hasFocus(); }, 5000))
-                break;
-        }
-        QVERIFY(edit->hasFocus());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        edit->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 5000);
         edit->selectAll();
         // QTest types ASCII only; other letters arrive as an input method would put them.
         bool ascii = true;

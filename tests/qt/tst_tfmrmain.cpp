@@ -631,7 +631,9 @@ private slots:
             answerSaveDialog(&fixture.answers, "out.txt");
             if (waiting == "the stop question")
                 closer = std::make_unique<RunStartWatcher>(w.btnGenerate, [&w] { w.close(); });
-            whenModal<QDialog>(&fixture.answers, raiseIt);
+            // A box, not the save dialog (a dialog too), which the answer above
+            // may still be typing into when this watch looks.
+            whenModal<QMessageBox>(&fixture.answers, [signal](QMessageBox*) { std::raise(signal); });
         }
         QElapsedTimer clock;
         clock.start();
