@@ -69,6 +69,8 @@ public:
         MorePartsThanOpenFiles,
         // The file is standard error's: the program's own messages would land among its lines.
         StandardErrorIsTheFile,
+        // Standard input reads the file that the run is to write.
+        StandardInputIsTheFile,
         // A split set is named after a standard stream or a device, beside which no part can go.
         SplitIntoAStream,
     };

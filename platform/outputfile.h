@@ -116,6 +116,9 @@ public:
     // The standard stream (0, 1 or 2) that is a regular file and that the name
     // reaches (/dev/stdout, /proc/self/fd/1, or the file itself); nothing otherwise.
     static std::optional<int> standardStreamReachedBy(const std::filesystem::path& path);
+    // Whether standard input reads the regular file that the name reaches (a
+    // shell's `< out.txt`); never on Windows, whose streams have no such names.
+    static bool standardInputReads(const std::filesystem::path& path);
     // That stream, written as standard output is: from where the shell left it.
     static OutputFile standardStream(int stream, const std::filesystem::path& name);
     // The unfinished replacement of `path` that an earlier run left beside it,

@@ -28,6 +28,14 @@ std::optional<int> OutputFile::standardStreamReachedBy(const std::filesystem::pa
     return std::nullopt;
 }
 
+bool OutputFile::standardInputReads(const std::filesystem::path& path)
+{
+    struct stat named {};
+    const struct stat input = statusOf(STDIN_FILENO);
+    return ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && S_ISREG(input.st_mode)
+        && sameFile(named, input);
+}
+
 OutputFile OutputFile::standardInput()
 {
     OutputFile file(STDIN_FILENO, "-", false, false);

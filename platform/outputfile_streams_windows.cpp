@@ -12,6 +12,11 @@ std::optional<int> OutputFile::standardStreamReachedBy(const std::filesystem::pa
     return std::nullopt;
 }
 
+bool OutputFile::standardInputReads(const std::filesystem::path&)
+{
+    return false;
+}
+
 OutputFile OutputFile::standardInput()
 {
     return OutputFile(reinterpret_cast<Handle>(GetStdHandle(STD_INPUT_HANDLE)), "-", false, false);

@@ -99,6 +99,10 @@ RunResult runGeneration(RunFrontEnd& frontEnd, const RunOptions& options)
         if (stream == 2 && !platform::namesAStreamOrDevice(target->path))
             throw platform::OutputError(platform::OutputError::Kind::AccessDenied, target->path,
                                         platform::OutputError::Finding::StandardErrorIsTheFile);
+        // A file that standard input reads is what the caller gave as its input: it is not written.
+        if (!stream && platform::OutputFile::standardInputReads(target->path))
+            throw platform::OutputError(platform::OutputError::Kind::AccessDenied, target->path,
+                                        platform::OutputError::Finding::StandardInputIsTheFile);
         // (A Windows device name is refused as one where the output is prepared.)
         if (target->splitSize && !platform::namesADevice(target->path)
             && (stream || platform::namesAStreamOrDevice(target->path)))

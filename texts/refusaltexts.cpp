@@ -99,6 +99,9 @@ std::string outputErrorReason(const OutputError& error)
                "název, nebo ho nejdřív odstraňte.";
     case OutputError::Finding::DeviceName:
         return "Tento název patří zařízení, ne souboru; zvolte jiný název.";
+    case OutputError::Finding::StandardInputIsTheFile:
+        return "Z tohoto souboru čte standardní vstup; nic se nezapsalo. Přesměrujte standardní vstup jinam, "
+               "nebo zvolte jiný soubor.";
     case OutputError::Finding::StandardErrorIsTheFile:
         return "Do tohoto souboru jde standardní chybový výstup, takže by se hlášení programu dostala mezi řádky; "
                "nic se nezapsalo. Přesměrujte chybový výstup jinam, nebo zvolte jiný soubor.";

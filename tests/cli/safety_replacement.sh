@@ -107,6 +107,11 @@ code=$?
 check "a file that is standard error too: refused (exit $code)" [ "$code" -eq 1 ]
 check "a file that is standard error too: it says why, and holds no line" \
     bash -c "grep -q 'jde standardní chybový výstup' '$f' && ! grep -q ' - ' '$f'"
+"$reference" 10 > "$f"
+"$cli" 12 "$f" < "$f" > /dev/null 2> "$work/err"
+code=$?
+check "a file that is standard input too: refused (exit $code), as it was, saying why" \
+    bash -c "[ $code -eq 1 ] && grep -q 'Z tohoto souboru čte standardní vstup' '$work/err' && cmp -s '$f' <('$reference' 10) && [ -z \"\$(find '$(dirname "$f")' -name '*.kombinace')\" ]"
 before=$(find /dev -maxdepth 1 -name 'stdout.*' | wc -l)
 "$cli" --split 10K 10 /dev/stdout > "$work/closed/split-out" 2> "$work/err"
 code=$?
