@@ -69,7 +69,8 @@ struct FileFacts {
     std::uint64_t size = 0;
     // The file itself, on its volume (device and inode).
     std::string identity;
-    // It carries the mark of a replacement (what it was made to replace).
+    // It carries the mark of a replacement (what it was made to replace); a
+    // look by name says, one by handle leaves it to replacesMarkOf.
     bool marksAReplacement = false;
 };
 

@@ -432,7 +432,7 @@ std::optional<FileFacts> OutputFile::factsOfName(const std::filesystem::path& pa
 
 FileFacts OutputFile::factsOf(Handle handle)
 {
-    return factsOfStatus(statusOf(descriptor(handle)), whatItReplaces(descriptor(handle)).has_value());
+    return factsOfStatus(statusOf(descriptor(handle)), false);
 }
 
 OutputFile::Handle OutputFile::openCandidate(const std::filesystem::path& path, bool& heldElsewhere)

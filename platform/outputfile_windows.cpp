@@ -255,12 +255,6 @@ InPlaceReason reasonToWriteInPlace(HANDLE old, bool removable)
     return InPlaceReason::None;
 }
 
-bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
-{
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
-        && a.nFileIndexLow == b.nFileIndexLow;
-}
-
 } // namespace
 
 OutputFile OutputFile::openInPlace(const std::filesystem::path& path, Handle held, InPlaceReason why)

@@ -63,24 +63,21 @@ bool flagUnknown(int error)
 
 void Replacement::moveOver(const std::filesystem::path& name)
 {
-    int result = -1;
-    int error = EINVAL;
 #ifdef RENAME_NOREPLACE
     // An old file that had gone: nothing that came to the name since is replaced.
     if (!m_old.held()) {
-        result = posix::retried(
-            [&] { return ::renameat2(AT_FDCWD, m_written.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE); });
-        error = errno;
-        if (result != 0 && error == EEXIST)
+        if (posix::retried([&] {
+                return ::renameat2(AT_FDCWD, m_written.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE);
+            }) == 0)
+            return;
+        if (errno == EEXIST)
             throw OutputError(OutputError::Kind::AccessDenied, name, OutputError::Finding::NameTakenByAnotherFile);
+        if (!flagUnknown(errno))
+            throw OutputError(posix::failureKind(errno, OutputError::Kind::AccessDenied), name, systemReason(errno));
     }
 #endif
-    if (result != 0 && flagUnknown(error)) {
-        result = posix::retried([&] { return std::rename(m_written.c_str(), m_target.c_str()); });
-        error = errno;
-    }
-    if (result != 0)
-        throw OutputError(posix::failureKind(error, OutputError::Kind::AccessDenied), name, systemReason(error));
+    if (posix::retried([&] { return std::rename(m_written.c_str(), m_target.c_str()); }) != 0)
+        throw OutputError(posix::failureKind(errno, OutputError::Kind::AccessDenied), name, systemReason(errno));
 }
 
 bool Replacement::exchange(const std::filesystem::path& name)

@@ -35,8 +35,7 @@ bool nameReaches(const std::filesystem::path& name, HANDLE held)
     BY_HANDLE_FILE_INFORMATION named {};
     BY_HANDLE_FILE_INFORMATION opened {};
     const bool same = GetFileInformationByHandle(look, &named) && GetFileInformationByHandle(held, &opened)
-        && named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber && named.nFileIndexHigh == opened.nFileIndexHigh
-        && named.nFileIndexLow == opened.nFileIndexLow;
+        && sameFile(named, opened);
     CloseHandle(look);
     return same;
 }

@@ -142,13 +142,10 @@ PartsWritten writeAllParts(PreparedOutput& output, const OutputParts& parts, boo
                 if (written.lines.stopSignal != 0) {
                     file.leaveSyncToTheSystem();
                     file.finish();
-                } else {
-                    finishShowingTheWait(file, progress, written.lines.end);
-                }
-                if (written.lines.stopSignal != 0) {
                     written.unfinished = file.pendingReplacement();
                     break;
                 }
+                finishShowingTheWait(file, progress, written.lines.end);
                 file.confirmWhole(part.size());
                 file.putInPlace([&] { return progress.frontEnd.tryReplacingAgain(parts.path(k)); });
             } catch (const platform::OutputError& error) {

@@ -211,6 +211,14 @@ rm -f "$work/viewed.txt" "$work/viewer-input" "$work/viewer"
 # tries again for a few seconds; a program that lets go meanwhile lets it end as usual, one that
 # does not leaves the old file as it was and the new one beside it, named, with the command that
 # puts it in place once the file is closed.
+# wait_for_a_replacement_of NAME: until the replacement of the work folder's NAME has bytes (30 s at most).
+wait_for_a_replacement_of() {
+    for _ in $(seq 600); do
+        [ -s "$(find "$work" -maxdepth 1 -name ".$1.*.kombinace" | head -n 1)" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
 # opened_during_the_run N: starts the run over mid.txt and opens the file once its replacement has bytes.
 opened_during_the_run() {
     "$reference" 12 > "$work/mid.txt"
@@ -218,7 +226,7 @@ opened_during_the_run() {
     mkfifo "$work/viewer-input"
     wine "$cli" "$1" "$work/mid.txt" > /dev/null 2> "$work/err" &
     run=$!
-    for _ in $(seq 600); do [ -s "$(find "$work" -maxdepth 1 -name '.mid.txt.*.kombinace' | head -n 1)" ] && break; sleep 0.05; done
+    wait_for_a_replacement_of mid.txt
     # Held while the other program opens the file, however fast the run.
     hold_still "$run"
     wine "$holdfile" "$work/mid.txt" < "$work/viewer-input" > "$work/viewer" 2>&1 &
@@ -257,7 +265,7 @@ rm -f "$work/mid.txt" "$work/viewer-input" "$work/viewer"
 "$reference" 12 > "$work/mid.txt"
 wine "$cli" 23 "$work/mid.txt" > /dev/null 2> "$work/err" &
 run=$!
-for _ in $(seq 600); do [ -s "$(find "$work" -maxdepth 1 -name '.mid.txt.*.kombinace' | head -n 1)" ] && break; sleep 0.05; done
+wait_for_a_replacement_of mid.txt
 hold_still "$run"
 mv "$work/mid.txt" "$work/kept.txt"
 printf 'NEWER' > "$work/mid.txt"
@@ -274,7 +282,7 @@ rm -f "$work/mid.txt" "$work/kept.txt" "$work"/.mid.txt.*
 "$reference" 12 > "$work/mid.txt"
 wine "$cli" 23 "$work/mid.txt" > /dev/null 2>&1 &
 run=$!
-for _ in $(seq 600); do [ -s "$(find "$work" -maxdepth 1 -name '.mid.txt.*.kombinace' | head -n 1)" ] && break; sleep 0.05; done
+wait_for_a_replacement_of mid.txt
 hold_still "$run"
 kill -KILL "$run"
 wait "$run" 2> /dev/null
