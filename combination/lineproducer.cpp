@@ -53,6 +53,12 @@ LineProducer::LineProducer(int length, std::int64_t first, std::int64_t end, Lin
     restartAt(first);
 }
 
+void LineProducer::restartAt(std::int64_t index, std::int64_t end)
+{
+    m_end = end;
+    restartAt(index);
+}
+
 void LineProducer::restartAt(std::int64_t index)
 {
     m_next = index;

@@ -24,9 +24,10 @@ public:
     // Writes whole lines, as many as fit in [out, out + capacity); returns the bytes written.
     std::size_t fill(char* out, std::size_t capacity);
 
-    // Goes on from line `index` (up to the same end), keeping the tables
-    // that do not depend on where it is.
+    // Goes on from line `index` up to the same end, or up to `end`, keeping
+    // the tables that do not depend on where it is.
     void restartAt(std::int64_t index);
+    void restartAt(std::int64_t index, std::int64_t end);
 
     std::int64_t next() const { return m_next; }
     bool finished() const { return m_next >= m_end; }

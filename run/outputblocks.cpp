@@ -1,9 +1,8 @@
 #include "outputblocks.h"
 
-#include "combination/lineproducer.h"
 #include "platform/cores.h"
 
-#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -11,39 +10,83 @@
 
 namespace run {
 
-using combination::LineProducer;
+using combination::BlockCut;
+using combination::BlockMaker;
+using combination::LineSlot;
 using combination::OutputShape;
 
 namespace {
 
-// Room for a block, the cut line before it and the whole line its end cuts.
-constexpr std::size_t kSlotCapacity = OutputBlocks::kSize + 2 * combination::kMaxLineLength + LineProducer::kOverhang;
+constexpr int kSlotsPerThread = 2;
+constexpr int kMostThreads = 2;
+// Blocks made and not yet let go: one a slot.
+constexpr int kInFlight = kSlotsPerThread * kMostThreads;
+// A block takes some microseconds to make: a thread waiting for one spins
+// about as long before it sleeps.
+constexpr int kSpins = 512;
 
-// Makes any block of an output from the line its first byte lies in.
-class BlockMaker {
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// The threads' meeting point: a wait spins first and then sleeps; a change
+// wakes only a thread that sleeps.
+class Handoff {
 public:
-    explicit BlockMaker(const OutputShape& shape)
-        : m_shape(shape)
-        , m_producer(shape.length, shape.first, shape.end, shape.format)
+    template <typename Ready>
+    void waitUntil(Ready ready)
     {
+        for (int spin = 0; spin < kSpins; ++spin) {
+            if (ready())
+                return;
+            relax();
+        }
+        std::unique_lock lock(m_mutex);
+        m_sleepers.fetch_add(1);
+        m_changed.wait(lock, ready);
+        m_sleepers.fetch_sub(1);
     }
 
-    // Makes the bytes [start, start + size) in `buffer`; returns where they begin there.
-    const char* make(std::uint64_t start, std::size_t size, char* buffer)
+    // After a change made with sequentially consistent stores: a sleeper
+    // counted after them sees the change before it sleeps.
+    void wake()
     {
-        const std::int64_t line = m_shape.lineAt(start);
-        const auto skip = std::size_t(start - m_shape.offsetOf(line));
-        m_producer.restartAt(line);
-        // Every fill has room for one line at least: the capacity keeps a
-        // longest line and the overhang beyond any block's end.
-        for (std::size_t used = 0; used < skip + size && !m_producer.finished();)
-            used += m_producer.fill(buffer + used, kSlotCapacity - used);
-        return buffer + skip;
+        if (m_sleepers.load() != 0)
+            wakeAll();
+    }
+
+    void wakeAll()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_changed.notify_all();
     }
 
 private:
-    const OutputShape& m_shape;
-    LineProducer m_producer;
+    std::atomic<int> m_sleepers{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+struct Slot {
+    explicit Slot(std::size_t capacity)
+        : lines(capacity)
+    {
+    }
+    LineSlot lines;
+    // Set by the reader when it lets the block go, cleared by the thread that owns the slot.
+    std::atomic<bool> free{true};
+};
+
+// A block made, waiting for the reader: its bytes and the slot that holds them.
+struct Published {
+    std::atomic<std::int64_t> block{-1};
+    std::span<char> bytes;
+    int slot = 0;
 };
 
 } // namespace
@@ -53,80 +96,85 @@ LineMaking lineMakingForThisProcess()
     return platform::usableCores() > 1 ? LineMaking::SecondThread : LineMaking::ThisThread;
 }
 
-// Block k lives in slot k % slots. A block is claimed by whichever thread
-// comes first, in order, and only once the block `slots` before it has been
-// let go; so no thread ever makes a block into a slot still in use.
+// Block k is claimed by whichever thread comes first with a slot of its own
+// free, and is published in entry k % kInFlight: a thread claims only with a
+// free slot, so no more than kInFlight blocks are claimed and not let go, and
+// the reader lets them go in order.
 struct OutputBlocks::Shared {
-    Shared(const OutputShape& output, std::uint64_t start, std::size_t slotCount)
+    Shared(const OutputShape& output, std::int64_t from, int threadCount)
         : shape(output)
-        , from(start)
-        , size(output.size() - start)
-        , count(std::int64_t((size + kSize - 1) / kSize))
-        , slots(slotCount)
-        , buffers(new char[slots * kSlotCapacity])
-        , data(slots, nullptr)
-        , ready(slots, -1)
+        , cut(BlockCut::of(output, from))
+        , count(cut.count())
+        , threads(threadCount)
+        , readersMaker(output)
     {
+        const std::size_t capacity = cut.slotCapacity(output);
+        const int slotCount = threads == 1 ? 1 : threads * kSlotsPerThread;
+        for (int k = 0; k < slotCount; ++k)
+            slots.push_back(std::make_unique<Slot>(capacity));
     }
 
-    std::size_t sizeOf(std::int64_t block) const
+    int freeSlotOf(int thread) const
     {
-        return std::size_t(std::min<std::uint64_t>(kSize, size - std::uint64_t(block) * kSize));
+        const int first = thread * kSlotsPerThread;
+        for (int k = first; k < std::min(first + kSlotsPerThread, int(slots.size())); ++k) {
+            if (slots[std::size_t(k)]->free.load())
+                return k;
+        }
+        return -1;
     }
-    bool mayClaim() const { return claimed < count && claimed < released + std::int64_t(slots); }
+    bool mayClaim(int thread) const { return claimed.load() < count && freeSlotOf(thread) >= 0; }
 
-    // Claims the next block with the lock held and makes it without.
-    void makeNext(BlockMaker& maker, std::unique_lock<std::mutex>& lock)
+    // Claims the next block into a free slot of `thread` and makes it; false
+    // when every block is claimed already.
+    bool makeNext(int thread, BlockMaker& maker)
     {
-        const std::int64_t block = claimed++;
-        const std::size_t slot = std::size_t(block) % slots;
-        lock.unlock();
-        const char* begin = maker.make(from + std::uint64_t(block) * kSize, sizeOf(block), &buffers[slot * kSlotCapacity]);
-        lock.lock();
-        data[slot] = begin;
-        ready[slot] = block;
-        changed.notify_all();
+        const int index = freeSlotOf(thread);
+        const std::int64_t block = claimed.fetch_add(1);
+        if (block >= count)
+            return false;
+        Slot& slot = *slots[std::size_t(index)];
+        slot.free.store(false);
+        Published& entry = published[block % kInFlight];
+        entry.bytes = maker.make(slot.lines, cut.firstOf(block), cut.endOf(block));
+        entry.slot = index;
+        entry.block.store(block);
+        handoff.wake();
+        return true;
     }
 
     void work()
     {
+        constexpr int kWorker = 1;
         BlockMaker maker(shape);
-        std::unique_lock lock(mutex);
-        while (!stopping && claimed < count) {
-            if (mayClaim())
-                makeNext(maker, lock);
-            else
-                changed.wait(lock);
+        for (;;) {
+            handoff.waitUntil([&] { return stopping.load() || mayClaim(kWorker) || claimed.load() >= count; });
+            if (stopping.load() || !makeNext(kWorker, maker))
+                return;
         }
     }
 
     const OutputShape shape;
-    const std::uint64_t from;
-    const std::uint64_t size;
+    const BlockCut cut;
     const std::int64_t count;
-    const std::size_t slots;
-    const std::unique_ptr<char[]> buffers;
+    const int threads;
+    std::vector<std::unique_ptr<Slot>> slots;
+    Published published[kInFlight];
+    std::atomic<std::int64_t> claimed{0};
+    std::atomic<bool> stopping{false};
+    Handoff handoff;
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<const char*> data;
-    // The block each slot holds once it is made; -1 before.
-    std::vector<std::int64_t> ready;
-    std::int64_t claimed = 0;
-    // The blocks before this one are let go; this one is the reader's while taken.
-    std::int64_t released = 0;
-    bool taken = false;
-    bool stopping = false;
     // The reader's own, for the blocks it makes itself.
-    BlockMaker readersMaker{shape};
+    BlockMaker readersMaker;
+    std::int64_t wanted = 0;
+    int taken = -1;
 };
 
-OutputBlocks::OutputBlocks(const OutputShape& shape, std::uint64_t from, LineMaking making)
-    : m_end(from)
+OutputBlocks::OutputBlocks(const OutputShape& shape, std::int64_t from, LineMaking making)
+    : m_endLine(from)
 {
-    constexpr std::size_t kSlotsBesideASecondThread = 3;
-    const bool second = making == LineMaking::SecondThread && shape.size() - from > kSize;
-    m_shared = std::make_unique<Shared>(shape, from, second ? kSlotsBesideASecondThread : 1);
+    const bool second = making == LineMaking::SecondThread && BlockCut::of(shape, from).count() > 1;
+    m_shared = std::make_unique<Shared>(shape, from, second ? kMostThreads : 1);
     if (!second)
         return;
     try {
@@ -139,38 +187,35 @@ OutputBlocks::OutputBlocks(const OutputShape& shape, std::uint64_t from, LineMak
 OutputBlocks::~OutputBlocks()
 {
     if (m_worker.joinable()) {
-        {
-            const std::lock_guard lock(m_shared->mutex);
-            m_shared->stopping = true;
-        }
-        m_shared->changed.notify_all();
+        m_shared->stopping.store(true);
+        m_shared->handoff.wakeAll();
         m_worker.join();
     }
 }
 
-std::span<const char> OutputBlocks::next()
+std::span<char> OutputBlocks::next()
 {
+    constexpr int kReader = 0;
     Shared& shared = *m_shared;
-    std::unique_lock lock(shared.mutex);
-    if (shared.taken) {
-        shared.taken = false;
-        ++shared.released;
-        shared.changed.notify_all();
+    if (shared.taken >= 0) {
+        shared.slots[std::size_t(shared.taken)]->free.store(true);
+        shared.taken = -1;
+        ++shared.wanted;
+        shared.handoff.wake();
     }
-    const std::int64_t block = shared.released;
+    const std::int64_t block = shared.wanted;
     if (block >= shared.count)
         return {};
-    const std::size_t slot = std::size_t(block) % shared.slots;
-    while (shared.ready[slot] != block) {
-        if (shared.mayClaim())
-            shared.makeNext(shared.readersMaker, lock);
+    Published& entry = shared.published[block % kInFlight];
+    while (entry.block.load() != block) {
+        if (shared.mayClaim(kReader))
+            shared.makeNext(kReader, shared.readersMaker);
         else
-            shared.changed.wait(lock);
+            shared.handoff.waitUntil([&] { return entry.block.load() == block || shared.mayClaim(kReader); });
     }
-    shared.taken = true;
-    const std::size_t size = shared.sizeOf(block);
-    m_end = shared.from + std::uint64_t(block) * kSize + size;
-    return {shared.data[slot], size};
+    shared.taken = entry.slot;
+    m_endLine = shared.cut.endOf(block);
+    return entry.bytes;
 }
 
 } // namespace run

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "combination/lineblocks.h"
 #include "combination/outputshape.h"
 
 #include <cstddef>
@@ -23,28 +24,29 @@ enum class LineMaking {
 // A second thread where this process may use a second processor.
 LineMaking lineMakingForThisProcess();
 
-// The bytes of an output from an offset on, block after block of kSize bytes
-// (the last one shorter), each exactly the output's bytes there whichever
-// thread made it.
+// The lines of an output from a line on, in blocks of whole lines (as
+// combination::BlockCut cuts them), each exactly the output's bytes there
+// whichever thread made it. Each thread makes its blocks into slots of its
+// own, so that a slot stays in the cache of the processor that refills it.
 class OutputBlocks {
 public:
-    static constexpr std::size_t kSize = std::size_t{1} << 20;
-
-    OutputBlocks(const combination::OutputShape& shape, std::uint64_t from, LineMaking making);
+    OutputBlocks(const combination::OutputShape& shape, std::int64_t from, LineMaking making);
     ~OutputBlocks();
     OutputBlocks(const OutputBlocks&) = delete;
     OutputBlocks& operator=(const OutputBlocks&) = delete;
 
     // The next block, valid until the next call; empty after the last one.
-    std::span<const char> next();
-    // The offset just past the block last returned (`from` before the first).
-    std::uint64_t end() const { return m_end; }
+    // The combination::LineSlot::kRoomBefore bytes before it are the caller's
+    // until then too.
+    std::span<char> next();
+    // The line after the block last returned (`from` before the first).
+    std::int64_t endLine() const { return m_endLine; }
 
 private:
     struct Shared;
     std::unique_ptr<Shared> m_shared;
     std::thread m_worker;
-    std::uint64_t m_end;
+    std::int64_t m_endLine;
 };
 
 } // namespace run

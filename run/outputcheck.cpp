@@ -1,6 +1,6 @@
 #include "outputcheck.h"
 
-#include "combination/lineproducer.h"
+#include "combination/lineblocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +14,9 @@
 
 namespace run {
 
-using combination::LineProducer;
+using combination::BlockCut;
+using combination::BlockMaker;
+using combination::LineSlot;
 using combination::OutputShape;
 using platform::OutputFile;
 
@@ -41,23 +43,17 @@ std::optional<std::uint64_t> firstDifference(const char* expected, const char* a
     return offset + std::uint64_t(std::mismatch(expected, expected + got, actual).first - expected);
 }
 
-// Compares the file with the output from the line that holds byte `start` on,
-// piece by piece, until the comparison has passed `until`; returns the departure (or kNowhere).
-Departure compareStretch(platform::FileReader& file, LineProducer& producer, const OutputShape& shape,
-                         std::uint64_t start, std::uint64_t until, char* expected, char* actual)
+// Compares the file at `offset` with the bytes expected there, piece by
+// piece; returns the departure (or kNowhere).
+Departure compareBlock(platform::FileReader& file, std::span<const char> expected, std::uint64_t offset, char* actual)
 {
-    const std::size_t capacity = kPieceSize + combination::kMaxLineLength + LineProducer::kOverhang;
-    const std::int64_t line = shape.lineAt(start);
-    std::uint64_t offset = shape.offsetOf(line);
-    producer.restartAt(line);
-    while (offset < until && !producer.finished()) {
-        const std::size_t produced = producer.fill(expected, capacity);
-        const std::size_t got = file.readAt(offset, actual, produced);
-        if (const std::optional<std::uint64_t> difference = firstDifference(expected, actual, got, offset))
+    for (std::size_t at = 0; at < expected.size(); at += kPieceSize) {
+        const std::size_t wanted = std::min(kPieceSize, expected.size() - at);
+        const std::size_t got = file.readAt(offset + at, actual, wanted);
+        if (const std::optional<std::uint64_t> difference = firstDifference(expected.data() + at, actual, got, offset + at))
             return {*difference, true};
-        offset += got;
-        if (got < produced)
-            return {offset, false};
+        if (got < wanted)
+            return {offset + at + got, false};
     }
     return {};
 }
@@ -97,22 +93,22 @@ struct Lanes {
     void run(Lane& lane, const std::function<void()>& afterBlock) noexcept
     {
         try {
-            const std::uint64_t size = shape.size();
-            const std::size_t capacity = kPieceSize + combination::kMaxLineLength + LineProducer::kOverhang;
-            const std::unique_ptr<char[]> expected(new char[capacity]);
-            const std::unique_ptr<char[]> actual(new char[capacity]);
-            LineProducer producer(shape.length, shape.first, shape.end, shape.format);
-            for (std::uint64_t start = std::uint64_t(lane.index) * OutputBlocks::kSize; start < size;
-                 start += 2 * OutputBlocks::kSize) {
+            const BlockCut cut = BlockCut::of(shape, shape.first);
+            LineSlot slot(cut.slotCapacity(shape));
+            BlockMaker maker(shape);
+            const std::unique_ptr<char[]> actual(new char[kPieceSize]);
+            for (std::int64_t block = lane.index; block < cut.count(); block += 2) {
+                const std::uint64_t start = shape.offsetOf(cut.firstOf(block));
                 if (start >= earliest.load())
                     break;
-                const std::uint64_t until = std::min(size, start + OutputBlocks::kSize);
-                lane.departure = compareStretch(file, producer, shape, start, until, expected.get(), actual.get());
+                lane.departure = compareBlock(file, maker.make(slot, cut.firstOf(block), cut.endOf(block)), start,
+                                              actual.get());
                 if (lane.departure.at != kNowhere) {
                     found(lane.departure.at);
                     break;
                 }
-                lane.proven = start + 2 * OutputBlocks::kSize;
+                // The other lane's block comes next.
+                lane.proven = shape.offsetOf(cut.endOf(block + 1));
                 if (afterBlock)
                     afterBlock();
             }
@@ -164,28 +160,21 @@ std::optional<Agreement> compareOnTwoThreads(platform::FileReader& file, const O
 Agreement compareWithOutput(platform::FileReader& file, const OutputShape& shape, const ComparisonProgress& progress,
                             LineMaking making)
 {
-    if (making == LineMaking::SecondThread && file.readsAnywhere() && shape.size() > OutputBlocks::kSize) {
+    if (making == LineMaking::SecondThread && file.readsAnywhere() && BlockCut::of(shape, shape.first).count() > 1) {
         if (const std::optional<Agreement> agreement = compareOnTwoThreads(file, shape, progress))
             return *agreement;
     }
     // A pipe is read in order; its lines may still be made ahead on a second thread.
     const std::uint64_t size = shape.size();
     const std::unique_ptr<char[]> actual(new char[kPieceSize]);
-    OutputBlocks blocks(shape, 0, making);
+    OutputBlocks blocks(shape, shape.first, making);
     std::uint64_t offset = 0;
     for (std::span<const char> block = blocks.next(); !block.empty(); block = blocks.next()) {
-        for (std::size_t at = 0; at < block.size(); at += kPieceSize) {
-            const std::size_t wanted = std::min(kPieceSize, block.size() - at);
-            const char* expected = block.data() + at;
-            const std::size_t got = file.readAt(offset, actual.get(), wanted);
-            if (const std::optional<std::uint64_t> difference = firstDifference(expected, actual.get(), got, offset))
-                return {*difference, true};
-            offset += got;
-            if (progress)
-                progress(offset, size);
-            if (got < wanted)
-                return {offset, false};
-        }
+        if (const Departure departure = compareBlock(file, block, offset, actual.get()); departure.at != kNowhere)
+            return {departure.at, departure.differs};
+        offset += block.size();
+        if (progress)
+            progress(offset, size);
     }
     return {offset, false};
 }

@@ -5,10 +5,12 @@
 #include "stalledreader.h"
 #include "strayparts.h"
 
+#include "combination/lineblocks.h"
 #include "platform/outputfile.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <span>
 #include <string>
@@ -21,34 +23,69 @@ using platform::OutputFile;
 
 namespace {
 
+// The writes into a regular file end where its 4 KiB blocks do, but the
+// last: the bytes of a block of lines past the last such end wait, and go
+// right before the next block of lines. So no sector of the disk holds the
+// bytes of two writes, and a power cut loses whole sectors of one write, as a
+// resume expects.
+class BlockAlignedWrites {
+public:
+    static constexpr std::size_t kAlignment = 4096;
+    static_assert(kAlignment <= combination::LineSlot::kRoomBefore);
+
+    template <typename Write>
+    void add(std::uint64_t position, std::span<char> block, bool last, const Write& write)
+    {
+        char* const start = block.data() - m_held;
+        std::memcpy(start, m_bytes, m_held);
+        const std::size_t total = m_held + block.size();
+        const std::size_t rest = last ? 0 : std::min<std::size_t>(total, (position + total) % kAlignment);
+        write(start, total - rest);
+        std::memcpy(m_bytes, start + total - rest, rest);
+        m_held = rest;
+    }
+    template <typename Write>
+    void flush(const Write& write)
+    {
+        write(m_bytes, m_held);
+        m_held = 0;
+    }
+
+private:
+    char m_bytes[kAlignment];
+    std::size_t m_held = 0;
+};
+
 // Writes the lines block by block. A stop request ends the output after the
-// block being written, on a whole line: the rest of a line that the block cut
-// is written too. Standard output's reader may stop reading: after a stop
-// request it is not waited for. A named pipe is a file the user asked for,
-// and waits for its reader.
+// block being written, on a whole line, as every block ends. Standard
+// output's reader may stop reading: after a stop request it is not waited
+// for. A named pipe is a file the user asked for, and waits for its reader.
 WrittenLines writeLines(OutputFile& file, const OutputShape& shape, std::int64_t from, bool standardOutput,
                         ProgressCounter& progress, const RunOptions& options)
 {
     const auto write = [&](const char* data, std::size_t size) {
+        if (size == 0)
+            return;
         if (standardOutput && options.stopRequest)
             writeUntilTheReaderStalls(file, data, size, *options.stopRequest);
         else
             file.write(data, size);
     };
-    OutputBlocks blocks(shape, shape.offsetOf(from), options.lineMaking);
-    for (std::span<const char> block = blocks.next(); !block.empty(); block = blocks.next()) {
-        const std::int64_t whole = shape.lineAt(blocks.end());
+    const bool aligned = file.isRegularFile();
+    BlockAlignedWrites held;
+    OutputBlocks blocks(shape, from, options.lineMaking);
+    for (std::span<char> block = blocks.next(); !block.empty(); block = blocks.next()) {
+        const std::int64_t whole = blocks.endLine();
         progress.reportUpTo(whole);
-        write(block.data(), block.size());
+        if (aligned)
+            held.add(file.position(), block, whole == shape.end, write);
+        else
+            write(block.data(), block.size());
         if (!options.stopRequest || whole == shape.end)
             continue;
         if (const int signal = options.stopRequest->load(std::memory_order_relaxed); signal != 0) {
-            if (shape.offsetOf(whole) == blocks.end())
-                return {whole, signal};
-            const std::string line = shape.line(whole);
-            const auto written = std::size_t(blocks.end() - shape.offsetOf(whole));
-            write(line.data() + written, line.size() - written);
-            return {whole + 1, signal};
+            held.flush(write);
+            return {whole, signal};
         }
     }
     return {shape.end, 0};

@@ -86,6 +86,22 @@ if native && command -v taskset > /dev/null && [ "$(taskset -c -p $$ | tr -cd ',
     done
     "$reference" --plain 24 5000000 5300001 > "$work/plain-ref"
     check "the range on two: the reference lines" cmp -s "$work/plain-ref" "$work/two.txt"
+    # From 24 on, blocks made where lines alike were are patched: ranges across
+    # bit 24, across a digit more and up to the last line, on one thread and on two.
+    for range in "25 16000000 17500000" "32 999000000 1000500000" "--plain 32 4294000000 4294967296" \
+        "26 0 3000000"; do
+        read -r -a words <<< "$range"
+        first=${words[-2]} end=${words[-1]}
+        args=("${words[@]:0:${#words[@]}-2}" --first "$first" --last "$((end - 1))")
+        "$reference" "${words[@]}" > "$work/range-ref"
+        kc "${args[@]}" "$work/two.txt" 2> /dev/null
+        taskset -c "$one" "$cli" "${args[@]}" "$work/one.txt" 2> /dev/null
+        check "lines $first to $((end - 1)) of ${words[*]:0:${#words[@]}-2}: the reference lines on two processors" \
+            cmp -s "$work/range-ref" "$work/two.txt"
+        check "lines $first to $((end - 1)) of ${words[*]:0:${#words[@]}-2}: the reference lines on one" \
+            cmp -s "$work/range-ref" "$work/one.txt"
+    done
+    rm -f "$work/range-ref"
     mkdir -p "$work/parts-one" "$work/parts-two"
     kc --split 3M 20 "$work/parts-two/out.txt" 2> /dev/null
     taskset -c "$one" "$cli" --split 3M 20 "$work/parts-one/out.txt" 2> /dev/null

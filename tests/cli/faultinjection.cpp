@@ -11,7 +11,9 @@
 // whose last byte would lie at AT or past it, a fallocate or ftruncate whose
 // end does, a sync of a file that long); without it every such call fails. ACTION is an errno name (EIO,
 // ENOSPC, EDQUOT, EPERM, EFBIG), a number of milliseconds to wait before the
-// call goes on, or both as MS+NAME; or SIGINT, SIGTERM, SIGKILL or SIGSTOP, raised in the
+// call goes on, or both as MS+NAME; SHORT+NAME for a write: the write that
+// would pass AT writes the bytes before AT alone, as a filling disk does, and
+// the next one fails; or SIGINT, SIGTERM, SIGKILL or SIGSTOP, raised in the
 // process just before the call goes on (a stop at a known moment; SIGSTOP holds the
 // process there until a check sends SIGCONT; SIGKILL ends it there). Standard streams, pipes and devices are
 // never touched, so the program can still say what happened.
@@ -42,6 +44,8 @@ struct Fault {
     long waitMs = 0;
     int error = 0;
     int signal = 0;
+    // A write across the offset writes up to it first.
+    bool shortFirst = false;
     // Only the Nth call, where N is given; the calls seen so far.
     long nth = 0;
     long seen = 0;
@@ -88,6 +92,10 @@ std::vector<Fault> readFaults()
             target.resize(at);
         }
         fault.call = target;
+        if (action.rfind("SHORT+", 0) == 0) {
+            fault.shortFirst = true;
+            action.erase(0, 6);
+        }
         if (const std::size_t plus = action.find('+'); plus != std::string::npos) {
             fault.waitMs = std::strtol(action.c_str(), nullptr, 10);
             fault.error = errorNamed(action.substr(plus + 1));
@@ -165,12 +173,25 @@ std::uint64_t sizeOf(int fd)
     return fstat(fd, &status) == 0 ? std::uint64_t(status.st_size) : 0;
 }
 
+// The bytes a write from `start` may write before it stops short; 0 when it is not cut.
+std::uint64_t shortWrite(int fd, std::uint64_t start, std::uint64_t size)
+{
+    for (const Fault& fault : faults()) {
+        if (fault.call == "write" && fault.shortFirst && fault.hasOffset && start < fault.offset
+            && start + size > fault.offset && regularFile(fd))
+            return fault.offset - start;
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     if (size > 0) {
+        if (const std::uint64_t before = shortWrite(fd, positionOf(fd), size); before > 0)
+            return real(fd, data, before);
         if (const int error = faultFor("write", fd, positionOf(fd) + size - 1)) {
             errno = error;
             return -1;

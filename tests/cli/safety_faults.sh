@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.sh"
 
 # --- Writes and cuts that fail -----------------------------------------------
 f="$work/double.txt"
-with_faults write@3000000=EIO,ftruncate=EIO "$cli" 20 "$f" > /dev/null 2> "$work/err"
+with_faults write@3000000=SHORT+EIO,ftruncate=EIO "$cli" 20 "$f" > /dev/null 2> "$work/err"
 check "a write failure whose cut fails too: exit 1 (got $?)" [ $? -eq 1 ]
 check "a double fault says the file may end inside a line" grep -q "může proto končit uprostřed řádku; --resume" "$work/err"
 kc --resume 20 "$f" 2> /dev/null
@@ -22,7 +22,7 @@ for core in "${cores[@]}"; do
     pin=()
     [ -z "$core" ] || pin=(taskset -c "$core")
     rm -f "$work/single.txt"
-    with_faults write@3000000=EIO "${pin[@]}" "$cli" 20 "$work/single.txt" > /dev/null 2> "$work/err"
+    with_faults write@3000000=SHORT+EIO "${pin[@]}" "$cli" 20 "$work/single.txt" > /dev/null 2> "$work/err"
     check "a write failure whose cut succeeds says nothing of a cut line $where" bash -c "! grep -q 'uprostřed řádku' '$work/err'"
     check "a write failure whose cut succeeds ends on a whole line $where" \
         [ "$(tail -c 2 "$work/single.txt" | od -An -c | tr -d ' ')" = '\r\n' ]
