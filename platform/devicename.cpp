@@ -107,8 +107,11 @@ bool namesAStreamOrDevice(const std::filesystem::path& path)
         return true;
     std::error_code error;
 #ifndef _WIN32
-    const std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
-    if (absolute.starts_with("/dev/") || absolute.starts_with("/proc/"))
+    // The names of /dev itself and its descriptor folders, and all of /proc;
+    // a folder of files below /dev (/dev/shm) holds files like any other.
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    const std::filesystem::path folder = absolute.parent_path();
+    if (folder == "/dev" || folder == "/dev/fd" || folder == "/dev/pts" || absolute.string().starts_with("/proc/"))
         return true;
 #endif
     const std::filesystem::file_status status = std::filesystem::status(path, error);

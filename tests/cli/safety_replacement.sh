@@ -123,6 +123,17 @@ mkfifo "$work/closed/fifo"
 code=$?
 check "--split into a named pipe: refused at once (exit $code), no part" \
     bash -c "[ $code -eq 1 ] && grep -q 'vedle kterého nejdou uložit díly' '$work/err' && [ -z \"\$(find '$work/closed' -name 'fifo.*')\" ]"
+# A folder of files below /dev is a folder like any other.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    shm_set=$(mktemp -d -p /dev/shm kombinace-split.XXXXXX)
+    "$cli" --split 10K 10 "$shm_set/out.txt" > /dev/null 2> "$work/err"
+    code=$?
+    check "--split into a folder in /dev/shm: done (exit $code)" \
+        bash -c "[ $code -eq 0 ] && cmp -s <(cat '$shm_set'/out.*.txt) <('$reference' 10)"
+    rm -rf "$shm_set"
+else
+    skipped "no /dev/shm to write a split set into"
+fi
 # A named pipe or a socket at the name of a resume: named and refused, with nobody at the other end.
 python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/closed/socket"
 while read -r name code text; do
