@@ -86,6 +86,13 @@ if native && command -v taskset > /dev/null && [ "$(taskset -c -p $$ | tr -cd ',
     done
     "$reference" --plain 24 5000000 5300001 > "$work/plain-ref"
     check "the range on two: the reference lines" cmp -s "$work/plain-ref" "$work/two.txt"
+    for n in 21 22 23 24; do
+        "$reference" "$n" > "$work/range-ref"
+        kc "$n" "$work/two.txt" 2> /dev/null
+        taskset -c "$one" "$cli" "$n" "$work/one.txt" 2> /dev/null
+        check "bytes for $n on two processors and on one" \
+            bash -c 'cmp -s "$1" "$2" && cmp -s "$1" "$3"' _ "$work/range-ref" "$work/two.txt" "$work/one.txt"
+    done
     # From 24 on, blocks made where lines alike were are patched: ranges across
     # bit 24, across a digit more and up to the last line, on one thread and on two.
     for range in "25 16000000 17500000" "32 999000000 1000500000" "--plain 32 4294000000 4294967296" \
