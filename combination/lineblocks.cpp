@@ -1,6 +1,8 @@
 #include "lineblocks.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -21,6 +23,22 @@ constexpr std::size_t kBlockBytes = std::size_t{640} << 10;
 constexpr int kPatchedLength = 24;
 
 using Bytes16 = unsigned long long __attribute__((vector_size(16)));
+
+// The characters of the eight bits of each byte, most significant first, as
+// they lie in memory when loaded as one word.
+constexpr std::array<std::uint64_t, 256> byteCharacters()
+{
+    std::array<std::uint64_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int k = 0; k < 8; ++k) {
+            const auto character = std::uint64_t(std::uint8_t(((byte >> (7 - k)) & 1) ? line::kOne : line::kZero));
+            const int shift = std::endian::native == std::endian::little ? 8 * k : 8 * (7 - k);
+            table[std::size_t(byte)] |= character << shift;
+        }
+    }
+    return table;
+}
+constexpr std::array<std::uint64_t, 256> kByteCharacters = byteCharacters();
 
 template <typename T>
 inline void storeAt(char* to, const T& value)
@@ -59,12 +77,6 @@ BlockMaker::BlockMaker(const OutputShape& shape)
     : m_shape(shape)
     , m_producer(shape.length, shape.first, shape.end, shape.format)
 {
-    for (int byte = 0; byte < 256; ++byte) {
-        char characters[8];
-        for (int bit = 7; bit >= 0; --bit)
-            characters[7 - bit] = ((byte >> bit) & 1) ? line::kOne : line::kZero;
-        std::memcpy(&m_byteCharacters[byte], characters, sizeof characters);
-    }
 }
 
 bool BlockMaker::holdsLinesAlike(const LineSlot& slot, std::int64_t first, std::int64_t end) const
@@ -166,7 +178,7 @@ struct Patch {
 void BlockMaker::patch(char* bytes, std::int64_t first, std::int64_t end) const
 {
     const int digits = indexDigits(first);
-    const Patch patch{m_byteCharacters, std::size_t(line::size(m_shape.length, digits, m_shape.format)),
+    const Patch patch{kByteCharacters.data(), std::size_t(line::size(m_shape.length, digits, m_shape.format)),
                       std::size_t(m_shape.length - kPatchedLength)};
     if (m_shape.format == LineFormat::Plain)
         patch.plain(bytes, first, end);

@@ -72,8 +72,6 @@ private:
 
     OutputShape m_shape;
     LineProducer m_producer;
-    // The characters of the eight bits of a byte, most significant first.
-    std::uint64_t m_byteCharacters[256];
 };
 
 } // namespace combination
