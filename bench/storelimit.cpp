@@ -23,6 +23,8 @@ inline void storeAll(unsigned char* to, std::size_t size, unsigned char value)
 {
     const Vector v = value - Vector{};
     std::size_t at = 0;
+    // Unrolled further (as -O3 does), the loop was slower here.
+#pragma GCC unroll 2
     for (; at + sizeof v <= size; at += sizeof v)
         *reinterpret_cast<Vector*>(to + at) = v;
     std::memset(to + at, value, size - at);
