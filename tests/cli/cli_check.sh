@@ -35,7 +35,7 @@ check_finding "a missing file" "$work/none.txt" "$work/none.txt" 14
 kc --check --plain --first 5 --last 99 12 "$work/plain-part.txt" > /dev/null 2>&1
 check "--check of a plain range" [ $? -eq 0 ]
 check_finding "a plain range against the numbered output" "řádek 5 se liší" "$work/plain-part.txt" --first 5 --last 99 12
-# A file of many 1 MiB blocks is checked in two lanes (blocks 0, 2, 4… and 1, 3,
+# A file of many blocks is checked in two lanes (blocks 0, 2, 4… and 1, 3,
 # 5…): the departure named is the earliest of both, wherever the other lies.
 "$reference" 20 > "$work/lanes.txt"
 line_at() { head -c "$2" "$1" | tr -cd '\n' | wc -c; }

@@ -37,7 +37,7 @@ if ! native; then
 fi
 
 # Old files longer than, shorter than and as long as the output of n = 18 (8 MB:
-# eight blocks of 1 MiB, each write slowed so that a run lasts a few tenths of a second).
+# fifteen blocks of lines, each write slowed so that a run lasts a few tenths of a second).
 "$reference" 19 > "$work/longer"
 "$reference" 17 > "$work/shorter"
 "$reference" 18 > "$work/equal"

@@ -185,7 +185,7 @@ wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
 pass
 
-# A long run (n = 24, 610 MB, every 1 MiB write slowed to 20 ms), closed, let
+# A long run (n = 24, 610 MB, every write of a block of lines slowed to 20 ms), closed, let
 # go on, closed again and stopped with "Zastavit" (Alt+Z). The stop waits for
 # no disk: a sync of the file after it (20 MB or more by then) would meet the
 # fault and kill the window.

@@ -597,7 +597,8 @@ private slots:
         QCOMPARE(fixture.endRequests.count(), 1);
         QCOMPARE(fixture.endRequests.first().first().toInt(), 128 + SIGTERM);
         const QByteArray bytes = contents(folder.filePath("cut.txt"));
-        QVERIFY(bytes.size() > 1000000 && bytes.size() < 100000000);
+        // At least the first block of lines, far from all of the output's 150 MB.
+        QVERIFY(bytes.size() > 100000 && bytes.size() < 100000000);
         QVERIFY(bytes.endsWith("\r\n"));
         QVERIFY(referenceFile(22).startsWith(bytes));
     }
