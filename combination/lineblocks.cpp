@@ -51,19 +51,24 @@ int indexDigits(std::int64_t index)
     return decimalDigits(std::max<std::int64_t>(index, 0));
 }
 
+std::size_t longestLine(const OutputShape& shape)
+{
+    return std::size_t(line::size(shape.length, indexDigits(shape.end - 1), shape.format));
+}
+
 } // namespace
 
 BlockCut BlockCut::of(const OutputShape& shape, std::int64_t from)
 {
-    const auto longest = std::size_t(line::size(shape.length, indexDigits(shape.end - 1), shape.format));
-    const std::int64_t multiple = std::max<std::int64_t>(1, std::int64_t(kBlockBytes / (longest * kLinesAlike)));
+    const std::int64_t multiple =
+        std::max<std::int64_t>(1, std::int64_t(kBlockBytes / (longestLine(shape) * kLinesAlike)));
     return {from, shape.end, multiple * kLinesAlike};
 }
 
 std::size_t BlockCut::slotCapacity(const OutputShape& shape) const
 {
-    const auto longest = std::size_t(line::size(shape.length, indexDigits(shape.end - 1), shape.format));
-    return std::size_t(std::min(lines, std::max<std::int64_t>(end - from, 0))) * longest + LineProducer::kOverhang;
+    return std::size_t(std::min(lines, std::max<std::int64_t>(end - from, 0))) * longestLine(shape)
+        + LineProducer::kOverhang;
 }
 
 LineSlot::LineSlot(std::size_t capacity)

@@ -101,11 +101,10 @@ LineMaking lineMakingForThisProcess()
 // free slot, so no more than kInFlight blocks are claimed and not let go, and
 // the reader lets them go in order.
 struct OutputBlocks::Shared {
-    Shared(const OutputShape& output, std::int64_t from, int threadCount)
+    Shared(const OutputShape& output, const BlockCut& blocks, int threads)
         : shape(output)
-        , cut(BlockCut::of(output, from))
+        , cut(blocks)
         , count(cut.count())
-        , threads(threadCount)
         , readersMaker(output)
     {
         const std::size_t capacity = cut.slotCapacity(output);
@@ -157,7 +156,6 @@ struct OutputBlocks::Shared {
     const OutputShape shape;
     const BlockCut cut;
     const std::int64_t count;
-    const int threads;
     std::vector<std::unique_ptr<Slot>> slots;
     Published published[kInFlight];
     std::atomic<std::int64_t> claimed{0};
@@ -173,8 +171,9 @@ struct OutputBlocks::Shared {
 OutputBlocks::OutputBlocks(const OutputShape& shape, std::int64_t from, LineMaking making)
     : m_endLine(from)
 {
-    const bool second = making == LineMaking::SecondThread && BlockCut::of(shape, from).count() > 1;
-    m_shared = std::make_unique<Shared>(shape, from, second ? kMostThreads : 1);
+    const BlockCut cut = BlockCut::of(shape, from);
+    const bool second = making == LineMaking::SecondThread && cut.count() > 1;
+    m_shared = std::make_unique<Shared>(shape, cut, second ? kMostThreads : 1);
     if (!second)
         return;
     try {
